@@ -1,0 +1,579 @@
+/*
+ * orvo.h -- GeoTIFF georeferencing for programs that use libtiff.
+ *
+ * This is the one public header of liborvo.  It is valid C (C99 and later)
+ * and C++.  Every function has C linkage; none throws.
+ *
+ * Conventions that hold throughout unless a function says otherwise:
+ *  - Results are int: 1 (or a count of values) for success, 0 for absence,
+ *    refusal or failure.  The name-to-code lookups return -1 for an
+ *    unknown name.
+ *  - Out-parameters may be null where a function says so; a failed lookup
+ *    leaves them untouched.
+ *  - Blocks the library hands to the caller (names from the EPSG lookups,
+ *    buffers from a GetTag callback) are released with _ORVOFree or
+ *    ORVOFreeMemory.  The PROJ.4 string alone is released with free().
+ *  - Texts returned by the name functions, ORVODecToDMS and the CSV layer
+ *    belong to the library and are overwritten by later calls.
+ *  - The library takes no lock; the host serialises calls that touch
+ *    process-wide state (error state, CSV cache, name buffer).
+ */
+#ifndef ORVO_H_INCLUDED
+#define ORVO_H_INCLUDED
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <tiffio.h>
+
+#if defined(ORVO_BUILDING_LIBRARY)
+#define ORVO_API __attribute__((visibility("default")))
+#else
+#define ORVO_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ORVO_VERSION_MAJOR 1
+#define ORVO_VERSION_MINOR 0
+#define ORVO_VERSION_PATCH 0
+#define ORVO_VERSION_STRING "1.0.0"
+
+/* ------------------------------------------------------------------------
+ * Value types, reserved values, tags and key ids
+ * --------------------------------------------------------------------- */
+
+/* Value type codes of keys and tags.  Keys use SHORT, DOUBLE and ASCII. */
+typedef enum {
+    TYPE_BYTE = 1,
+    TYPE_SHORT = 2,
+    TYPE_LONG = 3,
+    TYPE_RATIONAL = 4,
+    TYPE_ASCII = 5,
+    TYPE_FLOAT = 6,
+    TYPE_DOUBLE = 7,
+    TYPE_SBYTE = 8,
+    TYPE_SSHORT = 9,
+    TYPE_SLONG = 10,
+    TYPE_UNKNOWN = 11
+} TagType;
+
+/* Size in bytes of one value of each TagType, indexed by the type code
+ * (index 0 is no type): 0, 1, 2, 4, 8, 1, 4, 8, 1, 2, 4, 1. */
+ORVO_API extern const int TagTypeSize[12];
+
+/* The two reserved key values.  32767 also marks a missing code in every
+ * code field of ORVODefn and in every code result of the lookups. */
+#define KvUndefined 0
+#define KvUserDefined 32767
+
+/* GeoTIFF tag numbers. */
+#define ModelPixelScaleTag 33550
+#define IntergraphMatrixTag 33920
+#define ModelTiepointTag 33922
+#define ModelTransformationTag 34264
+#define GeoKeyDirectoryTag 34735
+#define GeoDoubleParamsTag 34736
+#define GeoAsciiParamsTag 34737
+
+/* GeoKey ids of the GeoTIFF 1.0 standard and the data-description keys. */
+typedef enum {
+    GTModelTypeGeoKey = 1024,
+    GTRasterTypeGeoKey = 1025,
+    GTCitationGeoKey = 1026,
+
+    DataAcquisitionTimeGeoKey = 1101,
+    DataRevisionTimeGeoKey = 1102,
+    DataInterpretationGeoKey = 1103,
+    DataHorizontalAccuracyUnitsGeoKey = 1104,
+    DataHorizontalAccuracyTypeGeoKey = 1105,
+    DataHorizontalAccuracy = 1106,
+    DataVerticalAccuracyUnitsGeoKey = 1107,
+    DataVerticalAccuracyTypeGeoKey = 1108,
+    DataVerticalAccuracy = 1109,
+    DataSphericalAccuracyUnitsGeoKey = 1110,
+    DataSphericalAccuracyTypeGeoKey = 1111,
+    DataSphericalAccuracy = 1112,
+    MapLayerNameGeoKey = 1113,
+    MapLayerTitleGeoKey = 1114,
+    MapLayerAbstractGeoKey = 1115,
+    MapLayerKeywordsGeoKey = 1116,
+    MapDataReferenceGeoKey = 1117,
+    MapStyleGeoKey = 1118,
+    MapScaleHintMinGeoKey = 1119,
+    MapScaleHintMaxGeoKey = 1120,
+    MapLatMinBoundsGeoKey = 1121,
+    MapLatMaxBoundsGeoKey = 1122,
+    MapLongMinBoundsGeoKey = 1123,
+    MapLongMaxBoundsGeoKey = 1124,
+
+    GeographicTypeGeoKey = 2048,
+    GeogCitationGeoKey = 2049,
+    GeogGeodeticDatumGeoKey = 2050,
+    GeogPrimeMeridianGeoKey = 2051,
+    GeogLinearUnitsGeoKey = 2052,
+    GeogLinearUnitSizeGeoKey = 2053,
+    GeogAngularUnitsGeoKey = 2054,
+    GeogAngularUnitSizeGeoKey = 2055,
+    GeogEllipsoidGeoKey = 2056,
+    GeogSemiMajorAxisGeoKey = 2057,
+    GeogSemiMinorAxisGeoKey = 2058,
+    GeogInvFlatteningGeoKey = 2059,
+    GeogAzimuthUnitsGeoKey = 2060,
+    GeogPrimeMeridianLongGeoKey = 2061,
+
+    ProjectedCSTypeGeoKey = 3072,
+    PCSCitationGeoKey = 3073,
+    ProjectionGeoKey = 3074,
+    ProjCoordTransGeoKey = 3075,
+    ProjLinearUnitsGeoKey = 3076,
+    ProjLinearUnitSizeGeoKey = 3077,
+    ProjStdParallel1GeoKey = 3078,
+    ProjStdParallelGeoKey = 3078,
+    ProjStdParallel2GeoKey = 3079,
+    ProjNatOriginLongGeoKey = 3080,
+    ProjOriginLongGeoKey = 3080,
+    ProjNatOriginLatGeoKey = 3081,
+    ProjOriginLatGeoKey = 3081,
+    ProjFalseEastingGeoKey = 3082,
+    ProjFalseNorthingGeoKey = 3083,
+    ProjFalseOriginLongGeoKey = 3084,
+    ProjFalseOriginLatGeoKey = 3085,
+    ProjFalseOriginEastingGeoKey = 3086,
+    ProjFalseOriginNorthingGeoKey = 3087,
+    ProjCenterLongGeoKey = 3088,
+    ProjCenterLatGeoKey = 3089,
+    ProjCenterEastingGeoKey = 3090,
+    ProjCenterNorthingGeoKey = 3091,
+    ProjScaleAtNatOriginGeoKey = 3092,
+    ProjScaleAtOriginGeoKey = 3092,
+    ProjScaleAtCenterGeoKey = 3093,
+    ProjAzimuthAngleGeoKey = 3094,
+    ProjStraightVertPoleLongGeoKey = 3095,
+    ProjRectifiedGridAngleGeoKey = 3096,
+
+    VerticalCSTypeGeoKey = 4096,
+    VerticalCitationGeoKey = 4097,
+    VerticalDatumGeoKey = 4098,
+    VerticalUnitsGeoKey = 4099
+} geokey_t;
+
+/* GTModelTypeGeoKey values. */
+#define ModelTypeProjected 1
+#define ModelTypeGeographic 2
+#define ModelTypeGeocentric 3
+
+/* GTRasterTypeGeoKey values. */
+#define RasterPixelIsArea 1
+#define RasterPixelIsPoint 2
+
+/* ProjCoordTransGeoKey values (coordinate transformation codes). */
+#define CT_TransverseMercator 1
+#define CT_TransvMercator_Modified_Alaska 2
+#define CT_ObliqueMercator 3
+#define CT_ObliqueMercator_Laborde 4
+#define CT_ObliqueMercator_Rosenmund 5
+#define CT_ObliqueMercator_Spherical 6
+#define CT_Mercator 7
+#define CT_LambertConfConic_2SP 8
+#define CT_LambertConfConic_1SP 9
+#define CT_LambertAzimEqualArea 10
+#define CT_AlbersEqualArea 11
+#define CT_AzimuthalEquidistant 12
+#define CT_EquidistantConic 13
+#define CT_Stereographic 14
+#define CT_PolarStereographic 15
+#define CT_ObliqueStereographic 16
+#define CT_Equirectangular 17
+#define CT_CassiniSoldner 18
+#define CT_Gnomonic 19
+#define CT_MillerCylindrical 20
+#define CT_Orthographic 21
+#define CT_Polyconic 22
+#define CT_Robinson 23
+#define CT_Sinusoidal 24
+#define CT_VanDerGrinten 25
+#define CT_NewZealandMapGrid 26
+#define CT_TransvMercator_SouthOrientated 27
+#define CT_CylindricalEqualArea 28
+
+/* Map systems: families of projected systems that differ only by zone. */
+#define MapSysUTMNorth (-9001)
+#define MapSysUTMSouth (-9002)
+#define MapSysStatePlane27 (-9003)
+#define MapSysStatePlane83 (-9004)
+
+/* ------------------------------------------------------------------------
+ * The key directory handle
+ * --------------------------------------------------------------------- */
+
+/* The three TIFF access callbacks of a handle.  GetTag stores the value
+ * count and a newly allocated buffer (the values followed by 1000
+ * zero-filled spare values, released with _ORVOFree) and returns non-zero
+ * on success.  SetTag returns libtiff's result.  GetTagType returns the
+ * TagType of a tag.  A text tag's count includes its terminator. */
+typedef struct ORVOTIFFMethods {
+    int (*GetTag)(TIFF *tif, int tag, int *count, void **value);
+    int (*SetTag)(TIFF *tif, int tag, int count, void *value);
+    int (*GetTagType)(TIFF *tif, int tag);
+} ORVOTIFFMethods;
+
+/* One key in memory.  A SHORT key with one value holds it inline, in the
+ * low 16 bits of Data itself; other keys point to their values (into the
+ * handle's Shorts or Doubles, or to a text buffer the record owns). */
+typedef struct GeoKeyRecord {
+    int KeyId;
+    int ValueSize;
+    int Type;
+    int Count;
+    void *Data;
+} GeoKeyRecord;
+
+/* Flags bit: set while the directory differs from what the file holds. */
+#define FlagModified 2
+
+/* The handle.  Its fields are public because the key listing reader and
+ * hosts that build directories read them; change them only through the
+ * functions below (the version fields excepted). */
+typedef struct ORVO {
+    TIFF *Tif;
+    ORVOTIFFMethods Methods;
+    int Flags;
+    unsigned short Version;
+    unsigned short KeyRevision;
+    unsigned short MinorRevision;
+    int NumKeys;
+    GeoKeyRecord *Keys;     /* records 1..NumKeys; record 0 unused */
+    int *KeyIndex;          /* 65536 entries: key id -> record, 0 absent */
+    int KeyMin;
+    int KeyMax;
+    unsigned short *Shorts; /* GeoKeyDirectoryTag values + spare room */
+    double *Doubles;        /* GeoDoubleParamsTag values + spare room */
+    int NumShorts;
+    int NumDoubles;
+} ORVO;
+
+/* Reads the GeoKey directory of the open file into a new handle.  Returns
+ * null when memory runs out or the directory cannot be read (version above
+ * 1, an unknown value location, a text key outside GeoAsciiParamsTag).
+ * The caller releases the handle with ORVOFree; the file stays the
+ * caller's.  Same as ORVONewX(tif, 1). */
+ORVO_API ORVO *ORVONew(TIFF *tif);
+
+/* As ORVONew when load is non-zero; with load 0 the file's tags are not
+ * read and the handle starts empty and marked as modified. */
+ORVO_API ORVO *ORVONewX(TIFF *tif, int load);
+
+/* Releases the handle and everything it owns; null is allowed.  The TIFF
+ * file is not closed. */
+ORVO_API void ORVOFree(ORVO *gt);
+
+/* Stores Version, KeyRevision, MinorRevision into versions[0..2] and the
+ * number of keys into *keycount; either may be null. */
+ORVO_API void ORVODirectoryInfo(ORVO *gt, int versions[3], int *keycount);
+
+/* Returns the value count of a key (0 when absent) and stores its value
+ * size and type; size and type may be null. */
+ORVO_API int ORVOKeyInfo(ORVO *gt, int key, int *size, int *type);
+
+/* Copies count values of a key, from value number index on, into dest and
+ * returns how many were copied (0 for none).  count 0 means all values
+ * from index on.  dest must hold them; for text, Count bytes: a text
+ * arrives NUL-terminated in its last copied byte. */
+ORVO_API int ORVOKeyGet(ORVO *gt, int key, void *dest, int index, int count);
+
+/* Adds, changes or deletes (count -1) a key in memory.  The value argument
+ * is a NUL-terminated string for TYPE_ASCII, an array of count doubles for
+ * TYPE_DOUBLE with count >= 2, the value itself (int or double) for SHORT
+ * and DOUBLE with count 0 or 1.  Returns 1 when the directory changed,
+ * 0 when the call was refused and nothing changed. */
+ORVO_API int ORVOKeySet(ORVO *gt, int key, TagType type, int count, ...);
+
+/* Writes the directory into the three GeoTIFF tags of the file's current
+ * directory, keys in ascending id.  Returns 1 when written or nothing
+ * needed writing, 0 when it cannot be written (no file, a count, offset or
+ * index above 65535, a key of another type); then no tag is set. */
+ORVO_API int ORVOWriteKeys(ORVO *gt);
+
+/* ------------------------------------------------------------------------
+ * Memory primitives and TIFF methods (on libtiff's allocator)
+ * --------------------------------------------------------------------- */
+
+/* size zero-filled bytes, or null. */
+ORVO_API void *_ORVOcalloc(int size);
+/* libtiff's _TIFFrealloc; new bytes are not zeroed. */
+ORVO_API void *_ORVOrealloc(void *ptr, int size);
+/* libtiff's _TIFFmemcpy. */
+ORVO_API void _ORVOmemcpy(void *dst, const void *src, int size);
+/* Releases a block of the library; null does nothing. */
+ORVO_API void _ORVOFree(void *ptr);
+/* Fills a method table with the libtiff callbacks; null does nothing. */
+ORVO_API void _ORVOSetDefaultTIFF(ORVOTIFFMethods *methods);
+
+/* ------------------------------------------------------------------------
+ * Tag registration and file open/close
+ * --------------------------------------------------------------------- */
+
+/* Registers the seven GeoTIFF tags with libtiff once per process (earlier
+ * tag extenders keep running after it).  The open functions do this
+ * first, then return libtiff's result unchanged. */
+ORVO_API void XTIFFInitialize(void);
+ORVO_API TIFF *XTIFFOpen(const char *name, const char *mode);
+ORVO_API TIFF *XTIFFFdOpen(int fd, const char *name, const char *mode);
+ORVO_API TIFF *XTIFFClientOpen(const char *name, const char *mode,
+                               thandle_t thehandle,
+                               TIFFReadWriteProc readproc,
+                               TIFFReadWriteProc writeproc,
+                               TIFFSeekProc seekproc, TIFFCloseProc closeproc,
+                               TIFFSizeProc sizeproc,
+                               TIFFMapFileProc mapproc,
+                               TIFFUnmapFileProc unmapproc);
+/* Exactly TIFFClose. */
+ORVO_API void XTIFFClose(TIFF *tif);
+
+/* ------------------------------------------------------------------------
+ * Names of keys, types, tags and key values
+ * --------------------------------------------------------------------- */
+
+/* Never null.  The text is a constant table name, or a library buffer
+ * ("Unknown-%d", or a plain number) valid until the next such call. */
+ORVO_API const char *ORVOKeyName(int key);
+ORVO_API const char *ORVOTypeName(int type);
+ORVO_API const char *ORVOTagName(int tag);
+ORVO_API const char *ORVOValueName(int key, int value);
+
+/* The code of a name (exact, case-sensitive; "Unknown-%d" forms are read
+ * back as their number), or a negative value for an unknown name. */
+ORVO_API int ORVOKeyCode(const char *name);
+ORVO_API int ORVOTypeCode(const char *name);
+ORVO_API int ORVOTagCode(const char *name);
+ORVO_API int ORVOValueCode(int key, const char *name);
+
+/* ------------------------------------------------------------------------
+ * The key listing: writer and reader
+ * --------------------------------------------------------------------- */
+
+/* Receives each piece of the listing; a line ends where a text ends with a
+ * newline.  The result is ignored. */
+typedef int (*ORVOPrintCallback)(const char *text, void *aux);
+
+/* Writes the listing of the handle's model tags and keys through the
+ * callback (null: written verbatim to the stream aux; null aux: stdout). */
+ORVO_API void ORVOPrint(ORVO *gt, ORVOPrintCallback print, void *aux);
+
+/* Size of the buffer the listing reader hands to a scan callback. */
+#define ORVO_SCAN_BUFFER_SIZE 2048
+
+/* Fills buf (ORVO_SCAN_BUFFER_SIZE bytes) with the next listing line,
+ * without its line end and leading blanks, NUL-terminated.  Returns a
+ * negative value (EOF) or leaves buf empty at the end of the input. */
+typedef int (*ORVOScanCallback)(char *buf, void *aux);
+
+/* Reads a listing into the handle: versions into its fields, model tags
+ * through SetTag, keys through ORVOKeySet.  Returns 1 when the listing was
+ * read up to its keys end marker, 0 otherwise (each bad line is reported
+ * as "Parsing Error at '%s'" on stderr).  A null callback reads the stream
+ * aux (null aux: stdin). */
+ORVO_API int ORVOImport(ORVO *gt, ORVOScanCallback scan, void *aux);
+
+/* ------------------------------------------------------------------------
+ * Errors, assertions, memory, string lists, lines
+ * --------------------------------------------------------------------- */
+
+#define ErrClassFailure 3
+#define ErrClassFatal 4
+#define ErrNoOutOfMemory 2
+#define ErrNoFileIO 3
+#define ErrNoAssertionFailed 7
+
+typedef void (*orvoCPLErrorHandler)(int eclass, int errnum, const char *msg);
+
+/* Records and reports an error (handler, or "ERROR %d: %s\n" on stderr).
+ * Class 4 aborts the process after the report.  Messages longer than
+ * 1999 bytes are cut. */
+ORVO_API void orvoCPLError(int eclass, int errnum, const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+ORVO_API void orvoCPLErrorReset(void);
+ORVO_API int orvoCPLGetLastErrorNo(void);
+/* The library's own buffer, not a copy. */
+ORVO_API const char *orvoCPLGetLastErrorMsg(void);
+/* null restores the default report. */
+ORVO_API void orvoCPLSetErrorHandler(orvoCPLErrorHandler handler);
+/* Reports a failed assertion (class 4) and aborts. */
+ORVO_API void orvo_CPLAssert(const char *expr, const char *file, int line);
+
+/* Allocation that never returns null for a non-zero request: running out
+ * of memory is a class 4 report.  Blocks are released with _ORVOFree. */
+ORVO_API void *orvoCPLCalloc(size_t count, size_t size);
+ORVO_API void *orvoCPLMalloc(size_t size);
+ORVO_API void *orvoCPLRealloc(void *ptr, size_t size);
+ORVO_API char *orvoCPLStrdup(const char *text);
+
+/* String lists: null-terminated arrays of owned strings. */
+ORVO_API int orvoCSLCount(char **list);
+/* The entry (not a copy), or a constant empty text when out of range. */
+ORVO_API const char *orvoCSLGetField(char **list, int index);
+ORVO_API void orvoCSLDestroy(char **list);
+/* Appends a copy; returns the list, which may have moved. */
+ORVO_API char **orvoCSLAddString(char **list, const char *text);
+/* Deep copy; null for a null or empty list. */
+ORVO_API char **orvoCSLDuplicate(char **list);
+ORVO_API char **orvoCSLTokenizeString(const char *text);
+ORVO_API char **orvoCSLTokenizeStringComplex(const char *text,
+                                             const char *delimiters,
+                                             int honour_quotes,
+                                             int allow_empty);
+
+/* The next line of the file without its line end, in a shared buffer
+ * overwritten by the next call; null at end of file.  With null, releases
+ * the buffer. */
+ORVO_API const char *orvoCPLReadLine(FILE *fp);
+
+/* ------------------------------------------------------------------------
+ * EPSG CSV tables
+ * --------------------------------------------------------------------- */
+
+#define CSVMatchExact 0
+#define CSVMatchCaseless 1
+#define CSVMatchInteger 2
+
+typedef const char *(*orvoCSVFilenameHook)(const char *basename);
+
+/* Path of an EPSG CSV file ("pcs.csv", ...): from the hook, else the
+ * ORVO_CSV directory, else the first directory that holds pcs.csv.  A
+ * shared buffer overwritten by the next call. */
+ORVO_API const char *orvoCSVFilename(const char *basename);
+/* Installs a hook that replaces the whole search; null restores it. */
+ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook);
+
+/* The record whose key column matches, owned by the cached table and valid
+ * until its next scan or release; null when none. */
+ORVO_API char **orvoCSVScanFile(const char *path, int key_column,
+                                const char *value, int criterion);
+ORVO_API char **orvoCSVScanFileByName(const char *path, const char *key_field,
+                                      const char *value, int criterion);
+/* Index of a header field (ignoring case), or -1. */
+ORVO_API int orvoCSVGetFileFieldId(const char *path, const char *field);
+/* A field of the matching record; never null (the empty text when
+ * anything is missing). */
+ORVO_API const char *orvoCSVGetField(const char *path, const char *key_field,
+                                     const char *value, int criterion,
+                                     const char *target_field);
+/* Releases the cached table of the path; null releases all. */
+ORVO_API void orvoCSVDeaccess(const char *path);
+
+/* On an open file: the next record as a new list (orvoCSLDestroy), null at
+ * end of file. */
+ORVO_API char **orvoCSVReadParseLine(FILE *fp);
+ORVO_API char **orvoCSVScanLines(FILE *fp, int key_column, const char *value,
+                                 int criterion);
+/* Rewinds, reads the header and returns the index of the field, or -1. */
+ORVO_API int orvoCSVGetFieldId(FILE *fp, const char *field);
+
+/* ------------------------------------------------------------------------
+ * EPSG lookups.  Names are new strings released with _ORVOFree (or
+ * ORVOFreeMemory); every out-parameter may be null.
+ * --------------------------------------------------------------------- */
+
+ORVO_API int ORVOGetPCSInfo(int code, char **name, short *projection,
+                            short *uom_length, short *gcs);
+ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm,
+                            short *uom_angle);
+ORVO_API int ORVOGetDatumInfo(int code, char **name, short *ellipsoid);
+ORVO_API int ORVOGetEllipsoidInfo(int code, char **name, double *semi_major,
+                                  double *semi_minor);
+ORVO_API int ORVOGetPMInfo(int code, char **name, double *longitude);
+ORVO_API int ORVOGetUOMLengthInfo(int code, char **name, double *in_meters);
+ORVO_API int ORVOGetUOMAngleInfo(int code, char **name, double *in_degrees);
+
+/* Angles in an EPSG angular unit (9110 is packed sexagesimal) to decimal
+ * degrees. */
+ORVO_API double ORVOAngleStringToDD(const char *text, int uom_angle);
+ORVO_API double ORVOAngleToDD(double value, int uom_angle);
+
+/* UTM and State Plane codes; KvUserDefined means none. */
+ORVO_API int ORVOMapSysToPCS(int mapsys, int datum, int zone);
+ORVO_API int ORVOMapSysToProj(int mapsys, int zone);
+ORVO_API int ORVOPCSToMapSys(int pcs, int *datum, int *zone);
+ORVO_API int ORVOProjToMapSys(int projection, int *zone);
+
+/* ------------------------------------------------------------------------
+ * Normalized definition, report and PROJ.4 string
+ * --------------------------------------------------------------------- */
+
+/* The normalized coordinate system of a file.  32767 in a code field marks
+ * a missing code.  Parameter slots 0..6 are used; 5 is the false easting,
+ * 6 the false northing. */
+typedef struct ORVODefn {
+    short ModelType;
+    short PCSCode;
+    short GCSCode;
+    short LinearUnitCode;
+    double LinearUnitToMeters;
+    short AngularUnitCode;
+    double AngularUnitToDegrees;
+    short DatumCode;
+    short PMCode;
+    double PMLongitude;
+    short EllipsoidCode;
+    double SemiMajorAxis;
+    double SemiMinorAxis;
+    short ProjectionCode;
+    short ProjMethodCode;
+    short CTMethod;
+    int ParmCount;
+    double ParmValues[10];
+    int ParmKeyIds[10];
+    int MapSys;
+    int Zone;
+} ORVODefn;
+
+/* Fills defn from the handle's keys, completed from the EPSG tables, and
+ * releases every cached CSV table at its end.  Always returns 1. */
+ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn);
+/* Releases memory the library returned (lookup names); null is allowed. */
+ORVO_API void ORVOFreeMemory(void *ptr);
+/* Releases every cached CSV table. */
+ORVO_API void ORVODeaccessCSV(void);
+
+/* An EPSG projection (coordinate operation) code to its name, method code
+ * and seven parameter values in decimal degrees and metres.  Returns 1
+ * when found; 0 leaves every out-parameter untouched. */
+ORVO_API int ORVOGetProjTRFInfo(int projection, char **name,
+                                short *method, double *params);
+
+/* Writes a readable report of the definition to the stream. */
+ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp);
+/* An angle as degrees, minutes, seconds and hemisphere ("Long" selects
+ * E/W, anything else N/S), in a shared buffer overwritten by each call. */
+ORVO_API const char *ORVODecToDMS(double angle, const char *axis,
+                                  int precision);
+
+/* The PROJ.4 string of a definition, released with free(); null only
+ * when memory runs out. */
+ORVO_API char *ORVOGetProj4Defn(ORVODefn *defn);
+/* No projection engine is carried: both return 0 and change nothing. */
+ORVO_API int ORVOProj4ToLatLong(ORVODefn *defn, int count, double *x,
+                                double *y);
+ORVO_API int ORVOProj4FromLatLong(ORVODefn *defn, int count, double *x,
+                                  double *y);
+
+/* ------------------------------------------------------------------------
+ * Raster and model coordinates
+ * --------------------------------------------------------------------- */
+
+/* Pixel/line to model X/Y in place, from the matrix or the first tie point
+ * and pixel scale.  Returns 1 on success; 0 leaves x and y as they were. */
+ORVO_API int ORVOImageToPCS(ORVO *gt, double *x, double *y);
+/* Model X/Y to pixel/line in place. */
+ORVO_API int ORVOPCSToImage(ORVO *gt, double *x, double *y);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVO_H_INCLUDED */
