@@ -1,0 +1,74 @@
+// Internals of the key directory shared by its source files (and reached by
+// the tests through the static library).
+#ifndef ORVO_KEYDIR_KEYDIR_INTERNAL_H
+#define ORVO_KEYDIR_KEYDIR_INTERNAL_H
+
+#include <cstdint>
+#include <type_traits>
+
+#include "orvo.h"
+
+namespace orvo_keydir {
+
+// Number of key ids, and so of KeyIndex entries.
+inline constexpr int kKeyIdCount = 65536;
+// Spare values behind the loaded Shorts and Doubles, and spare records.
+inline constexpr int kSpareValues = 1000;
+inline constexpr int kSpareRecords = 100;
+// ORVOKeySet refuses a new key once the handle holds this many.
+inline constexpr int kMaxKeys = 100;
+// Largest value a 16-bit directory field (Count, Value_Offset) can hold.
+inline constexpr int kMaxField = 65535;
+
+// Every handle is allocated as this block.  The public ORVO record comes
+// first, so a handle pointer is also a pointer to its HandleState; the
+// sizes of the blocks behind Keys, Shorts and Doubles live here so that
+// no access ever runs past them.
+struct HandleState {
+    ORVO gt;
+    int record_capacity; // records in Keys, record 0 included
+    int shorts_capacity; // values in Shorts
+    int doubles_capacity; // values in Doubles
+};
+static_assert(std::is_standard_layout_v<HandleState>, "ORVO must stay the first member");
+
+inline HandleState &State(ORVO *gt) { return *reinterpret_cast<HandleState *>(gt); }
+inline const HandleState &State(const ORVO *gt)
+{
+    return *reinterpret_cast<const HandleState *>(gt);
+}
+
+inline bool IsValidKeyId(int key) { return key >= 0 && key < kKeyIdCount; }
+
+// The record of a key, or null when the key is absent.
+inline GeoKeyRecord *FindKey(ORVO *gt, int key)
+{
+    if (gt == nullptr || !IsValidKeyId(key))
+        return nullptr;
+    const int pos = gt->KeyIndex[key];
+    return pos == 0 ? nullptr : &gt->Keys[pos];
+}
+
+// The one value of a SHORT key held inline in Data.
+inline unsigned short InlineShort(const GeoKeyRecord &rec)
+{
+    return static_cast<unsigned short>(reinterpret_cast<uintptr_t>(rec.Data) & 0xffffu);
+}
+inline void *InlineData(unsigned short value)
+{
+    return reinterpret_cast<void *>(static_cast<uintptr_t>(value));
+}
+// True when the key's single SHORT value lives in Data itself.
+inline bool HoldsInlineShort(const GeoKeyRecord &rec)
+{
+    return rec.Type == TYPE_SHORT && rec.Count == 1;
+}
+
+// ORVONewX with a method table of the caller's choice: the directory is
+// read (load non-zero) through these methods instead of the libtiff ones,
+// and the handle keeps them.
+ORVO *NewHandle(TIFF *tif, int load, const ORVOTIFFMethods &methods);
+
+} // namespace orvo_keydir
+
+#endif

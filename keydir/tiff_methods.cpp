@@ -1,0 +1,137 @@
+// The default TIFF access callbacks (libtiff) and the value size table.
+#include <cstdint>
+#include <cstring>
+
+#include "orvo.h"
+
+extern "C" ORVO_API const int TagTypeSize[12] = {0, 1, 2, 4, 8, 1, 4, 8, 1, 2, 4, 1};
+
+namespace {
+
+int DefaultTagType(TIFF *, int tag)
+{
+    switch (tag) {
+    case ModelPixelScaleTag:
+    case ModelTiepointTag:
+    case ModelTransformationTag:
+    case GeoDoubleParamsTag:
+        return TYPE_DOUBLE;
+    case GeoKeyDirectoryTag:
+        return TYPE_SHORT;
+    case GeoAsciiParamsTag:
+        return TYPE_ASCII;
+    default:
+        return TYPE_UNKNOWN;
+    }
+}
+
+// libtiff takes tag arguments by the tag's registration; a call in the
+// wrong form writes past the count variable or reads past libtiff's
+// values.  So a tag is only served in the forms below, as the GeoTIFF tags
+// are registered: text without a count, or a passed count of values at
+// least as wide as the size we copy.
+enum class CountForm { None, Short, Long, Refused };
+
+CountForm FormOf(TIFF *tif, int tag, int size)
+{
+    const TIFFField *field = TIFFFindField(tif, static_cast<uint32_t>(tag), TIFF_ANY);
+    if (field == nullptr)
+        return CountForm::Refused;
+    if (tag == GeoAsciiParamsTag)
+        return TIFFFieldDataType(field) == TIFF_ASCII && TIFFFieldPassCount(field) == 0
+                   ? CountForm::None
+                   : CountForm::Refused;
+    if (TIFFFieldPassCount(field) == 0 || TIFFDataWidth(TIFFFieldDataType(field)) < size)
+        return CountForm::Refused;
+    switch (TIFFFieldReadCount(field)) {
+    case TIFF_VARIABLE:
+    case TIFF_SPP:
+        return CountForm::Short;
+    case TIFF_VARIABLE2:
+        return CountForm::Long;
+    default:
+        return CountForm::Refused;
+    }
+}
+
+// Copies libtiff's values into a block of our own with 1000 zero-filled
+// spare values behind them, the room the key directory grows into.
+int DefaultGetTag(TIFF *tif, int tag, int *count, void **value)
+{
+    if (tif == nullptr)
+        return 0; // a handle made without a file has no tags
+    tag = static_cast<uint16_t>(tag);
+    const int size = TagTypeSize[DefaultTagType(tif, tag)];
+    const auto ttag = static_cast<uint32_t>(tag);
+    const void *source = nullptr;
+    int result = 0;
+    int n = 0;
+    switch (FormOf(tif, tag, size)) {
+    case CountForm::None: {
+        const char *text = nullptr;
+        result = TIFFGetField(tif, ttag, &text);
+        if (result == 0 || text == nullptr)
+            return 0;
+        // The count includes the terminator, as a 16-bit value.
+        n = static_cast<uint16_t>(std::strlen(text) + 1);
+        source = text;
+        break;
+    }
+    case CountForm::Short: {
+        uint16_t n16 = 0;
+        result = TIFFGetField(tif, ttag, &n16, &source);
+        n = n16;
+        break;
+    }
+    case CountForm::Long: {
+        uint32_t n32 = 0;
+        result = TIFFGetField(tif, ttag, &n32, &source);
+        n = static_cast<uint16_t>(n32); // counts are 16-bit values here
+        break;
+    }
+    case CountForm::Refused:
+        return 0;
+    }
+    if (result == 0)
+        return 0;
+    if (source == nullptr)
+        n = 0;
+    *count = n;
+    const auto bytes = static_cast<tmsize_t>(n + 1000) * size;
+    void *block = _TIFFmalloc(bytes);
+    if (block == nullptr)
+        return 0;
+    _TIFFmemset(block, 0, bytes);
+    if (n > 0)
+        _TIFFmemcpy(block, source, static_cast<tmsize_t>(n) * size);
+    *value = block;
+    return result;
+}
+
+int DefaultSetTag(TIFF *tif, int tag, int count, void *value)
+{
+    if (tif == nullptr)
+        return 0;
+    tag = static_cast<uint16_t>(tag);
+    const auto ttag = static_cast<uint32_t>(tag);
+    switch (FormOf(tif, tag, 1)) {
+    case CountForm::None:
+        return TIFFSetField(tif, ttag, value);
+    case CountForm::Short:
+    case CountForm::Long:
+        return TIFFSetField(tif, ttag, static_cast<int>(static_cast<uint16_t>(count)), value);
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+extern "C" ORVO_API void _ORVOSetDefaultTIFF(ORVOTIFFMethods *methods)
+{
+    if (methods == nullptr)
+        return;
+    methods->GetTag = DefaultGetTag;
+    methods->SetTag = DefaultSetTag;
+    methods->GetTagType = DefaultTagType;
+}
