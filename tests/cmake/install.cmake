@@ -1,0 +1,102 @@
+# Installs the build into a temporary prefix, then builds a small C
+# program (examples/read_crs.c) against the installed package, once with
+# find_package(orvo) and once with pkg-config, and runs both and the
+# installed orvoinfo on the bundled sample.
+#
+# Included by tests/CMakeLists.txt, this file registers the test; run with
+# `cmake -P`, it is the test's driver.
+
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  find_program(ORVO_PKG_CONFIG NAMES pkg-config pkgconf)
+  set(install_sanitize_flags "")
+  if(ORVO_SANITIZE)
+    set(install_sanitize_flags "-fsanitize=address,undefined -fno-omit-frame-pointer")
+  endif()
+  add_test(NAME install_and_consume
+    COMMAND ${CMAKE_COMMAND}
+      -DBUILD_DIR=${PROJECT_BINARY_DIR}
+      -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+      -DWORK=${CMAKE_CURRENT_BINARY_DIR}/tmp/install
+      -DC_COMPILER=${CMAKE_C_COMPILER}
+      -DPKG_CONFIG=${ORVO_PKG_CONFIG}
+      -DEXTRA_FLAGS=${install_sanitize_flags}
+      -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+      -DHAVE_TOOLS=$<TARGET_EXISTS:orvoinfo>
+      -P ${CMAKE_CURRENT_LIST_FILE})
+  return()
+endif()
+
+# ---------------------------------------------------------------- driver
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_in text pattern what)
+  string(FIND "${text}" "${pattern}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${what}: '${pattern}' not found in:\n${text}")
+  endif()
+endfunction()
+
+set(prefix ${WORK}/prefix)
+set(sample ${SOURCE_DIR}/examples/utm33n_sample.tif)
+set(example ${SOURCE_DIR}/examples/read_crs.c)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(installed include/orvo.h ${LIBDIR}/liborvo.so ${LIBDIR}/pkgconfig/orvo.pc
+        ${LIBDIR}/cmake/orvo/orvoConfig.cmake share/epsg_csv/pcs.csv)
+  if(NOT EXISTS ${prefix}/${installed})
+    message(FATAL_ERROR "${installed} was not installed")
+  endif()
+endforeach()
+file(GLOB soname_link ${prefix}/${LIBDIR}/liborvo.so.[0-9])
+if(NOT soname_link)
+  message(FATAL_ERROR "the SONAME link liborvo.so.N was not installed")
+endif()
+
+# The installed tables, as a user points the library at them.
+set(tables ${prefix}/share/epsg_csv)
+
+# With find_package(orvo).
+run("configuring the find_package consumer" ${CMAKE_COMMAND}
+    -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK}/cmake-build
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
+    "-DCMAKE_C_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}"
+    -DORVO_EXAMPLE_SOURCE=${example})
+run("building the find_package consumer" ${CMAKE_COMMAND} --build ${WORK}/cmake-build)
+run("running the find_package consumer" ${CMAKE_COMMAND} -E env ORVO_CSV=${tables}
+    ${WORK}/cmake-build/read_crs ${sample})
+expect_in("${run_output}" "PCS 32633, GCS 4326, datum 6326" "find_package consumer")
+expect_in("${run_output}" "+proj=utm +zone=33 +ellps=WGS84 +units=m" "find_package consumer")
+expect_in("${run_output}" "upper left: 500000.000 5000000.000" "find_package consumer")
+
+# With pkg-config.
+if(NOT PKG_CONFIG)
+  message(FATAL_ERROR "pkg-config is needed for this test")
+endif()
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+run("pkg-config" ${PKG_CONFIG} --cflags --libs orvo)
+string(STRIP "${run_output}" pc_flags)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+separate_arguments(extra UNIX_COMMAND "${EXTRA_FLAGS}")
+run("compiling with pkg-config flags" ${C_COMPILER} ${extra} ${example}
+    -o ${WORK}/read_crs_pc ${pc_flags})
+run("running the pkg-config consumer" ${CMAKE_COMMAND} -E env
+    LD_LIBRARY_PATH=${prefix}/${LIBDIR} ORVO_CSV=${tables} ${WORK}/read_crs_pc ${sample})
+expect_in("${run_output}" "+proj=utm +zone=33 +ellps=WGS84 +units=m" "pkg-config consumer")
+
+# The installed tool finds the installed tables on its own.
+if(HAVE_TOOLS)
+  run("the installed orvoinfo" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
+      ${prefix}/bin/orvoinfo ${sample})
+  expect_in("${run_output}" "PCS = 32633 (WGS 84 / UTM zone 33N)" "installed orvoinfo")
+endif()
+file(REMOVE_RECURSE ${WORK})

@@ -1,0 +1,492 @@
+// The command-line tools run as a user runs them: separate processes,
+// arguments passed without a shell, output and exit status checked.
+//
+// The expected orvoinfo output of the bundled sample is the golden file
+// tests/tools/golden/utm33n_sample.txt.  After a deliberate change of the
+// output, rewrite it with
+//     ORVO_UPDATE_GOLDEN=1 BUILD/tests/tools_test --gtest_filter='*Golden*'
+// and check the difference by eye before committing it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orvo.h"
+#include "support/tiff_fixture.h"
+
+#if defined(ORVOINFO_PATH) && defined(ORVOAPPLY_PATH)
+#define ORVO_TOOLS_BUILT 1
+#else
+#define ORVO_TOOLS_BUILT 0
+#define ORVOINFO_PATH ""
+#define ORVOAPPLY_PATH ""
+#endif
+
+namespace fs = std::filesystem;
+using orvo_test::TempDir;
+
+namespace {
+
+const std::string kSample = ORVO_SOURCE_DIR "/examples/utm33n_sample.tif";
+const std::string kTables = ORVO_SOURCE_DIR "/data/epsg_csv";
+const std::string kGolden = ORVO_SOURCE_DIR "/tests/tools/golden/utm33n_sample.txt";
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Result {
+    int status = -1; // exit status, or -1 when the program did not exit
+    std::string out, err;
+};
+
+// Runs a tool with the given arguments in a child process.  `limit_bytes`
+// above 0 caps the size of files the child may write (a full disk).
+Result RunTool(const TempDir &dir, const std::string &program,
+           const std::vector<std::string> &args, long limit_bytes = 0) {
+    const std::string out_path = dir.file(".stdout"), err_path = dir.file(".stderr");
+    std::vector<std::string> argv_text = {program};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        if (limit_bytes > 0) {
+            // The child sees write errors instead of being killed.
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {static_cast<rlim_t>(limit_bytes),
+                                   static_cast<rlim_t>(limit_bytes)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    Result result;
+    int wstatus = 0;
+    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+        result.status = WEXITSTATUS(wstatus);
+    }
+    result.out = ReadFile(out_path);
+    result.err = ReadFile(err_path);
+    fs::remove(out_path);
+    fs::remove(err_path);
+    return result;
+}
+
+Result Info(const TempDir &dir, const std::vector<std::string> &args) {
+    return RunTool(dir, ORVOINFO_PATH, args);
+}
+Result Apply(const TempDir &dir, const std::vector<std::string> &args,
+             long limit_bytes = 0) {
+    return RunTool(dir, ORVOAPPLY_PATH, args, limit_bytes);
+}
+
+// Names in a directory, hidden temporary files included.
+std::vector<std::string> Listing(const TempDir &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Raw strip or tile bytes of every directory of a TIFF file.
+std::vector<std::vector<std::string>> RawImageData(const std::string &path) {
+    std::vector<std::vector<std::string>> dirs;
+    orvo_test::TiffPtr tif = orvo_test::OpenTiff(path);
+    if (!tif) return dirs;
+    do {
+        std::vector<std::string> chunks;
+        const bool tiled = TIFFIsTiled(tif.get());
+        const uint32_t n = tiled ? TIFFNumberOfTiles(tif.get())
+                                 : TIFFNumberOfStrips(tif.get());
+        for (uint32_t i = 0; i < n; ++i) {
+            std::string bytes(TIFFGetStrileByteCount(tif.get(), i), '\0');
+            const tmsize_t got =
+                tiled ? TIFFReadRawTile(tif.get(), i, bytes.data(), bytes.size())
+                      : TIFFReadRawStrip(tif.get(), i, bytes.data(), bytes.size());
+            bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
+            chunks.push_back(bytes);
+        }
+        dirs.push_back(chunks);
+    } while (TIFFReadDirectory(tif.get()));
+    return dirs;
+}
+
+// A private text tag, unknown to the readers of the files written here.
+constexpr uint32_t kPrivateTag = 65000;
+
+void SetPrivateTag(TIFF *tif, const char *text) {
+    static char name[] = "PrivateText";
+    static const TIFFFieldInfo info = {kPrivateTag, -1, -1, TIFF_ASCII,
+                                       FIELD_CUSTOM, 1, 0, name};
+    if (TIFFFindField(tif, kPrivateTag, TIFF_ANY) == nullptr) {
+        TIFFMergeFieldInfo(tif, &info, 1);
+    }
+    TIFFSetField(tif, kPrivateTag, text);
+}
+
+// The private tag's text as a reader that does not know the tag sees it.
+std::string PrivateTag(const std::string &path, int dir) {
+    orvo_test::TiffPtr tif = orvo_test::OpenTiff(path);
+    uint32_t count = 0;
+    char *text = nullptr;
+    if (!tif || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(dir)) ||
+        !TIFFGetField(tif.get(), kPrivateTag, &count, &text) || count == 0) {
+        return "(none)";
+    }
+    return std::string(text, count - 1);
+}
+
+// A 48 x 40 RGB file of two directories: the first tiled, LZW with a
+// horizontal predictor, with a description and GeoTIFF keys of its own;
+// the second a 16-bit grey page in strips, deflated, with a tie point.
+// Each has its own private tag.
+void WriteTwoDirectoryTiff(const std::string &path, bool big_endian) {
+    orvo_test::TiffPtr tif =
+        orvo_test::OpenTiff(path, big_endian ? "wb" : "wl");
+    ASSERT_TRUE(tif);
+    TIFF *t = tif.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 48u);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 40u);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16u);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 16u);
+    TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, "first page");
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 72.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 72.0f);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    SetPrivateTag(t, "page one");
+    ORVO *gt = ORVONewX(t, 0);
+    ORVOKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeGeographic);
+    ORVOKeySet(gt, GeographicTypeGeoKey, TYPE_SHORT, 1, 4326);
+    ORVOKeySet(gt, GeogCitationGeoKey, TYPE_ASCII, 0, "old keys");
+    ORVOWriteKeys(gt);
+    ORVOFree(gt);
+    const double tie[6] = {0, 0, 0, 10.0, 50.0, 0};
+    const double scale[3] = {0.25, 0.25, 0};
+    TIFFSetField(t, ModelTiepointTag, 6, tie);
+    TIFFSetField(t, ModelPixelScaleTag, 3, scale);
+    std::vector<unsigned char> tile(16 * 16 * 3);
+    for (uint32_t i = 0; i < TIFFNumberOfTiles(t); ++i) {
+        for (size_t k = 0; k < tile.size(); ++k) tile[k] = static_cast<unsigned char>(k * 7 + i);
+        ASSERT_GT(TIFFWriteEncodedTile(t, i, tile.data(), tile.size()), 0);
+    }
+    ASSERT_TRUE(TIFFWriteDirectory(t));
+
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 20u);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 10u);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4u);
+    TIFFSetField(t, ModelTiepointTag, 6, tie);
+    SetPrivateTag(t, "page two");
+    std::vector<uint16_t> row(20);
+    for (uint32_t y = 0; y < 10; ++y) {
+        for (uint32_t x = 0; x < 20; ++x) row[x] = static_cast<uint16_t>(x * 1000 + y);
+        ASSERT_EQ(TIFFWriteScanline(t, row.data(), y, 0), 1);
+    }
+}
+
+std::string TagText(const std::string &path, int dir, uint32_t tag) {
+    orvo_test::TiffPtr tif = orvo_test::OpenTiff(path);
+    char *text = nullptr;
+    if (!tif || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(dir)) ||
+        !TIFFGetField(tif.get(), tag, &text)) {
+        return "(none)";
+    }
+    return text;
+}
+
+class ToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ORVO_TOOLS_BUILT) GTEST_SKIP() << "the tools are not built";
+    }
+    TempDir dir;
+};
+
+TEST_F(ToolsTest, GoldenOutputForSample) {
+    Result r = Info(dir, {"--csv", kTables, kSample});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    if (std::getenv("ORVO_UPDATE_GOLDEN") != nullptr) {
+        WriteFile(kGolden, r.out);
+        GTEST_SKIP() << "rewrote " << kGolden;
+    }
+    EXPECT_EQ(r.out, ReadFile(kGolden));
+}
+
+#ifdef MAKE_SAMPLE_PATH
+// The committed sample is what its program makes today.
+TEST_F(ToolsTest, SampleProgramRemakesTheSample) {
+    const std::string remade = dir.file("sample.tif");
+    ASSERT_EQ(RunTool(dir, MAKE_SAMPLE_PATH, {remade}).status, 0);
+    EXPECT_EQ(Info(dir, {"--csv", kTables, remade}).out, ReadFile(kGolden));
+    EXPECT_EQ(RawImageData(remade), RawImageData(kSample));
+}
+#endif
+
+TEST_F(ToolsTest, OptionsSelectTheSections) {
+    const std::string golden = ReadFile(kGolden);
+    const std::string listing = golden.substr(0, golden.find("End_Of_Geotiff.\n") + 16);
+
+    Result r = Info(dir, {"-n", kSample});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, listing);
+
+    r = Info(dir, {"--proj4", "-c", kTables, kSample});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "+proj=utm +zone=33 +ellps=WGS84 +units=m\n");
+
+    r = Info(dir, {"--no-corners", "--csv", kTables, kSample});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, golden.substr(0, golden.find("\nCorner Coordinates:")));
+
+    // ORVO_CSV pointing nowhere is overridden by --csv.
+    setenv("ORVO_CSV", "/nonexistent", 1);
+    r = Info(dir, {"-c", kTables, kSample});
+    unsetenv("ORVO_CSV");
+    EXPECT_EQ(r.out, golden);
+
+    // Two files: each block is named, and one failure makes the status 1.
+    r = Info(dir, {"-p", kSample, dir.file("missing.tif")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind(kSample + ": +proj=", 0), 0u) << r.out;
+
+    r = Info(dir, {"-d", "1", kSample});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "orvoinfo: " + kSample + ": has no TIFF directory 1\n");
+}
+
+TEST_F(ToolsTest, InfoFailuresAreReportedAgainstTheFile) {
+    const std::string sample = ReadFile(kSample);
+    WriteFile(dir.file("text.tif"), "This is a plain text file, not an image.\n");
+    WriteFile(dir.file("truncated.tif"), sample.substr(0, 3000));
+    ASSERT_TRUE(orvo_test::WriteTiff(dir.file("plain.tif")));
+
+    struct Case {
+        std::string file;
+        std::string reason; // expected in "orvoinfo: FILE: reason"
+    } cases[] = {
+        {dir.file("missing.tif"), "No such file or directory"},
+        {dir.file("text.tif"), "Not a TIFF"},
+        {dir.file("truncated.tif"), "directory"},
+        {dir.file("plain.tif"), "no GeoTIFF tags"},
+        {dir.path(), "Is a directory"},
+    };
+    for (const Case &c : cases) {
+        Result r = Info(dir, {c.file});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_EQ(r.err.rfind("orvoinfo: " + c.file + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(ToolsTest, UsageErrorsExitTwo) {
+    const std::vector<std::vector<std::string>> info_cases = {
+        {}, {"--bogus", kSample}, {"-d"}, {"-d", "x", kSample}, {"-n", "-p", kSample}};
+    for (const auto &args : info_cases) {
+        Result r = Info(dir, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("orvoinfo: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const std::string out = dir.file("out.tif");
+    const std::vector<std::vector<std::string>> apply_cases = {
+        {kSample, out},
+        {"-s", "-e", "4326", kSample, out},
+        {"-s", kSample},
+        {"-e", "abc", kSample, out},
+        {"-s", kSample, kSample},
+    };
+    for (const auto &args : apply_cases) {
+        Result r = Apply(dir, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("orvoapply: ", 0), 0u) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(out));
+
+    for (const std::string &tool : {std::string(ORVOINFO_PATH), std::string(ORVOAPPLY_PATH)}) {
+        Result r = RunTool(dir, tool, {"--version"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(ORVO_VERSION_STRING), std::string::npos);
+        r = RunTool(dir, tool, {"-h"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u);
+    }
+}
+
+TEST_F(ToolsTest, FailedApplyLeavesNoOutput) {
+    const std::string in = dir.file("in.tif");
+    fs::copy_file(kSample, in);
+    const std::string in_bytes = ReadFile(in);
+    const std::string existing = dir.file("existing.tif");
+    WriteFile(existing, "previous content");
+    WriteFile(dir.file("bad.txt"),
+              "Geotiff_Information:\n   Version: 1\n   Key_Revision: 1.0\n"
+              "   Tagged_Information:\n      End_Of_Tags.\n   Keyed_Information:\n"
+              "      GTModelTypeGeoKey (Short,1): NoSuchModel\n      End_Of_Keys.\n"
+              "   End_Of_Geotiff.\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;   // named in the message
+        std::string reason; // in the message
+    } cases[] = {
+        {{"-g", dir.file("bad.txt"), in, dir.file("new.tif")}, dir.file("bad.txt"),
+         "not a valid key listing"},
+        {{"-g", dir.file("bad.txt"), in, existing}, dir.file("bad.txt"),
+         "not a valid key listing"},
+        {{"-g", dir.file("nope.txt"), in, dir.file("new.tif")}, dir.file("nope.txt"),
+         "No such file"},
+        {{"-c", kTables, "-e", "1234", in, dir.file("new.tif")}, "EPSG:1234",
+         "unknown code"},
+        {{"-s", dir.file("missing.tif"), dir.file("new.tif")}, dir.file("missing.tif"),
+         "No such file"},
+        {{"-s", "-d", "3", in, dir.file("new.tif")}, in, "has no TIFF directory 3"},
+        {{"-s", in, dir.file("no/such/dir/new.tif")}, dir.file("no/such/dir/new.tif"),
+         "cannot create"},
+    };
+    const std::vector<std::string> before = Listing(dir);
+    for (const Case &c : cases) {
+        Result r = Apply(dir, c.args);
+        EXPECT_EQ(r.status, 1) << c.reason;
+        EXPECT_NE(r.err.find("orvoapply: " + c.file + ": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(Listing(dir), before) << "files made or left behind by " << c.reason;
+    }
+    // The listing reader names the line it could not parse.
+    EXPECT_NE(Apply(dir, cases[0].args).err.find("Parsing Error at 'NoSuchModel'"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(existing), "previous content");
+    EXPECT_EQ(ReadFile(in), in_bytes);
+}
+
+TEST_F(ToolsTest, FullDiskLeavesNoOutput) {
+    // Large enough that the copy cannot fit in the size limit.
+    const std::string in = dir.file("big.tif");
+    {
+        orvo_test::TiffPtr tif = orvo_test::OpenTiff(in, "w");
+        ASSERT_TRUE(tif);
+        TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, 256u);
+        TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, 256u);
+        TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 32u);
+        std::vector<unsigned char> row(256, 7);
+        for (uint32_t y = 0; y < 256; ++y) TIFFWriteScanline(tif.get(), row.data(), y, 0);
+    }
+    const std::vector<std::string> before = Listing(dir);
+    Result r = Apply(dir, {"-e", "4326", in, dir.file("out.tif")}, 16384);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("orvoapply: " + dir.file("out.tif") + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(Listing(dir), before);
+}
+
+TEST_F(ToolsTest, ApplyThenInfoRoundTrip) {
+    for (bool big_endian : {false, true}) {
+        SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+        const std::string in = dir.file("two.tif");
+        WriteTwoDirectoryTiff(in, big_endian);
+        const std::string in_bytes = ReadFile(in);
+        const auto in_data = RawImageData(in);
+        ASSERT_EQ(in_data.size(), 2u);
+
+        // New keys and model tags from a listing, in the printed layout.
+        const std::string listing =
+            "Geotiff_Information:\n"
+            "   Version: 1\n"
+            "   Key_Revision: 1.0\n"
+            "   Tagged_Information:\n"
+            "      ModelTiepointTag (2,3):\n"
+            "         0.0000000000000000e+00   0.0000000000000000e+00   0.0000000000000000e+00   \n"
+            "         4.5000000000000000e+05   4.0000000000000000e+06   0.0000000000000000e+00   \n"
+            "      ModelPixelScaleTag (1,3):\n"
+            "         1.0000000000000000e+01   1.0000000000000000e+01   0.0000000000000000e+00   \n"
+            "      End_Of_Tags.\n"
+            "   Keyed_Information:\n"
+            "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+            "      GTRasterTypeGeoKey (Short,1): RasterPixelIsArea\n"
+            "      GTCitationGeoKey (Ascii,8): \"UTM 32N\"\n"
+            "      ProjectedCSTypeGeoKey (Short,1): PCS_WGS84_UTM_zone_32N\n"
+            "      End_Of_Keys.\n"
+            "   End_Of_Geotiff.\n";
+        WriteFile(dir.file("keys.txt"), listing);
+        const std::string out = dir.file("out.tif");
+        Result r = Apply(dir, {"--listing", dir.file("keys.txt"), in, out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Info(dir, {"--no-norm", out}).out, listing);
+        EXPECT_EQ(Info(dir, {"-p", "-c", kTables, out}).out,
+                  "+proj=utm +zone=32 +ellps=WGS84 +units=m\n");
+        EXPECT_EQ(RawImageData(out), in_data);
+        EXPECT_EQ(TagText(out, 0, TIFFTAG_IMAGEDESCRIPTION), "first page");
+        EXPECT_EQ(PrivateTag(out, 0), "page one");
+        EXPECT_EQ(PrivateTag(out, 1), "page two");
+        // The second directory keeps its own tie point.
+        EXPECT_EQ(Info(dir, {"-n", "-d", "1", out}).out,
+                  Info(dir, {"-n", "-d", "1", in}).out);
+        EXPECT_EQ(ReadFile(in), in_bytes);
+
+        // An EPSG code replaces the keys and keeps the model tags.
+        r = Apply(dir, {"-c", kTables, "--epsg", "32633", out, dir.file("epsg.tif")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string epsg_listing = Info(dir, {"-n", dir.file("epsg.tif")}).out;
+        EXPECT_NE(epsg_listing.find("ModelTiepointTag (2,3):"), std::string::npos);
+        EXPECT_NE(epsg_listing.find(
+                      "   Keyed_Information:\n"
+                      "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+                      "      ProjectedCSTypeGeoKey (Short,1): PCS_WGS84_UTM_zone_33N\n"
+                      "      End_Of_Keys.\n"),
+                  std::string::npos)
+            << epsg_listing;
+        r = Apply(dir, {"-c", kTables, "-e", "4326", out, dir.file("geo.tif")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(Info(dir, {"-n", dir.file("geo.tif")})
+                      .out.find("GeographicTypeGeoKey (Short,1): GCS_WGS_84"),
+                  std::string::npos);
+
+        // Stripping leaves a file without GeoTIFF tags, image intact.
+        r = Apply(dir, {"--strip", out, dir.file("plain.tif")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = Info(dir, {dir.file("plain.tif")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("no GeoTIFF tags"), std::string::npos);
+        EXPECT_EQ(RawImageData(dir.file("plain.tif")), in_data);
+    }
+}
+
+} // namespace

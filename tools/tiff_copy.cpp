@@ -1,0 +1,358 @@
+#include "tiff_copy.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include "tool_support.h"
+
+namespace orvo_tools {
+namespace {
+
+bool IsGeoKeyTag(uint32_t tag) {
+    return tag == GeoKeyDirectoryTag || tag == GeoDoubleParamsTag ||
+           tag == GeoAsciiParamsTag;
+}
+
+bool IsModelTag(uint32_t tag) {
+    return tag == ModelPixelScaleTag || tag == ModelTiepointTag ||
+           tag == ModelTransformationTag || tag == IntergraphMatrixTag;
+}
+
+// Tags that hold file offsets of other structures; their values would
+// point into the input file.
+bool IsSubDirectoryTag(uint32_t tag) {
+    return tag == TIFFTAG_SUBIFD || tag == TIFFTAG_EXIFIFD ||
+           tag == TIFFTAG_GPSIFD || tag == TIFFTAG_INTEROPERABILITYIFD;
+}
+
+// Tags copied by CopyKnownTags with their documented TIFFGetField forms,
+// or written by libtiff itself; the generic copy skips them.
+const uint32_t kHandledTags[] = {
+    TIFFTAG_SUBFILETYPE,      TIFFTAG_IMAGEWIDTH,       TIFFTAG_IMAGELENGTH,
+    TIFFTAG_IMAGEDEPTH,       TIFFTAG_BITSPERSAMPLE,    TIFFTAG_COMPRESSION,
+    TIFFTAG_PHOTOMETRIC,      TIFFTAG_THRESHHOLDING,    TIFFTAG_FILLORDER,
+    TIFFTAG_ORIENTATION,      TIFFTAG_SAMPLESPERPIXEL,  TIFFTAG_MINSAMPLEVALUE,
+    TIFFTAG_MAXSAMPLEVALUE,   TIFFTAG_PLANARCONFIG,     TIFFTAG_RESOLUTIONUNIT,
+    TIFFTAG_SAMPLEFORMAT,     TIFFTAG_YCBCRPOSITIONING, TIFFTAG_XRESOLUTION,
+    TIFFTAG_YRESOLUTION,      TIFFTAG_XPOSITION,        TIFFTAG_YPOSITION,
+    TIFFTAG_SMINSAMPLEVALUE,  TIFFTAG_SMAXSAMPLEVALUE,  TIFFTAG_PAGENUMBER,
+    TIFFTAG_HALFTONEHINTS,    TIFFTAG_YCBCRSUBSAMPLING, TIFFTAG_DOTRANGE,
+    TIFFTAG_EXTRASAMPLES,     TIFFTAG_COLORMAP,         TIFFTAG_TRANSFERFUNCTION,
+    TIFFTAG_REFERENCEBLACKWHITE, TIFFTAG_ROWSPERSTRIP,  TIFFTAG_TILEWIDTH,
+    TIFFTAG_TILELENGTH,       TIFFTAG_TILEDEPTH,        TIFFTAG_PREDICTOR,
+    TIFFTAG_JPEGTABLES,       TIFFTAG_GROUP3OPTIONS,    TIFFTAG_GROUP4OPTIONS,
+    TIFFTAG_STRIPOFFSETS,     TIFFTAG_STRIPBYTECOUNTS,  TIFFTAG_TILEOFFSETS,
+    TIFFTAG_TILEBYTECOUNTS,   TIFFTAG_INKNAMES,         TIFFTAG_SUBIFD,
+};
+
+bool IsHandled(uint32_t tag) {
+    return std::find(std::begin(kHandledTags), std::end(kHandledTags), tag) !=
+           std::end(kHandledTags);
+}
+
+class Copier {
+public:
+    Copier(TIFF *in, const std::string &in_name, TIFF *out)
+        : in_(in), out_(out), name_(in_name) {}
+
+    bool ok() const { return ok_; }
+
+    void Fail(const std::string &what) {
+        Report(name_, what);
+        ok_ = false;
+    }
+
+    void Warn(const std::string &what) { Report(name_, "warning: " + what); }
+
+    // A set that libtiff refused has been reported by libtiff.
+    void Check(int set_result, uint32_t tag) {
+        if (!set_result) {
+            Fail("tag " + std::to_string(tag) + " could not be copied");
+        }
+    }
+
+    template <typename T> void One(uint32_t tag) {
+        T value{};
+        if (TIFFGetField(in_, tag, &value)) Check(TIFFSetField(out_, tag, value), tag);
+    }
+
+    void Pair16(uint32_t tag) {
+        uint16_t a = 0, b = 0;
+        if (TIFFGetField(in_, tag, &a, &b)) Check(TIFFSetField(out_, tag, a, b), tag);
+    }
+
+    void FloatArray(uint32_t tag) {
+        float *values = nullptr;
+        if (TIFFGetField(in_, tag, &values)) Check(TIFFSetField(out_, tag, values), tag);
+    }
+
+    void KnownTags(bool tiled) {
+        // Compression first: it installs the codec whose own tags follow.
+        One<uint16_t>(TIFFTAG_COMPRESSION);
+        for (uint32_t tag : {TIFFTAG_SUBFILETYPE, TIFFTAG_IMAGEWIDTH,
+                             TIFFTAG_IMAGELENGTH, TIFFTAG_IMAGEDEPTH}) {
+            One<uint32_t>(tag);
+        }
+        for (uint32_t tag :
+             {TIFFTAG_BITSPERSAMPLE, TIFFTAG_PHOTOMETRIC, TIFFTAG_THRESHHOLDING,
+              TIFFTAG_FILLORDER, TIFFTAG_ORIENTATION, TIFFTAG_SAMPLESPERPIXEL,
+              TIFFTAG_MINSAMPLEVALUE, TIFFTAG_MAXSAMPLEVALUE,
+              TIFFTAG_PLANARCONFIG, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_SAMPLEFORMAT,
+              TIFFTAG_YCBCRPOSITIONING}) {
+            One<uint16_t>(tag);
+        }
+        for (uint32_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION,
+                             TIFFTAG_XPOSITION, TIFFTAG_YPOSITION}) {
+            One<float>(tag);
+        }
+        One<double>(TIFFTAG_SMINSAMPLEVALUE);
+        One<double>(TIFFTAG_SMAXSAMPLEVALUE);
+        for (uint32_t tag : {TIFFTAG_PAGENUMBER, TIFFTAG_HALFTONEHINTS,
+                             TIFFTAG_YCBCRSUBSAMPLING, TIFFTAG_DOTRANGE}) {
+            Pair16(tag);
+        }
+        FloatArray(TIFFTAG_REFERENCEBLACKWHITE);
+
+        uint16_t extra_count = 0;
+        uint16_t *extra = nullptr;
+        if (TIFFGetField(in_, TIFFTAG_EXTRASAMPLES, &extra_count, &extra)) {
+            Check(TIFFSetField(out_, TIFFTAG_EXTRASAMPLES, extra_count, extra),
+                  TIFFTAG_EXTRASAMPLES);
+        }
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (TIFFGetField(in_, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+            Check(TIFFSetField(out_, TIFFTAG_COLORMAP, red, green, blue),
+                  TIFFTAG_COLORMAP);
+        }
+        // libtiff fills one or three curves, as the samples ask, and reads
+        // back as many.
+        uint16_t *curve[3] = {nullptr, nullptr, nullptr};
+        if (TIFFGetField(in_, TIFFTAG_TRANSFERFUNCTION, &curve[0], &curve[1],
+                         &curve[2])) {
+            Check(TIFFSetField(out_, TIFFTAG_TRANSFERFUNCTION, curve[0],
+                               curve[1], curve[2]),
+                  TIFFTAG_TRANSFERFUNCTION);
+        }
+
+        if (tiled) {
+            for (uint32_t tag :
+                 {TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH, TIFFTAG_TILEDEPTH}) {
+                One<uint32_t>(tag);
+            }
+        } else {
+            One<uint32_t>(TIFFTAG_ROWSPERSTRIP);
+        }
+        CodecTags();
+
+        char *inks = nullptr;
+        if (TIFFGetField(in_, TIFFTAG_INKNAMES, &inks)) {
+            Warn("InkNames tag not copied");
+        }
+        uint16_t subifd_count = 0;
+        uint64_t *subifds = nullptr;
+        if (TIFFGetField(in_, TIFFTAG_SUBIFD, &subifd_count, &subifds)) {
+            Warn("SubIFD tag and its sub-directories not copied");
+        }
+    }
+
+    // The tags of the compression scheme that raw data depends on.
+    void CodecTags() {
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetField(in_, TIFFTAG_COMPRESSION, &compression);
+        uint16_t predictor = 1;
+        if (TIFFGetField(in_, TIFFTAG_PREDICTOR, &predictor) && predictor != 1) {
+            Check(TIFFSetField(out_, TIFFTAG_PREDICTOR, predictor),
+                  TIFFTAG_PREDICTOR);
+        }
+        if (compression == COMPRESSION_JPEG) {
+            uint32_t size = 0;
+            void *tables = nullptr;
+            if (TIFFGetField(in_, TIFFTAG_JPEGTABLES, &size, &tables) &&
+                size > 0) {
+                Check(TIFFSetField(out_, TIFFTAG_JPEGTABLES, size, tables),
+                      TIFFTAG_JPEGTABLES);
+            }
+        }
+        if (compression == COMPRESSION_CCITTFAX3) One<uint32_t>(TIFFTAG_GROUP3OPTIONS);
+        if (compression == COMPRESSION_CCITTFAX4) One<uint32_t>(TIFFTAG_GROUP4OPTIONS);
+    }
+
+    // Every other tag the directory holds, by the storage libtiff uses.
+    void CustomTags(const DirectoryEdit *edit) {
+        const int count = TIFFGetTagListCount(in_);
+        for (int i = 0; i < count; ++i) {
+            const uint32_t tag = TIFFGetTagListEntry(in_, i);
+            if (IsHandled(tag)) continue;
+            if (edit != nullptr && edit->drop_geokeys && IsGeoKeyTag(tag)) continue;
+            if (edit != nullptr && edit->drop_model_tags && IsModelTag(tag)) continue;
+            const TIFFField *field = TIFFFieldWithTag(in_, tag);
+            if (field == nullptr) continue;
+            const TIFFDataType type = TIFFFieldDataType(field);
+            if (IsSubDirectoryTag(tag) || type == TIFF_IFD || type == TIFF_IFD8) {
+                Warn("tag " + std::to_string(tag) +
+                     " points to a sub-directory; not copied");
+                continue;
+            }
+            if (TIFFFieldIsAnonymous(field) && !RegisterOnOutput(tag, type)) {
+                continue;
+            }
+            if (TIFFFindField(out_, tag, TIFF_ANY) == nullptr) {
+                Warn("tag " + std::to_string(tag) +
+                     " is unknown to libtiff; not copied");
+                continue;
+            }
+            CopyCustom(tag, field, type);
+        }
+    }
+
+    // A tag libtiff met in the input without knowing it: the output learns
+    // it in the same form (any count, passed with the values), so that
+    // private tags survive the copy.
+    bool RegisterOnOutput(uint32_t tag, TIFFDataType type) {
+        if (TIFFFindField(out_, tag, TIFF_ANY) != nullptr) return true;
+        // libtiff keeps the name pointer for the life of the file.
+        static std::deque<std::string> names;
+        names.push_back("Tag " + std::to_string(tag));
+        TIFFFieldInfo info = {tag, TIFF_VARIABLE2, TIFF_VARIABLE2, type,
+                              FIELD_CUSTOM, 1, 1, names.back().data()};
+        if (TIFFMergeFieldInfo(out_, &info, 1) != 0) {
+            Fail("tag " + std::to_string(tag) + " could not be registered");
+            return false;
+        }
+        return true;
+    }
+
+    void CopyCustom(uint32_t tag, const TIFFField *field, TIFFDataType type) {
+        if (TIFFFieldPassCount(field)) {
+            void *data = nullptr;
+            if (TIFFFieldSetGetCountSize(field) == 4) {
+                uint32_t n = 0;
+                if (TIFFGetField(in_, tag, &n, &data)) {
+                    Check(TIFFSetField(out_, tag, n, data), tag);
+                }
+            } else {
+                uint16_t n = 0;
+                if (TIFFGetField(in_, tag, &n, &data)) {
+                    Check(TIFFSetField(out_, tag, n, data), tag);
+                }
+            }
+            return;
+        }
+        if (type == TIFF_ASCII || TIFFFieldReadCount(field) != 1) {
+            // Text and fixed-size arrays travel as a pointer.
+            void *data = nullptr;
+            if (TIFFGetField(in_, tag, &data)) Check(TIFFSetField(out_, tag, data), tag);
+            return;
+        }
+        switch (type) {
+        case TIFF_BYTE:
+        case TIFF_UNDEFINED: One<uint8_t>(tag); break;
+        case TIFF_SBYTE: One<int8_t>(tag); break;
+        case TIFF_SHORT: One<uint16_t>(tag); break;
+        case TIFF_SSHORT: One<int16_t>(tag); break;
+        case TIFF_LONG: One<uint32_t>(tag); break;
+        case TIFF_SLONG: One<int32_t>(tag); break;
+        case TIFF_LONG8: One<uint64_t>(tag); break;
+        case TIFF_SLONG8: One<int64_t>(tag); break;
+        case TIFF_FLOAT: One<float>(tag); break;
+        case TIFF_DOUBLE: One<double>(tag); break;
+        case TIFF_RATIONAL:
+        case TIFF_SRATIONAL:
+            if (TIFFFieldSetGetSize(field) == 8) {
+                One<double>(tag);
+            } else {
+                One<float>(tag);
+            }
+            break;
+        default:
+            Warn("tag " + std::to_string(tag) + " has an unsupported type; "
+                 "not copied");
+        }
+    }
+
+    void ImageData(std::uint64_t in_size) {
+        const bool tiled = TIFFIsTiled(in_);
+        const char *unit = tiled ? "tile" : "strip";
+        const uint32_t count =
+            tiled ? TIFFNumberOfTiles(in_) : TIFFNumberOfStrips(in_);
+        const uint32_t out_count =
+            tiled ? TIFFNumberOfTiles(out_) : TIFFNumberOfStrips(out_);
+        if (count != out_count) {
+            Fail(std::string("the copy would not have the same ") + unit +
+                 " layout");
+            return;
+        }
+        std::vector<unsigned char> buffer;
+        for (uint32_t i = 0; i < count && ok_; ++i) {
+            int err = 0;
+            const std::uint64_t size = TIFFGetStrileByteCountWithErr(in_, i, &err);
+            if (err) {
+                Fail(std::string("cannot read the size of ") + unit + " " +
+                     std::to_string(i));
+                return;
+            }
+            if (size == 0) continue; // never written: stays absent
+            if (size > in_size) {
+                Fail(std::string(unit) + " " + std::to_string(i) +
+                     " runs past the end of the file");
+                return;
+            }
+            buffer.resize(static_cast<size_t>(size));
+            const tmsize_t want = static_cast<tmsize_t>(size);
+            const tmsize_t got =
+                tiled ? TIFFReadRawTile(in_, i, buffer.data(), want)
+                      : TIFFReadRawStrip(in_, i, buffer.data(), want);
+            if (got != want) {
+                Fail(std::string("cannot read ") + unit + " " + std::to_string(i));
+                return;
+            }
+            const tmsize_t put =
+                tiled ? TIFFWriteRawTile(out_, i, buffer.data(), got)
+                      : TIFFWriteRawStrip(out_, i, buffer.data(), got);
+            if (put != got) {
+                ok_ = false; // libtiff has reported the write error
+                return;
+            }
+        }
+    }
+
+private:
+    TIFF *in_;
+    TIFF *out_;
+    const std::string &name_;
+    bool ok_ = true;
+};
+
+} // namespace
+
+std::string OutputModeFor(TIFF *in) {
+    std::string mode = "w";
+    mode += TIFFIsBigEndian(in) ? 'b' : 'l';
+    if (TIFFIsBigTIFF(in)) mode += '8';
+    return mode;
+}
+
+bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size,
+                   TIFF *out, const DirectoryEdit *edit) {
+    const int errors_before = TiffErrorCount();
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_OJPEG) {
+        Report(in_name, "old-style JPEG compression cannot be copied");
+        return false;
+    }
+    Copier copier(in, in_name, out);
+    copier.KnownTags(TIFFIsTiled(in));
+    copier.CustomTags(edit);
+    if (copier.ok() && edit != nullptr && edit->add_tags && !edit->add_tags(out)) {
+        return false;
+    }
+    if (copier.ok()) copier.ImageData(in_size);
+    if (!copier.ok()) return false;
+    if (!TIFFWriteDirectory(out)) return false;
+    return TiffErrorCount() == errors_before;
+}
+
+} // namespace orvo_tools

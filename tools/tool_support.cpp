@@ -1,0 +1,234 @@
+#include "tool_support.h"
+
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace orvo_tools {
+namespace {
+
+const char *g_program = "orvo";
+std::string g_current_file;
+// Names of the files libtiff has open, by the client handle that its
+// messages carry (the descriptor, for files opened with XTIFFFdOpen).
+std::map<thandle_t, std::string> g_open_files;
+int g_tiff_errors = 0;
+std::string g_tables_dir;
+std::string g_table_path;
+
+// libtiff often repeats the file name at the start of its message, or
+// passes it as the module; both are dropped so that the file appears once.
+const std::string &FileOf(thandle_t handle) {
+    auto it = g_open_files.find(handle);
+    return it != g_open_files.end() ? it->second : g_current_file;
+}
+
+std::string TiffReason(const std::string &file, const char *module,
+                       const char *fmt, va_list ap) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    std::string_view message(text);
+    if (!file.empty() && message.size() > file.size() + 1 &&
+        message.substr(0, file.size()) == file &&
+        message.substr(file.size(), 2) == ": ") {
+        message.remove_prefix(file.size() + 2);
+    }
+    std::string reason;
+    if (module != nullptr && *module != '\0' && file != module) {
+        reason += module;
+        reason += ": ";
+    }
+    reason += message;
+    return reason;
+}
+
+void TiffError(thandle_t handle, const char *module, const char *fmt,
+               va_list ap) {
+    ++g_tiff_errors;
+    const std::string &file = FileOf(handle);
+    Report(file, TiffReason(file, module, fmt, ap));
+}
+
+void TiffWarning(thandle_t handle, const char *module, const char *fmt,
+                 va_list ap) {
+    // Private tags are normal in GeoTIFF files and are carried over as
+    // they are; libtiff's note that it met one is noise here.
+    if (std::strncmp(fmt, "Unknown field with tag", 22) == 0) return;
+    const std::string &file = FileOf(handle);
+    Report(file, "warning: " + TiffReason(file, module, fmt, ap));
+}
+
+void LibraryError(int /*eclass*/, int /*errnum*/, const char *msg) {
+    Report(g_current_file, msg != nullptr ? msg : "error");
+}
+
+const char *TablePath(const char *basename) {
+    g_table_path = g_tables_dir + "/" + (basename != nullptr ? basename : "");
+    return g_table_path.c_str();
+}
+
+} // namespace
+
+void InitTool(const char *program) {
+    g_program = program;
+    // Only the handlers that learn which file a message is about.
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandlerExt(TiffError);
+    TIFFSetWarningHandlerExt(TiffWarning);
+    orvoCPLSetErrorHandler(LibraryError);
+    XTIFFInitialize();
+}
+
+const char *ProgramName() { return g_program; }
+
+void SetCurrentFile(std::string_view file) { g_current_file.assign(file); }
+
+void Report(std::string_view file, std::string_view message) {
+    std::string line = g_program;
+    line += ": ";
+    if (!file.empty()) {
+        line += file;
+        line += ": ";
+    }
+    line += message;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    line += '\n';
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+}
+
+int TiffErrorCount() { return g_tiff_errors; }
+
+int UsageError(std::string_view message) {
+    std::fprintf(stderr, "%s: %.*s\nTry '%s --help' for more information.\n",
+                 g_program, static_cast<int>(message.size()), message.data(),
+                 g_program);
+    return kExitUsage;
+}
+
+int OptionError(int c, char **argv) {
+    const char *arg = optind > 0 ? argv[optind - 1] : "";
+    std::string option;
+    if (std::strncmp(arg, "--", 2) == 0) {
+        option = arg;
+        const size_t eq = option.find('=');
+        if (eq != std::string::npos) option.resize(eq);
+    } else if (optopt != 0) {
+        option = std::string("-") + static_cast<char>(optopt);
+    } else {
+        option = arg;
+    }
+    return UsageError(c == ':' ? "option '" + option + "' requires an argument"
+                               : "unknown option '" + option + "'");
+}
+
+std::optional<long> ParseInteger(std::string_view text, long min, long max) {
+    long value = 0;
+    const char *first = text.data();
+    const char *last = text.data() + text.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (text.empty() || ec != std::errc() || end != last || value < min ||
+        value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool UseTablesDirectory(const std::string &dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) {
+        Report(dir, std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        Report(dir, "not a directory");
+        return false;
+    }
+    if (access(dir.c_str(), R_OK | X_OK) != 0) {
+        Report(dir, std::strerror(errno));
+        return false;
+    }
+    g_tables_dir = dir;
+    while (g_tables_dir.size() > 1 && g_tables_dir.back() == '/') {
+        g_tables_dir.pop_back();
+    }
+    orvoSetCSVFilenameHook(TablePath);
+    return true;
+}
+
+void TiffCloser::operator()(TIFF *tif) const {
+    const thandle_t handle = TIFFClientdata(tif);
+    XTIFFClose(tif);
+    g_open_files.erase(handle);
+}
+
+TiffPtr OpenTiffDescriptor(int fd, const std::string &name, const char *mode) {
+    const thandle_t handle = reinterpret_cast<thandle_t>(static_cast<intptr_t>(fd));
+    g_open_files[handle] = name;
+    TIFF *tif = XTIFFFdOpen(fd, name.c_str(), mode);
+    if (tif == nullptr) g_open_files.erase(handle);
+    return TiffPtr(tif);
+}
+
+TiffPtr OpenTiffForReading(const std::string &path, std::uint64_t *size) {
+    SetCurrentFile(path);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Report(path, std::strerror(errno));
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        Report(path, std::strerror(errno));
+        close(fd);
+        return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        Report(path, std::strerror(EISDIR));
+        close(fd);
+        return nullptr;
+    }
+    if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
+    // libtiff owns the descriptor once the open succeeds and closes it in
+    // XTIFFClose; a failed open leaves it to us.
+    const int errors_before = g_tiff_errors;
+    TiffPtr tif = OpenTiffDescriptor(fd, path, "rm");
+    if (!tif) {
+        if (g_tiff_errors == errors_before) Report(path, "not a TIFF file");
+        close(fd);
+    }
+    return tif;
+}
+
+void UseInstalledTablesByDefault() {
+#ifdef ORVO_TOOLS_TABLES_FROM_BINDIR
+    const char *env = std::getenv("ORVO_CSV");
+    if (env != nullptr && *env != '\0') return;
+    char exe[4096];
+    const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (len <= 0) return;
+    std::string dir(exe, static_cast<size_t>(len));
+    const size_t slash = dir.rfind('/');
+    if (slash == std::string::npos) return;
+    dir.resize(slash + 1);
+    dir += ORVO_TOOLS_TABLES_FROM_BINDIR;
+    if (access((dir + "/pcs.csv").c_str(), R_OK) != 0) return;
+    g_tables_dir = dir;
+    orvoSetCSVFilenameHook(TablePath);
+#endif
+}
+
+void PrintVersion() { std::printf("%s %s\n", g_program, ORVO_VERSION_STRING); }
+
+} // namespace orvo_tools

@@ -1,0 +1,86 @@
+// Pieces shared by the command-line tools: messages in the form
+// "PROGRAM: FILE: reason", libtiff and library error handlers that use
+// that form, number parsing for option arguments, and the EPSG tables
+// directory given with --csv.
+#ifndef ORVO_TOOLS_TOOL_SUPPORT_H
+#define ORVO_TOOLS_TOOL_SUPPORT_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "orvo.h"
+
+namespace orvo_tools {
+
+// Exit statuses of every tool.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Sets the program name used in messages and installs the libtiff and
+// library error and warning handlers.  Call once, first thing in main.
+void InitTool(const char *program);
+const char *ProgramName();
+
+// The file that libtiff and library messages are reported against until
+// the next call ("" for none).
+void SetCurrentFile(std::string_view file);
+
+// "PROGRAM: FILE: message" (or "PROGRAM: message" when file is empty) on
+// standard error.
+void Report(std::string_view file, std::string_view message);
+
+// Number of libtiff errors reported since InitTool; a step that ends with
+// more errors than it started with has failed, whatever libtiff returned.
+int TiffErrorCount();
+
+// "PROGRAM: message" and a hint about --help on standard error; returns
+// kExitUsage so callers can write `return UsageError(...)`.
+int UsageError(std::string_view message);
+
+// The usage error for what getopt_long returned as c (':' for a missing
+// argument, '?' for an unknown option).
+int OptionError(int c, char **argv);
+
+// A whole decimal integer in [min, max], or nullopt.
+std::optional<long> ParseInteger(std::string_view text, long min, long max);
+
+// Makes the library read its EPSG tables from dir (taking precedence over
+// ORVO_CSV).  Returns false, after reporting, when dir is not a readable
+// directory.
+bool UseTablesDirectory(const std::string &dir);
+
+// Owners that release a TIFF file (XTIFFClose) and a key directory
+// handle (ORVOFree).
+struct TiffCloser {
+    void operator()(TIFF *tif) const;
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+struct HandleFreer {
+    void operator()(ORVO *gt) const { ORVOFree(gt); }
+};
+using HandlePtr = std::unique_ptr<ORVO, HandleFreer>;
+
+// XTIFFFdOpen on a descriptor, with libtiff's messages about the file
+// reported against `name`.  On success libtiff owns the descriptor.
+TiffPtr OpenTiffDescriptor(int fd, const std::string &name, const char *mode);
+
+// Opens an existing TIFF file for reading, without memory mapping (a file
+// that shrinks while it is read must not crash the tool).  On failure
+// reports why against the path and returns null.  *size, when given,
+// receives the file's length in bytes.
+TiffPtr OpenTiffForReading(const std::string &path, std::uint64_t *size);
+
+// When neither --csv nor ORVO_CSV names the tables, uses the tables
+// installed beside the tool (PREFIX/share/epsg_csv) if they are there.
+void UseInstalledTablesByDefault();
+
+// Prints "PROGRAM VERSION" for --version.
+void PrintVersion();
+
+} // namespace orvo_tools
+
+#endif
