@@ -1,0 +1,70 @@
+// Which GeoKey and which EPSG parameter belong in each of the seven
+// parameter slots of the CT methods that EPSG projections map to.
+#include "normalize/projection_slots.h"
+
+namespace {
+
+struct SlotRow {
+    int ct_methods[6];  // 0 ends the list
+    int key_ids[kProjParmSlots];      // 0: slot not assigned
+    int epsg_codes[kProjParmSlots];
+};
+
+// Swiss Oblique Cylindrical (CT 5) takes the projection-centre parameters,
+// as the other oblique cylindrical methods do: EPSG describes its origin by
+// the latitude and longitude of the projection centre (8811, 8812) and the
+// grid coordinates there (8816, 8817).
+constexpr SlotRow kSlotRows[] = {
+    {{1, 7, 9, 15, 16, 27},
+     {3081, 3080, 0, 0, 3092, 3082, 3083},
+     {8801, 8802, 0, 0, 8805, 8806, 8807}},
+    {{18, 26},
+     {3081, 3080, 0, 0, 0, 3082, 3083},
+     {8801, 8802, 0, 0, 0, 8806, 8807}},
+    {{3},
+     {3089, 3088, 3094, 3096, 3093, 3082, 3083},
+     {8811, 8812, 8813, 8814, 8815, 8816, 8817}},
+    {{4},
+     {3089, 3088, 3094, 0, 3093, 3082, 3083},
+     {8811, 8812, 8813, 0, 8815, 8816, 8817}},
+    {{5},
+     {3089, 3088, 0, 0, 0, 3082, 3083},
+     {8811, 8812, 0, 0, 0, 8816, 8817}},
+    {{8},
+     {3085, 3084, 3078, 3079, 0, 3082, 3083},
+     {8821, 8822, 8823, 8824, 0, 8826, 8827}},
+};
+
+const SlotRow *FindRow(int ct_method)
+{
+    for (const SlotRow &row : kSlotRows)
+        for (int ct : row.ct_methods) {
+            if (ct == 0)
+                break;
+            if (ct == ct_method)
+                return &row;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+int AssignParmSlots(int ct_method, int *epsg_codes, int *key_ids)
+{
+    if (epsg_codes)
+        for (int i = 0; i < kProjParmSlots; ++i)
+            epsg_codes[i] = 0;
+
+    const SlotRow *row = FindRow(ct_method);
+    if (!row)
+        return 0;
+    for (int i = 0; i < kProjParmSlots; ++i) {
+        if (row->key_ids[i] == 0)
+            continue;
+        if (key_ids)
+            key_ids[i] = row->key_ids[i];
+        if (epsg_codes)
+            epsg_codes[i] = row->epsg_codes[i];
+    }
+    return 1;
+}

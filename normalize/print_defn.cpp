@@ -1,0 +1,110 @@
+// The readable report of a normalized definition.
+#include <cstring>
+#include <memory>
+
+#include "orvo.h"
+#include "port/vesk.h"
+
+namespace {
+
+struct LibraryFree {
+    void operator()(char *p) const { _ORVOFree(p); }
+};
+using LibraryString = std::unique_ptr<char, LibraryFree>;
+
+bool Known(short code) { return code != KvUserDefined; }
+
+// A name from a lookup, or a library copy of the placeholder when the
+// lookup gave none.
+LibraryString NameOr(char *name, const char *placeholder)
+{
+    return LibraryString(name ? name : orvoCPLStrdup(placeholder));
+}
+
+const char *TextOr(const char *text, const char *placeholder)
+{
+    return text && *text ? text : placeholder;
+}
+
+const char *AxisOf(const char *parm_name)
+{
+    if (std::strstr(parm_name, "Long"))
+        return "Long";
+    if (std::strstr(parm_name, "Lat"))
+        return "Lat";
+    return "?";
+}
+
+void PrintParameters(const ORVODefn *defn, FILE *fp)
+{
+    vesk_Fprintf(fp, "Projection Method: %s\n",
+                 TextOr(ORVOValueName(ProjCoordTransGeoKey, defn->CTMethod), "(unknown)"));
+    const int count = defn->ParmCount < 10 ? defn->ParmCount : 10;
+    for (int i = 0; i < count; ++i) {
+        if (defn->ParmKeyIds[i] == 0)
+            continue;
+        const char *name = TextOr(ORVOKeyName(defn->ParmKeyIds[i]), "(unknown)");
+        const double value = defn->ParmValues[i];
+        if (i < 4)
+            vesk_Fprintf(fp, "   %s: %f (%s)\n", name, value,
+                         ORVODecToDMS(value, AxisOf(name), 2));
+        else if (i == 4)
+            vesk_Fprintf(fp, "   %s: %f\n", name, value);
+        else
+            vesk_Fprintf(fp, "   %s: %f m\n", name, value);
+    }
+}
+
+}  // namespace
+
+extern "C" ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp)
+{
+    if (Known(defn->PCSCode)) {
+        char *name = nullptr;
+        ORVOGetPCSInfo(defn->PCSCode, &name, nullptr, nullptr, nullptr);
+        const LibraryString text = NameOr(name, "name unknown");
+        vesk_Fprintf(fp, "PCS = %d (%s)\n", defn->PCSCode, text.get());
+    }
+    if (Known(defn->ProjectionCode)) {
+        char *name = nullptr;
+        ORVOGetProjTRFInfo(defn->ProjectionCode, &name, nullptr, nullptr);
+        const LibraryString text = NameOr(name, "");
+        vesk_Fprintf(fp, "Projection = %d (%s)\n", defn->ProjectionCode, text.get());
+    }
+    if (Known(defn->CTMethod))
+        PrintParameters(defn, fp);
+    if (Known(defn->GCSCode)) {
+        char *name = nullptr;
+        ORVOGetGCSInfo(defn->GCSCode, &name, nullptr, nullptr, nullptr);
+        const LibraryString text = NameOr(name, "(unknown)");
+        vesk_Fprintf(fp, "GCS: %d/%s\n", defn->GCSCode, text.get());
+    }
+    if (Known(defn->DatumCode)) {
+        char *name = nullptr;
+        ORVOGetDatumInfo(defn->DatumCode, &name, nullptr);
+        const LibraryString text = NameOr(name, "(unknown)");
+        vesk_Fprintf(fp, "Datum: %d/%s\n", defn->DatumCode, text.get());
+    }
+    if (Known(defn->EllipsoidCode)) {
+        char *name = nullptr;
+        ORVOGetEllipsoidInfo(defn->EllipsoidCode, &name, nullptr, nullptr);
+        const LibraryString text = NameOr(name, "(unknown)");
+        vesk_Fprintf(fp, "Ellipsoid: %d/%s (%.2f,%.2f)\n", defn->EllipsoidCode, text.get(),
+                     defn->SemiMajorAxis, defn->SemiMinorAxis);
+    }
+    if (Known(defn->PMCode)) {
+        char *name = nullptr;
+        ORVOGetPMInfo(defn->PMCode, &name, nullptr);
+        const LibraryString text = NameOr(name, "(unknown)");
+        vesk_Fprintf(fp, "Prime Meridian: %d/%s (%f/%s)\n", defn->PMCode, text.get(),
+                     defn->PMLongitude, ORVODecToDMS(defn->PMLongitude, "Long", 2));
+    }
+    if (Known(defn->LinearUnitCode)) {
+        char *name = nullptr;
+        ORVOGetUOMLengthInfo(defn->LinearUnitCode, &name, nullptr);
+        const LibraryString text = NameOr(name, "(unknown)");
+        vesk_Fprintf(fp, "Projection Linear Units: %d/%s (%fm)\n", defn->LinearUnitCode,
+                     text.get(), defn->LinearUnitToMeters);
+    }
+    orvoCSVDeaccess(nullptr);
+}

@@ -1,0 +1,17 @@
+# The comparison of orvo's PROJ.4 strings with PROJ for every EPSG
+# projected system of the bundled tables.  PROJ is linked into this check
+# program only, never into liborvo.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(ORVO_PROJ QUIET IMPORTED_TARGET proj)
+endif()
+if(NOT ORVO_PROJ_FOUND)
+  message(STATUS "PROJ not found: the PROJ comparison check is not built")
+  return()
+endif()
+
+add_executable(proj_check ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/proj_check.cpp)
+target_link_libraries(proj_check PRIVATE orvo_internal PkgConfig::ORVO_PROJ)
+add_test(NAME proj_check
+  COMMAND proj_check ${PROJECT_SOURCE_DIR}/data/epsg_csv)
+set_tests_properties(proj_check PROPERTIES TIMEOUT 120)
