@@ -1,0 +1,78 @@
+// Error reporting: the last error on record, a replaceable handler, and
+// the fatal class that ends the process after its report.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "orvo.h"
+#include "port/vesk.h"
+
+namespace {
+
+// 2000 bytes including the terminator; a longer formatted message is cut
+// at 1999 bytes rather than overflowing the buffer.
+constexpr std::size_t kLastErrorMsgSize = 2000;
+
+int g_last_error_no = 0;
+char g_last_error_msg[kLastErrorMsgSize] = "";
+orvoCPLErrorHandler g_error_handler = nullptr;
+
+void ReportV(int eclass, int errnum, const char *fmt, va_list args)
+{
+    if (fmt == nullptr)
+        g_last_error_msg[0] = '\0';
+    else
+        std::vsnprintf(g_last_error_msg, kLastErrorMsgSize, fmt, args);
+    g_last_error_no = errnum;
+
+    if (g_error_handler != nullptr)
+        g_error_handler(eclass, errnum, g_last_error_msg);
+    else
+        vesk_Fprintf(stderr, "ERROR %d: %s\n", errnum, g_last_error_msg);
+
+    if (eclass == ErrClassFatal)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" {
+
+ORVO_API void orvoCPLError(int eclass, int errnum, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    ReportV(eclass, errnum, fmt, args);
+    va_end(args);
+}
+
+ORVO_API void orvoCPLErrorReset(void)
+{
+    g_last_error_no = 0;
+    g_last_error_msg[0] = '\0';
+}
+
+ORVO_API int orvoCPLGetLastErrorNo(void)
+{
+    return g_last_error_no;
+}
+
+ORVO_API const char *orvoCPLGetLastErrorMsg(void)
+{
+    return g_last_error_msg;
+}
+
+ORVO_API void orvoCPLSetErrorHandler(orvoCPLErrorHandler handler)
+{
+    g_error_handler = handler;
+}
+
+ORVO_API void orvo_CPLAssert(const char *expr, const char *file, int line)
+{
+    orvoCPLError(ErrClassFatal, ErrNoAssertionFailed,
+                 "Assertion `%s' failed\nin file `%s', line %d\n",
+                 expr != nullptr ? expr : "", file != nullptr ? file : "", line);
+    std::abort(); // not reached: class 4 aborts; kept so the end is plain
+}
+
+} // extern "C"

@@ -1,0 +1,40 @@
+// Internals of the portability services shared by their source files and
+// reached by the tests through the static library.
+#ifndef ORVO_PORT_PORT_INTERNAL_H
+#define ORVO_PORT_PORT_INTERNAL_H
+
+#include <cstdlib>
+
+namespace orvo_port {
+
+// Current size in bytes of the shared line buffer of orvoCPLReadLine
+// (0 while it is released).
+int ReadLineBufferSize();
+
+// The C library's atoi, without its undefined behaviour on overflow:
+// leading blanks, an optional sign and leading digits count, anything
+// else is 0; a value outside int wraps as the C library's does.
+inline int AtoiValue(const char *text)
+{
+    if (text == nullptr)
+        return 0;
+    const char *p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    // Up to nine digits cannot overflow; longer numbers take the C
+    // library's own conversion so that their result matches its atoi.
+    int value = 0;
+    for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits) {
+        if (digits == 9)
+            return static_cast<int>(std::strtol(text, nullptr, 10));
+        value = value * 10 + (*p - '0');
+    }
+    return negative ? -value : value;
+}
+
+} // namespace orvo_port
+
+#endif

@@ -1,0 +1,126 @@
+// The host file and text-formatting layer, on C stdio.
+#include "port/vesk.h"
+
+#include <clocale>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <locale.h>
+
+#include "port/vesk_seam.h"
+
+namespace {
+orvo_port::ReadSeqOverride g_read_seq_override = nullptr;
+} // namespace
+
+void orvo_port::SetReadSeqOverride(ReadSeqOverride fn)
+{
+    g_read_seq_override = fn;
+}
+
+FILE *vesk_Open(const char *path, const char *mode, int /*reserved*/)
+{
+    if (path == nullptr || mode == nullptr)
+        return nullptr;
+    return std::fopen(path, mode);
+}
+
+void vesk_Close(FILE *fp, int /*reserved*/)
+{
+    if (fp != nullptr)
+        std::fclose(fp);
+}
+
+char *vesk_Fgets(char *buf, int size, FILE *fp, int /*reserved*/)
+{
+    if (buf == nullptr || fp == nullptr || size < 1)
+        return nullptr;
+    return std::fgets(buf, size, fp);
+}
+
+void vesk_CompatibleFseek(FILE *fp, long offset, int origin)
+{
+    if (fp != nullptr)
+        std::fseek(fp, offset, origin);
+}
+
+long vesk_Tell(FILE *fp, int /*reserved*/)
+{
+    return fp != nullptr ? std::ftell(fp) : -1;
+}
+
+void vesk_Seek(FILE *fp, long offset, int origin, int /*reserved*/)
+{
+    if (fp != nullptr)
+        std::fseek(fp, offset, origin);
+}
+
+std::size_t vesk_ReadSeq(FILE *fp, void *buf, std::size_t count, int /*reserved*/)
+{
+    if (fp == nullptr || (buf == nullptr && count != 0))
+        return 0;
+    if (g_read_seq_override != nullptr)
+        return g_read_seq_override(fp, buf, count);
+    return std::fread(buf, 1, count, fp);
+}
+
+void vesk_Sprintf(char *buf, std::size_t size, const char *fmt, ...)
+{
+    if (buf == nullptr || size == 0)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buf, size, fmt, args);
+    va_end(args);
+}
+
+void vesk_Fprintf(FILE *fp, const char *fmt, ...)
+{
+    if (fp == nullptr)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    std::vfprintf(fp, fmt, args);
+    va_end(args);
+}
+
+int vesk_Sscanf(const char *text, const char *fmt, ...)
+{
+    if (text == nullptr)
+        return EOF;
+    va_list args;
+    va_start(args, fmt);
+    int converted = std::vsscanf(text, fmt, args);
+    va_end(args);
+    return converted;
+}
+
+int vesk_Fscanf(FILE *fp, const char *fmt, ...)
+{
+    if (fp == nullptr)
+        return EOF;
+    va_list args;
+    va_start(args, fmt);
+    int converted = std::vfscanf(fp, fmt, args);
+    va_end(args);
+    return converted;
+}
+
+// The number is read under the "C" locale, so a process whose locale
+// writes decimals with a comma still reads "1.5" as 1.5.  The separator
+// argument needs no handling: the number ends where it can go no further.
+int vesk_ScanDouble(const char *text, const char * /*separator*/, double *value)
+{
+    if (text == nullptr)
+        return 0;
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (c_locale == locale_t(0))
+        return 0;
+    char *end = nullptr;
+    double number = strtod_l(text, &end, c_locale);
+    if (end == text)
+        return 0;
+    if (value != nullptr)
+        *value = number;
+    return 1;
+}

@@ -1,0 +1,126 @@
+// Where the CSV tables are looked for: the hook, ORVO_CSV, the probes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "orvo.h"
+#include "port/vesk.h"
+#include "support/tiff_fixture.h"
+
+namespace {
+
+// Runs the test in a directory of its own with no ORVO_CSV and no hook,
+// restoring all three afterwards.
+class CsvPath : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char *value = std::getenv("ORVO_CSV"))
+            saved_env_ = value;
+        unsetenv("ORVO_CSV");
+        orvoSetCSVFilenameHook(nullptr);
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        saved_cwd_ = cwd;
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override
+    {
+        (void)chdir(saved_cwd_.c_str());
+        if (saved_env_.empty())
+            unsetenv("ORVO_CSV");
+        else
+            setenv("ORVO_CSV", saved_env_.c_str(), 1);
+        orvoSetCSVFilenameHook(nullptr);
+    }
+
+    static bool Exists(const char *path)
+    {
+        struct stat st;
+        return stat(path, &st) == 0;
+    }
+    void MakeRelativeProbe()
+    {
+        ASSERT_EQ(mkdir("csv", 0755), 0);
+        FILE *fp = std::fopen("csv/pcs.csv", "w");
+        ASSERT_NE(fp, nullptr);
+        std::fputs("COORD_REF_SYS_CODE\n", fp);
+        std::fclose(fp);
+    }
+
+    orvo_test::TempDir dir_;
+    std::string saved_env_;
+    std::string saved_cwd_;
+};
+
+const char *HookPath(const char *basename)
+{
+    static std::string path;
+    path = std::string("/hooked/") + basename;
+    return path.c_str();
+}
+
+const char *NullHook(const char *) { return nullptr; }
+
+} // namespace
+
+TEST_F(CsvPath, EnvironmentDirectoryWinsOverTheProbes)
+{
+    MakeRelativeProbe();
+    setenv("ORVO_CSV", "/data/epsg", 1);
+    EXPECT_STREQ(orvoCSVFilename("gcs.csv"), "/data/epsg/gcs.csv");
+}
+
+TEST_F(CsvPath, ProbesThenFallback)
+{
+    if (Exists("/usr/local/share/epsg/csv/pcs.csv"))
+        GTEST_SKIP() << "this machine has tables in /usr/local/share/epsg/csv";
+    MakeRelativeProbe();
+    EXPECT_STREQ(orvoCSVFilename("gcs.csv"), "csv/gcs.csv");
+
+    // Nothing is remembered: without the probe file the next call falls on.
+    ASSERT_EQ(std::remove("csv/pcs.csv"), 0);
+    if (Exists("share/epsg_csv/pcs.csv") || Exists("/usr/share/epsg_csv/pcs.csv"))
+        GTEST_SKIP() << "this machine has tables in a probed directory";
+    EXPECT_STREQ(orvoCSVFilename("gcs.csv"), "/usr/local/share/epsg_csv/gcs.csv");
+}
+
+TEST_F(CsvPath, PathsTooLongForTheBufferAreRefused)
+{
+    // "%s/%s" with the base name must fit 511 bytes plus the terminator.
+    const std::string base = "gcs.csv";
+    std::string fits(511 - 1 - base.size(), 'd');
+    setenv("ORVO_CSV", fits.c_str(), 1);
+    EXPECT_EQ(std::string(orvoCSVFilename(base.c_str())), fits + "/" + base);
+
+    // One byte more: refused, never cut (a cut path could name another
+    // file).  The refused path opens nothing.
+    MakeRelativeProbe();
+    std::string too_long = fits + "d";
+    setenv("ORVO_CSV", too_long.c_str(), 1);
+    const char *refused = orvoCSVFilename(base.c_str());
+    EXPECT_STREQ(refused, "");
+    EXPECT_EQ(vesk_Open(refused, "rb", 0), nullptr);
+    EXPECT_EQ(orvoCSVScanFile(refused, 0, "1", CSVMatchInteger), nullptr);
+    EXPECT_STREQ(orvoCSVGetField(refused, "a", "1", CSVMatchInteger, "b"), "");
+
+    // An overlong base name on the probed directories is refused too.
+    unsetenv("ORVO_CSV");
+    EXPECT_STREQ(orvoCSVFilename(std::string(600, 'b').c_str()), "");
+}
+
+TEST_F(CsvPath, HookReplacesTheWholeSearch)
+{
+    setenv("ORVO_CSV", "/data/epsg", 1);
+    orvoSetCSVFilenameHook(&HookPath);
+    EXPECT_STREQ(orvoCSVFilename("datum.csv"), "/hooked/datum.csv");
+    // A hook that gives no path yields the empty path, never null.
+    orvoSetCSVFilenameHook(&NullHook);
+    EXPECT_STREQ(orvoCSVFilename("datum.csv"), "");
+    orvoSetCSVFilenameHook(nullptr);
+    EXPECT_STREQ(orvoCSVFilename("datum.csv"), "/data/epsg/datum.csv");
+}

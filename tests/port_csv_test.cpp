@@ -1,0 +1,430 @@
+// CSV tables: syntax, loading and its line index, the cache, the binary
+// search, file mode after a short read, and malformed files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "orvo.h"
+#include "port/csv_internal.h"
+#include "port/port_internal.h"
+#include "port/vesk.h"
+#include "port/vesk_seam.h"
+#include "support/tiff_fixture.h"
+
+namespace {
+
+using orvo_port::CSVCachedTable;
+using orvo_port::CSVTable;
+
+std::vector<std::string> ToVector(char **list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; list != nullptr && list[i] != nullptr; ++i)
+        out.emplace_back(list[i]);
+    return out;
+}
+
+struct Report {
+    int eclass = 0;
+    int errnum = 0;
+    std::string msg;
+    int calls = 0;
+};
+Report g_report;
+
+void RecordReport(int eclass, int errnum, const char *msg)
+{
+    g_report = {eclass, errnum, msg, g_report.calls + 1};
+}
+
+// Reads one byte less than asked, as when the file shrank after its
+// length was taken.
+std::size_t ShortRead(FILE *fp, void *buf, std::size_t count)
+{
+    return count == 0 ? 0 : std::fread(buf, 1, count - 1, fp);
+}
+
+class CsvTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orvoCSVDeaccess(nullptr);
+        g_report = Report{};
+        orvoCPLSetErrorHandler(&RecordReport);
+    }
+    void TearDown() override
+    {
+        orvo_port::SetReadSeqOverride(nullptr);
+        orvoCSVDeaccess(nullptr);
+        orvoCPLSetErrorHandler(nullptr);
+    }
+
+    std::string Write(const std::string &name, const std::string &bytes)
+    {
+        std::string path = dir_.file(name);
+        FILE *fp = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(fp, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), fp);
+        std::fclose(fp);
+        return path;
+    }
+
+    orvo_test::TempDir dir_;
+};
+
+} // namespace
+
+TEST(CsvSyntax, SplittingRecords)
+{
+    struct Case {
+        const char *text;
+        std::vector<std::string> fields;
+    } const cases[] = {
+        {"1,\"a,b\",", {"1", "a,b", ""}},
+        {"\"\"\"x\"\"\"", {"\"x\""}},
+        {"ab\"c,d\"e,f", {"abc,de", "f"}},          // quotes open anywhere
+        {"a\"\"b", {"ab"}},                          // an empty quoted part
+        {",", {"", ""}},
+        {"", {}},
+        {"a,,b", {"a", "", "b"}},
+        {"\"two\nlines\",x", {"two\nlines", "x"}},
+        {"\"never closed,", {"never closed,", ""}}, // unbalanced: no overrun
+        {"\"", {""}},
+    };
+    for (const Case &c : cases) {
+        char **list = orvo_port::CSVSplitFields(c.text);
+        ASSERT_NE(list, nullptr) << c.text;
+        EXPECT_EQ(ToVector(list), c.fields) << c.text;
+        orvoCSLDestroy(list);
+    }
+    std::string longfield(5000, 'w');
+    char **list = orvo_port::CSVSplitFields(("\"" + longfield + "\",1").c_str());
+    EXPECT_EQ(ToVector(list), (std::vector<std::string>{longfield, "1"}));
+    orvoCSLDestroy(list);
+}
+
+// Loading indexes all lines in one sweep; it must find exactly the lines
+// (and leave exactly the text) that ending one line after another gives,
+// stopping after as many lines as there are line feeds.
+TEST(CsvSyntax, LineIndexAgreesWithLineByLineWalk)
+{
+    using orvo_port::LineScanner;
+    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable, LineScanner::Sse2,
+                                     LineScanner::Avx2, LineScanner::Avx512};
+    const char alphabet[] = {'a', '1', ',', ' ', '"', '"', '\\', '\r', '\n', '\n', '\0'};
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 3000; ++round) {
+        std::size_t size = random() % (round < 2000 ? 200 : 1500);
+        std::string text(size, ' ');
+        for (char &c : text)
+            c = alphabet[random() % sizeof alphabet];
+
+        std::vector<char> walked(text.begin(), text.end());
+        walked.push_back('\0');
+        std::vector<std::size_t> want;
+        std::size_t bound = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        char *end = walked.data() + size;
+        for (char *line = orvo_port::CSVNextLine(walked.data(), end);
+             line != nullptr && want.size() < bound; line = orvo_port::CSVNextLine(line, end))
+            want.push_back(static_cast<std::size_t>(line - walked.data()));
+
+        for (LineScanner scanner : kScanners) {
+            if (!orvo_port::CSVLineScannerAvailable(scanner))
+                continue;
+            SCOPED_TRACE("scanner " + std::to_string(static_cast<int>(scanner)) + ", round " +
+                         std::to_string(round));
+            std::vector<char> swept(text.begin(), text.end());
+            swept.push_back('\0');
+            orvo_port::LineIndex index =
+                orvo_port::CSVIndexLinesUsing(scanner, swept.data(), size);
+            std::vector<std::size_t> got;
+            for (int i = 0; i < index.Count; ++i)
+                got.push_back(static_cast<std::size_t>(index.Starts[i] - swept.data()));
+
+            ASSERT_EQ(got, want);
+            // Every line kept reads the same; bytes after the last may differ.
+            for (std::size_t i = 0; i < got.size(); ++i)
+                ASSERT_STREQ(swept.data() + got[i], walked.data() + got[i]);
+            ASSERT_STREQ(swept.data(), walked.data()); // the header
+            ASSERT_EQ(index.Starts == nullptr, index.Count == 0);
+            _ORVOFree(index.Starts);
+            _ORVOFree(index.FirstFieldValues);
+        }
+    }
+}
+
+TEST(CsvSyntax, KeyCriteria)
+{
+    struct Case {
+        const char *field;
+        const char *value;
+        int criterion;
+        bool match;
+    } const cases[] = {
+        {"Abc", "Abc", CSVMatchExact, true},     {"Abc", "abc", CSVMatchExact, false},
+        {"Abc", "aBC", CSVMatchCaseless, true},  {"Abc", "abd", CSVMatchCaseless, false},
+        {" 0042", "42", CSVMatchInteger, true},  {"42abc", "+42", CSVMatchInteger, true},
+        {"abc", "0", CSVMatchInteger, true},     {"-7", "7", CSVMatchInteger, false},
+        {"99999999999", "99999999999", CSVMatchInteger, true},
+        {"1", "1", 3, false},                    {"1", "1", -1, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(orvo_port::CSVKeyMatches(c.field, c.value, c.criterion), c.match)
+            << c.field << " / " << c.value << " / " << c.criterion;
+}
+
+TEST_F(CsvTable, LoadsOnceAndAnswersByName)
+{
+    std::string path = Write("units.csv",
+                             "CODE,Name,\"Fac,tor\"\r\n"
+                             "\r\n"
+                             "9001,metre,1\r\n"
+                             "\n\n"
+                             "9002,foot,\"0.3048\"\r\n"
+                             "9003,\"US \"\"survey\"\" foot\",0.3048006\n");
+
+    EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "name"), 1);
+    EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "fac,tor"), 2);
+    EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "missing"), -1);
+    CSVTable *table = CSVCachedTable(path.c_str());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->RawText, nullptr); // header only until the first scan
+
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "9002", CSVMatchInteger, "FAC,TOR"),
+                 "0.3048");
+    EXPECT_EQ(table->File, nullptr);
+    EXPECT_EQ(table->LineCount, 3); // empty lines are skipped
+    EXPECT_NE(table->FirstFieldValues, nullptr);
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "NAME", "us \"SURVEY\" foot", CSVMatchCaseless,
+                                 "Fac,tor"),
+                 "0.3048006");
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "Name", "US \"survey\" foot", CSVMatchExact,
+                                 "code"),
+                 "9003");
+    char **record = orvoCSVScanFileByName(path.c_str(), "Name", "metre", CSVMatchExact);
+    EXPECT_EQ(ToVector(record), (std::vector<std::string>{"9001", "metre", "1"}));
+    EXPECT_EQ(g_report.calls, 0);
+}
+
+TEST_F(CsvTable, AbsentThingsGiveEmptyNullOrMinusOne)
+{
+    std::string path = Write("t.csv", "code,name\n1,one\n2\n");
+    std::string nowhere = dir_.file("nowhere.csv");
+    const char *kEmpty[][4] = {
+        {path.c_str(), "code", "3", "name"},    // no such key
+        {path.c_str(), "nope", "1", "name"},    // no such key field
+        {path.c_str(), "code", "1", "nope"},    // no such target field
+        {path.c_str(), "code", "2", "name"},    // record too short
+        {nowhere.c_str(), "code", "1", "name"}, // file cannot be opened
+    };
+    for (auto &c : kEmpty) {
+        const char *field = orvoCSVGetField(c[0], c[1], c[2], CSVMatchInteger, c[3]);
+        ASSERT_NE(field, nullptr);
+        EXPECT_STREQ(field, "") << c[1] << " " << c[2] << " " << c[3];
+    }
+    EXPECT_EQ(orvoCSVScanFile(path.c_str(), -1, "1", CSVMatchInteger), nullptr);
+    EXPECT_EQ(orvoCSVScanFile(path.c_str(), 5, "1", CSVMatchInteger), nullptr);
+    EXPECT_EQ(orvoCSVScanFile(nowhere.c_str(), 0, "1", CSVMatchInteger), nullptr);
+    EXPECT_EQ(orvoCSVScanFile(nullptr, 0, "1", CSVMatchInteger), nullptr);
+    EXPECT_EQ(orvoCSVScanFileByName(path.c_str(), "nope", "1", CSVMatchInteger), nullptr);
+    EXPECT_EQ(orvoCSVGetFileFieldId(nowhere.c_str(), "code"), -1);
+    EXPECT_EQ(CSVCachedTable(nowhere.c_str()), nullptr); // nothing recorded
+    EXPECT_EQ(g_report.calls, 0);                          // and nothing reported
+}
+
+TEST_F(CsvTable, SecondFieldOfTheSameRecordIsServedFromTheCache)
+{
+    std::string path = Write("pm.csv", "code,name,lon\n8901,Greenwich,0\n8903,Paris,2.33\n");
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "8903", CSVMatchInteger, "name"), "Paris");
+    CSVTable *table = CSVCachedTable(path.c_str());
+    ASSERT_NE(table, nullptr);
+    // Spoil the loaded line: a new scan would now read another value.
+    char *line = table->LineStarts[table->CurrentLine];
+    std::memset(line + std::strlen(line) - 4, '9', 4);
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "8903", CSVMatchInteger, "lon"), "2.33");
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "8901", CSVMatchInteger, "name"),
+                 "Greenwich");
+}
+
+TEST_F(CsvTable, PathsDifferingInCaseShareOneTable)
+{
+    std::string path = Write("gcs.csv", "code,name\n4326,WGS 84\n");
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "4326", CSVMatchInteger, "name"), "WGS 84");
+    std::string upper = dir_.path() + "/GCS.CSV"; // no such file on disk
+    EXPECT_STREQ(orvoCSVGetField(upper.c_str(), "code", "4326", CSVMatchInteger, "name"),
+                 "WGS 84");
+    EXPECT_EQ(CSVCachedTable(upper.c_str()), CSVCachedTable(path.c_str()));
+
+    // Releasing by either spelling releases it, and the line buffer with it.
+    orvoCSVDeaccess(upper.c_str());
+    EXPECT_EQ(CSVCachedTable(path.c_str()), nullptr);
+    EXPECT_EQ(orvo_port::ReadLineBufferSize(), 0);
+}
+
+TEST_F(CsvTable, BinarySearchOnlyOnANeverDecreasingFirstColumn)
+{
+    // An ascending column with gaps: every key is found, absent ones not.
+    std::string rows = "code,value\n";
+    for (int code = 10; code < 3010; code += 3)
+        rows += std::to_string(code) + ",v" + std::to_string(code) + "\n";
+    std::string ascending = Write("asc.csv", rows);
+    for (int code = 10; code < 3010; code += 3)
+        ASSERT_STREQ(orvoCSVGetField(ascending.c_str(), "code", std::to_string(code).c_str(),
+                                     CSVMatchInteger, "value"),
+                     ("v" + std::to_string(code)).c_str());
+    for (const char *absent : {"9", "11", "3011", "-5", "x"})
+        EXPECT_EQ(orvoCSVScanFile(ascending.c_str(), 0, absent, CSVMatchInteger), nullptr)
+            << absent;
+    EXPECT_NE(CSVCachedTable(ascending.c_str())->FirstFieldValues, nullptr);
+
+    // Equal neighbours still count as ascending; the halving meets the
+    // middle line first, where a line-by-line scan would meet the first.
+    std::string repeated = Write("rep.csv", "code,v\n1,a\n1,b\n1,c\n1,d\n1,e\n");
+    char **record = orvoCSVScanFile(repeated.c_str(), 0, "1", CSVMatchInteger);
+    EXPECT_EQ(ToVector(record), (std::vector<std::string>{"1", "c"}));
+    // A text comparison on the same column scans line by line.
+    record = orvoCSVScanFile(repeated.c_str(), 1, "a", CSVMatchExact);
+    EXPECT_EQ(ToVector(record), (std::vector<std::string>{"1", "a"}));
+
+    // A quoted first column is indexed by its field values, not by the raw
+    // line (which reads as 0 everywhere).
+    std::string quoted = Write("quoted.csv", "code,v\n\"10\",a\n\"2\"0,b\n\" 30\",c\n");
+    EXPECT_STREQ(orvoCSVGetField(quoted.c_str(), "code", "20", CSVMatchInteger, "v"), "b");
+    EXPECT_STREQ(orvoCSVGetField(quoted.c_str(), "code", "30", CSVMatchInteger, "v"), "c");
+    EXPECT_EQ(orvoCSVScanFile(quoted.c_str(), 0, "0", CSVMatchInteger), nullptr);
+    EXPECT_NE(CSVCachedTable(quoted.c_str())->FirstFieldValues, nullptr);
+
+    // 1, 3, 2: no index, yet the line of 2 is found by scanning.
+    std::string unordered = Write("unord.csv", "code,v\n1,a\n3,b\n2,c\n");
+    EXPECT_STREQ(orvoCSVGetField(unordered.c_str(), "code", "2", CSVMatchInteger, "v"), "c");
+    EXPECT_EQ(CSVCachedTable(unordered.c_str())->FirstFieldValues, nullptr);
+}
+
+TEST_F(CsvTable, QuotedLineBreaksKeptWhenLoadedDroppedInFileMode)
+{
+    const std::string text = "code,name,x\n1,\"two\nlines\",z\n2,plain,y\n";
+    std::string loaded = Write("loaded.csv", text);
+    EXPECT_STREQ(orvoCSVGetField(loaded.c_str(), "code", "1", CSVMatchInteger, "name"),
+                 "two\nlines");
+    EXPECT_STREQ(orvoCSVGetField(loaded.c_str(), "code", "2", CSVMatchInteger, "x"), "y");
+    EXPECT_EQ(CSVCachedTable(loaded.c_str())->LineCount, 2);
+
+    FILE *fp = vesk_Open(loaded.c_str(), "rb", 0);
+    EXPECT_EQ(orvoCSVGetFieldId(fp, "NAME"), 1);
+    char **record = orvoCSVScanLines(fp, 2, "y", CSVMatchExact);
+    EXPECT_EQ(ToVector(record), (std::vector<std::string>{"2", "plain", "y"}));
+    orvoCSLDestroy(record);
+    EXPECT_EQ(orvoCSVScanLines(fp, 0, "1", CSVMatchInteger), nullptr); // at the end
+    EXPECT_EQ(orvoCSVGetFieldId(fp, "x"), 2);                          // rewinds
+    record = orvoCSVReadParseLine(fp);
+    EXPECT_EQ(ToVector(record), (std::vector<std::string>{"1", "twolines", "z"}));
+    orvoCSLDestroy(record);
+    vesk_Close(fp, 0);
+    EXPECT_EQ(orvoCSVReadParseLine(nullptr), nullptr);
+    EXPECT_EQ(orvoCSVScanLines(nullptr, 0, "1", CSVMatchInteger), nullptr);
+    EXPECT_EQ(orvoCSVGetFieldId(nullptr, "x"), -1);
+}
+
+TEST_F(CsvTable, ShortReadReportsAndFallsBackToFileMode)
+{
+    std::string path = Write("short.csv", "code,name\n1,\"a\nb\"\n2,two\n");
+    orvo_port::SetReadSeqOverride(&ShortRead);
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "2", CSVMatchInteger, "name"), "two");
+    EXPECT_EQ(g_report.calls, 1);
+    EXPECT_EQ(g_report.eclass, ErrClassFailure);
+    EXPECT_EQ(g_report.errnum, ErrNoFileIO);
+    EXPECT_EQ(g_report.msg, "Read of file " + path + " failed.");
+    CSVTable *table = CSVCachedTable(path.c_str());
+    EXPECT_EQ(table->RawText, nullptr);
+    EXPECT_NE(table->File, nullptr);
+    // File mode joins the quoted line break away.
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "1", CSVMatchInteger, "name"), "ab");
+    EXPECT_EQ(g_report.calls, 2); // every scan tries the load again
+
+    orvo_port::SetReadSeqOverride(nullptr);
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "2", CSVMatchInteger, "name"), "two");
+    EXPECT_NE(table->RawText, nullptr);
+    EXPECT_EQ(table->File, nullptr);
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "1", CSVMatchInteger, "name"), "a\nb");
+    EXPECT_EQ(g_report.calls, 2);
+}
+
+TEST_F(CsvTable, MalformedFilesAreReadWithinTheirText)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *key;
+        const char *want; // field "b" of the record whose "a" is key
+        int lines;
+    };
+    const std::string big(2 << 20, 'm');
+    const Case cases[] = {
+        {"empty", "", "1", "", 0},
+        {"header only", "a,b\n", "1", "", 0},
+        {"no line end", "a,b", "1", "", 0},
+        {"last line unterminated", "a,b\n1,x", "1", "x", 1},
+        // An unbalanced quote swallows the rest of the text into one line.
+        {"unbalanced quote", "a,b\n1,\"x\n2,y\n", "1", "x\n2,y\n", 1},
+        {"unbalanced at end", "a,b\n1,x\n2,\"", "2", "", 2},
+        // A NUL byte ends its line's text; the lines after it still count.
+        {"NUL byte", std::string("a,b\n1,x\0yz\n2,w\n", 15), "2", "w", 2},
+        {"megabyte line", "a,b\n1," + big + "\n2,s\n", "1", big.c_str(), 2},
+        {"megabyte header", "a," + big + "\n1,q\n", "1", "", 1},
+        {"only line ends", "\r\n\n\r\n", "1", "", 0},
+        {"CR only", "a,b\r1,x\r2,y\r", "1", "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Write("bad.csv", c.bytes);
+        const char *field = orvoCSVGetField(path.c_str(), "a", c.key, CSVMatchInteger, "b");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(std::string(field), c.want);
+        CSVTable *table = CSVCachedTable(path.c_str());
+        if (table != nullptr && table->RawText != nullptr) {
+            EXPECT_EQ(table->LineCount, c.lines);
+        }
+
+        // The same file read record by record from disk ends as well.
+        orvoCSVDeaccess(path.c_str());
+        FILE *fp = vesk_Open(path.c_str(), "rb", 0);
+        int records = 0;
+        while (char **record = orvoCSVReadParseLine(fp)) {
+            orvoCSLDestroy(record);
+            ASSERT_LT(++records, 100);
+        }
+        vesk_Close(fp, 0);
+        orvoCSVDeaccess(nullptr);
+        orvoCPLReadLine(nullptr);
+    }
+    EXPECT_EQ(g_report.calls, 0);
+}
+
+TEST_F(CsvTable, DeaccessOfEverything)
+{
+    // On an empty cache nothing at all happens, the line buffer included.
+    std::string lines = Write("lines.txt", "x\ny\n");
+    FILE *fp = vesk_Open(lines.c_str(), "rb", 0);
+    EXPECT_STREQ(orvoCPLReadLine(fp), "x");
+    orvoCSVDeaccess(nullptr);
+    EXPECT_GT(orvo_port::ReadLineBufferSize(), 0);
+    EXPECT_STREQ(orvoCPLReadLine(fp), "y");
+    vesk_Close(fp, 0);
+
+    std::string a = Write("a.csv", "k,v\n1,a\n");
+    std::string b = Write("b.csv", "k,v\n1,b\n");
+    EXPECT_STREQ(orvoCSVGetField(a.c_str(), "k", "1", CSVMatchInteger, "v"), "a");
+    EXPECT_STREQ(orvoCSVGetField(b.c_str(), "k", "1", CSVMatchInteger, "v"), "b");
+    orvoCSVDeaccess(nullptr);
+    EXPECT_EQ(CSVCachedTable(a.c_str()), nullptr);
+    EXPECT_EQ(CSVCachedTable(b.c_str()), nullptr);
+    EXPECT_EQ(orvo_port::ReadLineBufferSize(), 0);
+    // A table released reloads from disk, so a changed file is seen.
+    Write("a.csv", "k,v\n1,changed\n");
+    EXPECT_STREQ(orvoCSVGetField(a.c_str(), "k", "1", CSVMatchInteger, "v"), "changed");
+}
