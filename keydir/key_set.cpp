@@ -145,7 +145,9 @@ int SetKey(HandleState &st, int key, const NewValue &v)
         rec.Count = v.count;
         CopyValues(rec, v);
     } else {
-        if (gt.NumKeys >= kMaxKeys || gt.NumKeys + 1 >= st.record_capacity)
+        // The limit is NumKeys reaching 100 exactly: a file loaded with more
+        // keys still takes new ones into its spare records.
+        if (gt.NumKeys == kMaxKeys || gt.NumKeys + 1 >= st.record_capacity)
             return 0;
         void *data = nullptr;
         int doublesUsed = 0;

@@ -1,5 +1,6 @@
 // Writing the in-memory directory back into the three GeoTIFF tags.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "keydir/keydir_internal.h"
@@ -16,6 +17,18 @@ template <typename T> using Block = std::unique_ptr<T, BlockFree>;
 bool HoldsShortArray(const GeoKeyRecord &rec)
 {
     return rec.Type == TYPE_SHORT && rec.Count > 1;
+}
+
+// The characters of a text key that are written: those before its
+// terminator, which is the last of its Count bytes or an earlier NUL (a
+// text cut short at the end of a loaded GeoAsciiParamsTag holds its "|",
+// turned into a NUL, before the terminator).  Written with "|" behind them,
+// so no NUL ever reaches the tag and cuts off the texts that follow.
+int WrittenTextChars(const GeoKeyRecord &rec)
+{
+    return rec.Count > 0
+               ? static_cast<int>(strnlen(static_cast<const char *>(rec.Data), rec.Count - 1))
+               : 0;
 }
 
 // SortKeysById: the record positions in ascending key id.  Returns how
@@ -71,7 +84,7 @@ bool BuildLayout(const ORVO &gt, const int *order, Layout &out)
             // The key's offset is the texts before it.
             if (textTotal > kMaxField)
                 return false;
-            textTotal += rec.Count;
+            textTotal += WrittenTextChars(rec) + 1;
             break;
         default:
             return false;
@@ -135,12 +148,14 @@ bool BuildLayout(const ORVO &gt, const int *order, Layout &out)
                                                    gt.Doubles);
             break;
         default: { // TYPE_ASCII
+            const int chars = WrittenTextChars(rec);
             entry[1] = GeoAsciiParamsTag;
+            entry[2] = static_cast<unsigned short>(chars + 1);
             entry[3] = static_cast<unsigned short>(textAt);
             char *dst = out.text.get() + textAt;
-            _ORVOmemcpy(dst, rec.Data, rec.Count);
-            dst[rec.Count - 1] = '|';
-            textAt += rec.Count;
+            _ORVOmemcpy(dst, rec.Data, chars);
+            dst[chars] = '|';
+            textAt += chars + 1;
             break;
         }
         }

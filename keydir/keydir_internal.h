@@ -15,7 +15,7 @@ inline constexpr int kKeyIdCount = 65536;
 // Spare values behind the loaded Shorts and Doubles, and spare records.
 inline constexpr int kSpareValues = 1000;
 inline constexpr int kSpareRecords = 100;
-// ORVOKeySet refuses a new key once the handle holds this many.
+// ORVOKeySet refuses a new key when the handle holds exactly this many.
 inline constexpr int kMaxKeys = 100;
 // Largest value a 16-bit directory field (Count, Value_Offset) can hold.
 inline constexpr int kMaxField = 65535;

@@ -114,6 +114,16 @@ int DefaultSetTag(TIFF *tif, int tag, int count, void *value)
         return 0;
     tag = static_cast<uint16_t>(tag);
     const auto ttag = static_cast<uint32_t>(tag);
+    // libtiff copies count values of the width it knows the tag by out of
+    // `value`; for the GeoTIFF tags that must be the width of the values
+    // handed in (a file opened without the tags registered may make libtiff
+    // take the key directory as 8-byte values).
+    const int type = DefaultTagType(tif, tag);
+    if (type != TYPE_UNKNOWN && type != TYPE_ASCII) {
+        const TIFFField *field = TIFFFindField(tif, ttag, TIFF_ANY);
+        if (field == nullptr || TIFFDataWidth(TIFFFieldDataType(field)) != TagTypeSize[type])
+            return 0;
+    }
     switch (FormOf(tif, tag, 1)) {
     case CountForm::None:
         return TIFFSetField(tif, ttag, value);

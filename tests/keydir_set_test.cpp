@@ -221,6 +221,21 @@ TEST(KeySet, RoomForNewKeys)
         ASSERT_EQ(ORVOKeySet(loaded.get(), 5000 + i, TYPE_SHORT, 1, i), 1) << i;
     EXPECT_EQ(loaded->NumKeys, 100);
     EXPECT_EQ(ORVOKeySet(loaded.get(), 6000, TYPE_SHORT, 1, 1), 0);
+
+    // A file loaded with 120 keys (past the limit of 100) still takes new
+    // keys, into its 100 spare records (record 0 unused).
+    std::vector<orvo_test::KeyEntry> many;
+    for (int i = 0; i < 120; ++i)
+        many.push_back({static_cast<unsigned short>(1000 + i), 0, 1, 1});
+    TagStore big;
+    big.SetShorts(GeoKeyDirectoryTag, MakeKeyDirectory(many));
+    HandlePtr large(big.NewHandle());
+    ASSERT_NE(large, nullptr);
+    ASSERT_EQ(large->NumKeys, 120);
+    for (int i = 1; i <= 99; ++i)
+        ASSERT_EQ(ORVOKeySet(large.get(), 5000 + i, TYPE_SHORT, 1, i), 1) << i;
+    EXPECT_EQ(ORVOKeySet(large.get(), 6000, TYPE_SHORT, 1, 1), 0);
+    EXPECT_EQ(large->NumKeys, 219);
 }
 
 TEST(KeySet, OneValueOnASeveralValuedShortKey)
