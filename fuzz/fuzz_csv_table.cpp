@@ -23,8 +23,6 @@ using orvo_fuzz::ByteReader;
 
 namespace {
 
-bool g_raw_index_unsound = false;
-
 [[noreturn]] void Fail(const char *what)
 {
     char message[256];
@@ -77,12 +75,6 @@ void CheckFound(char **record, int column, const std::string &value, int criteri
     if (record == nullptr)
         return;
     Walk(record);
-    // The binary search on the first column reads the raw line, where a
-    // quoted number reads as 0 and a line that starts with a NUL byte has
-    // no fields at all (both kept in tests/regression_csv_first_column_
-    // test.cpp); its records are only checked for tables without either.
-    if (g_raw_index_unsound && column == 0 && criterion == CSVMatchInteger)
-        return;
     if (column < 0 || orvoCSLCount(record) <= column)
         Fail("scan returned a record without the key column");
     if (!Matches(record[column], value, criterion)) {
@@ -146,8 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string target = in.bytes(in.u8()).c_str();
     const std::string table = in.rest();
 
-    g_raw_index_unsound = table.find('"') != std::string::npos ||
-                          table.find('\0') != std::string::npos;
     const std::string &path = TablePath();
     if (!orvo_fuzz::WriteFile(path, table))
         Fail("cannot write the table file");

@@ -170,26 +170,8 @@ void ApplyOperations(ORVO *gt, ByteReader &in)
 }
 
 // The keys of the handle written and reloaded must read the same.
-// A text key holding a NUL before its last counted byte: the writer puts
-// that NUL into GeoAsciiParamsTag and cuts off the texts behind it (kept in
-// tests/regression_keydir_text_rewrite_test.cpp), so such handles are not
-// checked for a round trip.
-bool HoldsEmbeddedNul(ORVO *gt)
-{
-    for (int key : KeyIds(gt)) {
-        int type = 0;
-        const int count = ORVOKeyInfo(gt, key, nullptr, &type);
-        if (type == TYPE_ASCII && count > 0 &&
-            KeyBytes(gt, key, &type).size() + 1 < static_cast<size_t>(count))
-            return true;
-    }
-    return false;
-}
-
 void CheckRoundTrip(ORVO *first, TagStore &store)
 {
-    if (HoldsEmbeddedNul(first))
-        return;
     if (ORVOWriteKeys(first) != 1)
         return; // refused (16-bit overflow): nothing was set
     ORVO *second = LoadFrom(store);

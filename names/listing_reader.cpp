@@ -131,7 +131,7 @@ private:
         int rows = 0;
         int columns = 0;
         if (vesk_Sscanf(line_, "%99[^( ] (%d,%d):\n", name, &rows, &columns) != 3 ||
-            rows < 1 || columns < 1 || rows > kMaxTagValues || columns > kMaxTagValues ||
+            rows < 0 || columns < 1 || rows > kMaxTagValues || columns > kMaxTagValues ||
             rows * columns > kMaxTagValues) {
             Report(line_);
             return Block::Failed;
@@ -159,7 +159,10 @@ private:
                 p = NextValue(p);
             }
         }
-        if (gt_->Methods.SetTag != nullptr)
+        // A "(0,n)" block (the writer's head for a tag with less than one
+        // whole row) is read past: setting a tag without values would only
+        // leave an empty entry in the file.
+        if (rows > 0 && gt_->Methods.SetTag != nullptr)
             gt_->Methods.SetTag(gt_->Tif, tag, rows * columns, values);
         return Block::Done;
     }

@@ -60,21 +60,18 @@ public:
         void *values = nullptr;
         if (!gt->Methods.GetTag(gt->Tif, tag, &count, &values))
             return;
+        // Values beyond the last whole row are not listed; a tag with less
+        // than one whole row still gets its head, as "(0,n)".
         const int rows = count > 0 && values != nullptr ? count / columns : 0;
-        // A tag without one whole row has nothing to list, and a "(0,n)"
-        // head would make the listing unreadable for ORVOImport.
-        if (rows > 0) {
-            char item[kLineBufferSize];
-            vesk_Sprintf(item, sizeof item, "      %s (%d,%d):\n", ORVOTagName(tag), rows,
-                         columns);
-            Put(item);
-            const auto *doubles = static_cast<const double *>(values);
-            for (int row = 0; row < rows; ++row) {
-                Put("         ");
-                for (int column = 0; column < columns; ++column)
-                    Double(doubles[row * columns + column]);
-                Put("\n");
-            }
+        char item[kLineBufferSize];
+        vesk_Sprintf(item, sizeof item, "      %s (%d,%d):\n", ORVOTagName(tag), rows, columns);
+        Put(item);
+        const auto *doubles = static_cast<const double *>(values);
+        for (int row = 0; row < rows; ++row) {
+            Put("         ");
+            for (int column = 0; column < columns; ++column)
+                Double(doubles[row * columns + column]);
+            Put("\n");
         }
         _ORVOFree(values);
     }

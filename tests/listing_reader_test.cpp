@@ -130,7 +130,7 @@ TEST_F(ListingReader, RefusedLinesAreReported)
         {"      FooTag (1,3):\n         1 2 3\n", "", "FooTag"},
         {"      Unknown-256 (1,3):\n         1 2 3\n", "", "Unknown-256"},
         {"      ModelPixelScaleTag (1,3):\n         1 x 3\n", "", "x 3"},
-        {"      ModelPixelScaleTag (0,3):\n", "", "ModelPixelScaleTag (0,3):"},
+        {"      ModelPixelScaleTag (-1,3):\n", "", "ModelPixelScaleTag (-1,3):"},
         {"      ModelPixelScaleTag (1,-3):\n", "", "ModelPixelScaleTag (1,-3):"},
         {"      ModelTiepointTag (34,3):\n", "", "ModelTiepointTag (34,3):"},
         {"      " + long_name + " (1,3):\n", "", long_name + " (1,3):"},
@@ -240,6 +240,20 @@ TEST_F(ListingReader, TagsAndBothNamesOfTheMatrix)
                   (std::vector<double>{0, 1.5, 2, 450000, 4000000, 0}));
         EXPECT_EQ(store.SetCalls(), 2);
     }
+}
+
+// The writer's head for a tag with less than one whole row is read past
+// without touching the tag, and the listing goes on.
+TEST_F(ListingReader, TagBlockWithoutRows)
+{
+    const Outcome out =
+        Import(gt_.get(), Listing("      ModelPixelScaleTag (0,3):\n",
+                                  "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"));
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(out.errors, "");
+    EXPECT_FALSE(store_.Doubles(ModelPixelScaleTag));
+    EXPECT_EQ(store_.SetCalls(), 0);
+    EXPECT_EQ(Short(GTModelTypeGeoKey), 1);
 }
 
 TEST_F(ListingReader, KeysBeforeAFailingBlockStay)

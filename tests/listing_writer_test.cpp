@@ -92,7 +92,7 @@ TEST(ListingWriter, TagRowsAndColumns)
     store.SetDoubles(ModelTransformationTag, matrix);
     // Seven tie point values: the seventh is not a whole row.
     store.SetDoubles(ModelTiepointTag, {1, 2, 3, 4, 5, 6, 7});
-    // Two pixel scale values make no whole row: no block at all.
+    // Two pixel scale values make no whole row: the head alone, as (0,3).
     store.SetDoubles(ModelPixelScaleTag, {1, 2});
     HandlePtr gt(store.NewHandle(0));
     ASSERT_TRUE(gt);
@@ -113,7 +113,8 @@ TEST(ListingWriter, TagRowsAndColumns)
         }
         transform += "\n";
     }
-    EXPECT_EQ(listing, kHead + tie + transform + kTagsEnd + kTail);
+    EXPECT_EQ(listing, kHead + tie + "      ModelPixelScaleTag (0,3):\n" + transform + kTagsEnd +
+                           kTail);
 }
 
 // A directory with a five-valued SHORT key, which only loading can give.
