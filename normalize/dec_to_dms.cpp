@@ -28,11 +28,18 @@ extern "C" ORVO_API const char *ORVODecToDMS(double angle, const char *axis, int
     // which reads the same as "%3d" for every angle yet cannot overflow an
     // int for a wild value.
     const double a = std::fabs(angle);
-    const double degrees = std::trunc(a);
+    double degrees = std::trunc(a);
     int minutes = 0;
     double seconds = 0.0;
     if (std::isfinite(a)) {
         minutes = static_cast<int>(std::trunc((a - degrees) * 60.0 + rounding));
+        // Seconds that round up to 60 carry into the minutes; minutes that
+        // then reach 60 carry on into the degrees, so an angle just below a
+        // whole degree prints as that degree, never as 60 minutes.
+        if (minutes >= 60) {
+            degrees += 1.0;
+            minutes -= 60;
+        }
         seconds = std::fabs(a * 3600.0 - degrees * 3600.0 - minutes * 60.0);
         if (!std::isfinite(seconds))
             seconds = 0.0;  // a near DBL_MAX overflows the products
