@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "orvo.h"
+#include "port/csv_internal.h"
 
 namespace {
 
@@ -28,6 +29,23 @@ bool FitsPrimitive(std::size_t bytes)
 }
 
 } // namespace
+
+namespace orvo_port {
+
+// The block comes from the primitives' resize of nothing, which leaves the
+// bytes as they are: a buffer that is about to be overwritten in full
+// (a file's text) then costs no filling pass.
+void *CPLMallocUnfilled(std::size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    void *block = FitsPrimitive(size) ? _ORVOrealloc(nullptr, static_cast<int>(size)) : nullptr;
+    if (block == nullptr)
+        OutOfMemory("CPLMalloc", size);
+    return block;
+}
+
+} // namespace orvo_port
 
 extern "C" {
 

@@ -20,7 +20,28 @@ struct CSVTable {
     char **LineStarts = nullptr;     // one slot per line feed in the file
     int *FirstFieldValues = nullptr; // only when the first column never decreases
     char *RawText = nullptr;         // the whole file, line ends NUL-ed
+    // Sizes in bytes of the three blocks above, handed back to the block
+    // pool with them.
+    std::size_t LineStartsBytes = 0;
+    std::size_t FirstFieldValuesBytes = 0;
+    std::size_t RawTextBytes = 0;
 };
+
+// An allocation of size bytes that is not zero-filled (orvoCPLMalloc
+// rules otherwise: null only for 0 bytes, a fatal report when memory runs
+// out); released with _ORVOFree.
+void *CPLMallocUnfilled(std::size_t size);
+
+// Blocks for loaded tables (texts and line indexes), not zero-filled.
+// The definition builders release every table after each call and the
+// next call loads the same files again; keeping the last few large blocks
+// for the next load saves handing their pages back to the system and
+// faulting fresh ones in every time.  A block holds at least size bytes,
+// *bytes tells how many; it goes back with CSVGiveBackBlock (or _ORVOFree).
+void *CSVTakeBlock(std::size_t size, std::size_t *bytes);
+void CSVGiveBackBlock(void *block, std::size_t bytes);
+// Releases every kept block.
+void CSVReleaseBlockPool();
 
 // The cached table of the path (case-insensitive), opening it and reading
 // its header on first use; null for a null path or a file that will not
@@ -47,6 +68,8 @@ struct LineIndex {
     char **Starts = nullptr;
     int Count = 0;
     int *FirstFieldValues = nullptr;
+    std::size_t StartsBytes = 0; // block sizes, as CSVTakeBlock gave them
+    std::size_t FirstFieldValuesBytes = 0;
 };
 LineIndex CSVIndexLines(char *text, std::size_t size);
 // The same with a chosen byte scanner (Best: the one CSVIndexLines picks),

@@ -32,8 +32,34 @@ struct BlockMasks {
     std::uint64_t line_feeds = 0;
 };
 
+// Bit i of the result is the parity of bits 0..i of x.
+inline std::uint64_t PrefixParity(std::uint64_t x)
+{
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// Writes a NUL over every byte of the block whose bit is set.
+inline void EndLinesBitByBit(char *block, std::uint64_t ends)
+{
+    for (; ends != 0; ends &= ends - 1)
+        block[__builtin_ctzll(ends)] = '\0';
+}
+
+// What a scanner offers besides finding the special bytes: the prefix
+// parity and the NUL writing, by the widest means the processor has.
+struct GenericSteps {
+    static std::uint64_t Parity(std::uint64_t x) { return PrefixParity(x); }
+    static void EndLines(char *block, std::uint64_t ends) { EndLinesBitByBit(block, ends); }
+};
+
 // Portable scanner, one byte at a time.
-struct ScalarScanner {
+struct ScalarScanner : GenericSteps {
     static BlockMasks Scan(const char *p)
     {
         BlockMasks m;
@@ -52,7 +78,15 @@ struct ScalarScanner {
 };
 
 #if defined(ORVO_CSV_X86) && defined(__SSE2__)
-struct Sse2Scanner {
+// A carry-less multiplication by all ones is the prefix parity.
+__attribute__((target("pclmul,sse2"))) inline std::uint64_t ClmulParity(std::uint64_t x)
+{
+    __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(x)),
+                                           _mm_set1_epi8(static_cast<char>(0xFF)), 0);
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+}
+
+struct Sse2Scanner : GenericSteps {
     static std::uint64_t Matches(__m128i chunk, char c)
     {
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
@@ -74,6 +108,11 @@ struct Sse2Scanner {
 };
 
 struct Avx2Scanner {
+    __attribute__((target("pclmul,sse2"))) static std::uint64_t Parity(std::uint64_t x)
+    {
+        return ClmulParity(x);
+    }
+    static void EndLines(char *block, std::uint64_t ends) { EndLinesBitByBit(block, ends); }
     __attribute__((target("avx2"))) static std::uint64_t Matches(__m256i chunk, char c)
     {
         return static_cast<std::uint32_t>(
@@ -96,6 +135,16 @@ struct Avx2Scanner {
 };
 
 struct Avx512Scanner {
+    __attribute__((target("pclmul,sse2"))) static std::uint64_t Parity(std::uint64_t x)
+    {
+        return ClmulParity(x);
+    }
+    // One masked store ends every line of the block.
+    __attribute__((target("avx512f,avx512bw"))) static void EndLines(char *block,
+                                                                     std::uint64_t ends)
+    {
+        _mm512_mask_storeu_epi8(block, ends, _mm512_setzero_si512());
+    }
     __attribute__((target("avx512f,avx512bw"))) static BlockMasks Scan(const char *p)
     {
         __m512i block = _mm512_loadu_si512(p);
@@ -109,103 +158,163 @@ struct Avx512Scanner {
 };
 #endif
 
-// Bit i of the result is the parity of bits 0..i of x.
-inline std::uint64_t PrefixParity(std::uint64_t x)
+// The first field's integer value of a line whose field is plainly one to
+// seven digits (followed by a comma, or by the end of the line or text),
+// which is how nearly every key column reads; -1 for any other line, to be
+// worked out by ExactFirstField once every line is ended.  The bytes after
+// the digits may not be ended yet, but a CR or LF there lies outside
+// quotes (the field holds none) and so does end the line.  end is the
+// text's terminating NUL; the eight bytes from line are read at once when
+// they lie before it, without a branch on how many digits there are.
+inline int PlainFirstField(const char *line, const char *end)
 {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
-    x ^= x << 16;
-    x ^= x << 32;
-    return x;
+    if (end - line < 8) {
+        int value = 0;
+        int digits = 0;
+        for (; digits < 7 && line[digits] >= '0' && line[digits] <= '9'; ++digits)
+            value = value * 10 + (line[digits] - '0');
+        char after = line[digits];
+        bool plain =
+            digits > 0 && (after == ',' || after == '\0' || after == '\n' || after == '\r');
+        return plain ? value : -1;
+    }
+    std::uint64_t bytes;
+    std::memcpy(&bytes, line, 8);
+    // Byte i of the text is byte i of the word.
+    if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+        bytes = __builtin_bswap64(bytes);
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+    constexpr std::uint64_t kLow = 0x0F0F0F0F0F0F0F0Fu;
+    std::uint64_t offsets = bytes ^ 0x3030303030303030u; // a digit's value, if it is one
+    std::uint64_t not_digit = (offsets & kHigh) | (((offsets & kLow) + 0x0606060606060606u) & kHigh);
+    int digits = __builtin_ctzll(not_digit | (std::uint64_t{1} << 63)) >> 3;
+    unsigned after = static_cast<unsigned>(bytes >> (8 * digits)) & 0xFF;
+    // Bit c of the word is set for the bytes c that may follow the digits.
+    constexpr std::uint64_t kFieldEnds = (std::uint64_t{1} << ',') | (std::uint64_t{1} << 0) |
+                                         (std::uint64_t{1} << '\n') | (std::uint64_t{1} << '\r');
+    bool plain = (digits > 0) & (after < 64) & static_cast<bool>((kFieldEnds >> (after & 63)) & 1);
+    // The digits moved to the top bytes (leading zeros below them), then
+    // combined in pairs, fours and eights.
+    std::uint64_t v = offsets << ((8 * (8 - digits)) & 63);
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+        32;
+    return plain ? static_cast<int>(v) : -1;
+}
+
+// The value of the first field as the record splits (a quoted "7" is 7, not
+// the 0 the raw line reads as); false for a line with no field at all (its
+// text starts with a NUL byte), which leaves no index, since a search could
+// return it as a record without a key column.
+bool ExactFirstField(const char *line, int *value)
+{
+    if (*line == '\0')
+        return false;
+    const char *p = line;
+    while (*p != '\0' && *p != ',' && *p != '"')
+        ++p;
+    *value = *p == '"' ? CSVFirstFieldValue(line) : AtoiValue(line);
+    return true;
 }
 
 // The first column's integer values, kept only when they never decrease
 // from one line to the next, so that a binary search on them finds what a
-// line-by-line scan would.  The value is that of the first field as the
-// record splits (a quoted "7" is 7, not the 0 the raw line reads as), and
-// a line with no field at all (its text starts with a NUL byte) leaves no
-// index, since a search could return it as a record without a key column.
-int *AscendingFirstFields(char **starts, std::size_t count)
+// line-by-line scan would.  values holds PlainFirstField of each line.
+bool AscendingFirstFields(char **starts, int *values, std::size_t count)
 {
-    auto values = static_cast<int *>(orvoCPLMalloc(count * sizeof(int)));
     for (std::size_t i = 0; i < count; ++i) {
-        const char *line = starts[i];
-        if (*line == '\0') {
-            _ORVOFree(values);
-            return nullptr;
-        }
-        const char *p = line;
-        while (*p != '\0' && *p != ',' && *p != '"')
-            ++p;
-        bool quoted = *p == '"';
-        values[i] = quoted ? CSVFirstFieldValue(line) : AtoiValue(line);
-        if (i > 0 && values[i] < values[i - 1]) {
-            _ORVOFree(values);
-            return nullptr;
-        }
+        if (values[i] < 0 && !ExactFirstField(starts[i], &values[i]))
+            return false;
+        if (i > 0 && values[i] < values[i - 1])
+            return false;
     }
-    return values;
+    return true;
 }
 
-// Line starts, collected in a block grown by doubling: a handful of
-// allocations for the whole table, none per line.
+// Line starts and their first fields, collected in blocks grown by
+// doubling: a handful of allocations for the whole table, none per line.
 struct StartList {
     char **slots = nullptr;
+    int *values = nullptr;
+    std::size_t slots_bytes = 0;
+    std::size_t values_bytes = 0;
     std::size_t count = 0;
     std::size_t capacity = 0;
 
     // Room for every start one block can hold.
-    void Reserve()
+    __attribute__((noinline, cold)) void Enlarge()
     {
-        if (capacity - count >= kBlock)
+        std::size_t wanted = capacity == 0 ? 1024 : capacity * 2;
+        Grow(reinterpret_cast<void **>(&slots), &slots_bytes, wanted * sizeof(char *),
+             count * sizeof(char *));
+        Grow(reinterpret_cast<void **>(&values), &values_bytes, wanted * sizeof(int),
+             count * sizeof(int));
+        std::size_t slots_room = slots_bytes / sizeof(char *);
+        std::size_t values_room = values_bytes / sizeof(int);
+        capacity = slots_room < values_room ? slots_room : values_room;
+    }
+
+    static void Grow(void **block, std::size_t *bytes, std::size_t wanted, std::size_t used)
+    {
+        if (*bytes >= wanted)
             return;
-        capacity = capacity == 0 ? 1024 : capacity * 2;
-        slots = static_cast<char **>(orvoCPLRealloc(slots, capacity * sizeof(char *)));
+        std::size_t got = 0;
+        void *grown = CSVTakeBlock(wanted, &got);
+        if (used != 0)
+            std::memcpy(grown, *block, used);
+        CSVGiveBackBlock(*block, *bytes);
+        *block = grown;
+        *bytes = got;
     }
 };
 
-inline int LowestBit(std::uint64_t bits)
-{
-    return __builtin_ctzll(bits | (std::uint64_t{1} << 63));
-}
+// The line starts and line-end bytes of a block, with the first field of
+// each start read while the block's bytes are at hand.
+// The cursor of the start list, kept in locals while a sweep runs: the
+// NUL stores into the text could otherwise alias the list's fields and
+// force them through memory on every block.
+struct StartCursor {
+    char **slots;
+    int *values;
+    std::size_t count;
+    std::size_t capacity;
+};
 
-// The line-end bytes and line starts of a block: the first two of each
-// are handled without a branch on how many there are (a block rarely
-// holds more), which matters more than any other cost here.
-inline void ApplyBlock(char *block, std::uint64_t ends, std::uint64_t begins, StartList &starts)
+// The line starts and line-end bytes of a block, with the first field of
+// each start read while the block's bytes are at hand.
+template <class Scanner>
+__attribute__((always_inline)) inline void ApplyBlock(char *block, bool whole, std::uint64_t ends,
+                                                      std::uint64_t begins, const char *end,
+                                                      StartCursor &at)
 {
-    char scratch;
-    std::uint64_t rest = ends;
-    char *first = rest != 0 ? block + LowestBit(rest) : &scratch;
-    *first = '\0';
-    rest &= rest - 1;
-    char *second = rest != 0 ? block + LowestBit(rest) : &scratch;
-    *second = '\0';
-    rest = rest != 0 ? rest & (rest - 1) : 0;
-    for (; rest != 0; rest &= rest - 1)
-        block[__builtin_ctzll(rest)] = '\0';
-
-    std::size_t n = static_cast<std::size_t>(__builtin_popcountll(begins));
-    char **out = starts.slots + starts.count;
-    out[0] = block + LowestBit(begins);
-    std::uint64_t more = begins & (begins - 1);
-    out[1] = block + LowestBit(more);
-    if (n > 2) {
-        more &= more - 1;
-        for (std::size_t i = 2; more != 0; more &= more - 1)
-            out[i++] = block + __builtin_ctzll(more);
+    if (begins != 0) {
+        char *first = block + __builtin_ctzll(begins);
+        at.slots[at.count] = first;
+        at.values[at.count] = PlainFirstField(first, end);
+        ++at.count;
+        for (std::uint64_t more = begins & (begins - 1); more != 0; more &= more - 1) {
+            char *line = block + __builtin_ctzll(more);
+            at.slots[at.count] = line;
+            at.values[at.count] = PlainFirstField(line, end);
+            ++at.count;
+        }
     }
-    starts.count += n;
+    // The NULs go in last: a read of the first fields just after them would
+    // wait for the stores to land.
+    if (whole)
+        Scanner::EndLines(block, ends);
+    else
+        EndLinesBitByBit(block, ends); // stays inside the text
 }
 
 template <class Scanner>
 __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t size)
 {
     StartList starts;
+    StartCursor at{nullptr, nullptr, 0, 0};
     std::size_t line_feeds = 0;
-    bool in_quotes = false;
+    std::uint64_t in_quotes = 0; // all ones when the block starts inside quotes
     std::uint64_t after_backslash = 0; // the byte before the block is a backslash
     std::uint64_t after_end = 0;       // the byte before the block ends a line
 
@@ -222,9 +331,7 @@ __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t si
         line_feeds += static_cast<std::size_t>(__builtin_popcountll(m.line_feeds));
 
         std::uint64_t counted = m.quotes & ~((m.backslashes << 1) | after_backslash);
-        std::uint64_t inside = PrefixParity(counted);
-        if (in_quotes)
-            inside = ~inside;
+        std::uint64_t inside = Scanner::Parity(counted) ^ in_quotes;
         std::uint64_t ends = m.line_ends & ~inside;
         std::uint64_t begins = ~ends & ((ends << 1) | after_end);
         if (valid < kBlock) {
@@ -232,35 +339,47 @@ __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t si
             ends &= in_text;
             begins &= in_text; // a start at the very end of the text is none
         }
-        starts.Reserve();
-        ApplyBlock(text + base, ends, begins, starts);
+        if (__builtin_expect(at.capacity - at.count < kBlock, 0)) {
+            starts.count = at.count;
+            starts.Enlarge();
+            at = StartCursor{starts.slots, starts.values, starts.count, starts.capacity};
+        }
+        ApplyBlock<Scanner>(text + base, valid == kBlock, ends, begins, text + size, at);
 
-        in_quotes = (inside >> 63) != 0;
+        in_quotes = 0 - (inside >> 63);
         after_backslash = m.backslashes >> 63;
         after_end = ends >> 63;
     }
+    starts.count = at.count;
 
     // At most one data line per line feed, as a line-by-line walk that
     // stops at that bound would record.
     std::size_t count = starts.count < line_feeds ? starts.count : line_feeds;
     LineIndex index;
     if (count == 0) {
-        _ORVOFree(starts.slots);
+        CSVGiveBackBlock(starts.slots, starts.slots_bytes);
+        CSVGiveBackBlock(starts.values, starts.values_bytes);
         return index;
     }
     index.Starts = starts.slots;
+    index.StartsBytes = starts.slots_bytes;
     index.Count = static_cast<int>(count);
-    index.FirstFieldValues = AscendingFirstFields(index.Starts, count);
+    if (AscendingFirstFields(starts.slots, starts.values, count)) {
+        index.FirstFieldValues = starts.values;
+        index.FirstFieldValuesBytes = starts.values_bytes;
+    } else {
+        CSVGiveBackBlock(starts.values, starts.values_bytes);
+    }
     return index;
 }
 
 #if defined(ORVO_CSV_X86) && defined(__SSE2__)
-__attribute__((target("avx2,popcnt,bmi"))) LineIndex SweepAvx2(char *text, std::size_t size)
+__attribute__((target("avx2,popcnt,bmi,pclmul"))) LineIndex SweepAvx2(char *text, std::size_t size)
 {
     return Sweep<Avx2Scanner>(text, size);
 }
 
-__attribute__((target("avx512f,avx512bw,popcnt,bmi"))) LineIndex SweepAvx512(char *text,
+__attribute__((target("avx512f,avx512bw,popcnt,bmi,pclmul"))) LineIndex SweepAvx512(char *text,
                                                                            std::size_t size)
 {
     return Sweep<Avx512Scanner>(text, size);
@@ -279,9 +398,9 @@ bool CSVLineScannerAvailable(LineScanner scanner)
     case LineScanner::Sse2:
         return true;
     case LineScanner::Avx2:
-        return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
     case LineScanner::Avx512:
-        return __builtin_cpu_supports("avx512bw");
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("pclmul");
 #endif
     default:
         return false;

@@ -15,6 +15,21 @@ namespace {
 
 CSVTable *g_table_list = nullptr;
 
+// The block pool.  Small blocks are cheap to get from the allocator again
+// and are not kept; the bounds keep what stays behind a release to about
+// what one definition call loads.
+constexpr std::size_t kPoolSlots = 16;
+constexpr std::size_t kPoolMaxBytes = 4u << 20;
+constexpr std::size_t kPoolMinBlock = 4096;
+
+struct PooledBlock {
+    void *data;
+    std::size_t bytes;
+};
+PooledBlock g_pool[kPoolSlots];
+std::size_t g_pool_count = 0;
+std::size_t g_pool_bytes = 0;
+
 void ReportReadFailure(const CSVTable *table)
 {
     orvoCPLError(ErrClassFailure, ErrNoFileIO, "Read of file %s failed.", table->FileName);
@@ -27,14 +42,56 @@ void ReleaseTable(CSVTable *table)
     orvoCSLDestroy(table->FieldNames);
     orvoCSLDestroy(table->CurrentRecord);
     _ORVOFree(table->FileName);
-    _ORVOFree(table->FirstFieldValues);
-    _ORVOFree(table->RawText);
-    _ORVOFree(table->LineStarts);
+    CSVGiveBackBlock(table->FirstFieldValues, table->FirstFieldValuesBytes);
+    CSVGiveBackBlock(table->RawText, table->RawTextBytes);
+    CSVGiveBackBlock(table->LineStarts, table->LineStartsBytes);
     table->~CSVTable();
     _ORVOFree(table);
 }
 
 } // namespace
+
+void *CSVTakeBlock(std::size_t size, std::size_t *bytes)
+{
+    // The smallest kept block that fits, unless it is more than twice the
+    // size asked for (a small table must not take the block a large one
+    // will want next).
+    std::size_t best = g_pool_count;
+    for (std::size_t i = 0; i < g_pool_count; ++i) {
+        std::size_t have = g_pool[i].bytes;
+        if (have >= size && have / 2 <= size && (best == g_pool_count || have < g_pool[best].bytes))
+            best = i;
+    }
+    if (best == g_pool_count) {
+        *bytes = size;
+        return CPLMallocUnfilled(size);
+    }
+    void *block = g_pool[best].data;
+    *bytes = g_pool[best].bytes;
+    g_pool_bytes -= g_pool[best].bytes;
+    g_pool[best] = g_pool[--g_pool_count];
+    return block;
+}
+
+void CSVGiveBackBlock(void *block, std::size_t bytes)
+{
+    if (block == nullptr)
+        return;
+    if (bytes < kPoolMinBlock || g_pool_count == kPoolSlots ||
+        bytes > kPoolMaxBytes - g_pool_bytes) {
+        _ORVOFree(block);
+        return;
+    }
+    g_pool[g_pool_count++] = {block, bytes};
+    g_pool_bytes += bytes;
+}
+
+void CSVReleaseBlockPool()
+{
+    while (g_pool_count > 0)
+        _ORVOFree(g_pool[--g_pool_count].data);
+    g_pool_bytes = 0;
+}
 
 CSVTable *CSVCachedTable(const char *path)
 {
@@ -80,10 +137,13 @@ void CSVLoadTable(CSVTable *table)
         return;
     }
 
+    // The read overwrites every byte of the text, so the block needs no
+    // filling first.
     auto size = static_cast<std::size_t>(length);
-    auto text = static_cast<char *>(orvoCPLMalloc(size + 1));
+    std::size_t text_bytes = 0;
+    auto text = static_cast<char *>(CSVTakeBlock(size + 1, &text_bytes));
     if (vesk_ReadSeq(table->File, text, size, 0) != size) {
-        _ORVOFree(text);
+        CSVGiveBackBlock(text, text_bytes);
         ReportReadFailure(table);
         return;
     }
@@ -91,9 +151,12 @@ void CSVLoadTable(CSVTable *table)
 
     LineIndex lines = CSVIndexLines(text, size);
     table->RawText = text;
+    table->RawTextBytes = text_bytes;
     table->LineStarts = lines.Starts;
+    table->LineStartsBytes = lines.StartsBytes;
     table->LineCount = lines.Count;
     table->FirstFieldValues = lines.FirstFieldValues;
+    table->FirstFieldValuesBytes = lines.FirstFieldValuesBytes;
     table->CurrentLine = -1;
     vesk_Close(table->File, 0);
     table->File = nullptr;
