@@ -2,6 +2,7 @@
 // tables, and the two release services that go with it.
 #include "normalize/key_reads.h"
 #include "normalize/projection_slots.h"
+#include "port/csv_internal.h"
 
 namespace {
 
@@ -142,7 +143,9 @@ extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
         !Known(defn->CTMethod))
         CompleteUTMZone(defn);
 
-    orvoCSVDeaccess(nullptr);
+    // Every table goes, but the block pool stays: the next definition call
+    // loads the same files again into the blocks kept.
+    orvo_port::CSVDeaccessAllKeepBlocks();
     return 1;
 }
 
@@ -152,4 +155,5 @@ extern "C" ORVO_API void ORVOFreeMemory(void *ptr)
         _ORVOFree(ptr);
 }
 
+// The host's own release: the tables and the kept load blocks all go.
 extern "C" ORVO_API void ORVODeaccessCSV(void) { orvoCSVDeaccess(nullptr); }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "orvo.h"
+#include "port/csv_internal.h"
 #include "port/vesk.h"
 
 namespace {
@@ -106,5 +107,7 @@ extern "C" ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp)
         vesk_Fprintf(fp, "Projection Linear Units: %d/%s (%fm)\n", defn->LinearUnitCode,
                      text.get(), defn->LinearUnitToMeters);
     }
-    orvoCSVDeaccess(nullptr);
+    // Every table goes, but the block pool stays: the next report loads
+    // the same files again into the blocks kept.
+    orvo_port::CSVDeaccessAllKeepBlocks();
 }

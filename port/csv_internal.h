@@ -42,6 +42,14 @@ void *CSVTakeBlock(std::size_t size, std::size_t *bytes);
 void CSVGiveBackBlock(void *block, std::size_t bytes);
 // Releases every kept block.
 void CSVReleaseBlockPool();
+// Bytes held by the kept blocks.
+std::size_t CSVBlockPoolBytes();
+
+// Releases every cached table as orvoCSVDeaccess(NULL) does, but keeps the
+// block pool: for the definition builder and printer, which empty the
+// cache at the end of every call and load the same files on the next one.
+// A release the host asks for itself frees the pool as well.
+void CSVDeaccessAllKeepBlocks();
 
 // The cached table of the path (case-insensitive), opening it and reading
 // its header on first use; null for a null path or a file that will not
@@ -77,6 +85,10 @@ LineIndex CSVIndexLines(char *text, std::size_t size);
 enum class LineScanner { Best, Portable, Sse2, Avx2, Avx512 };
 bool CSVLineScannerAvailable(LineScanner scanner);
 LineIndex CSVIndexLinesUsing(LineScanner scanner, char *text, std::size_t size);
+// Makes every later load index its lines with the scanner (Best restores
+// the automatic choice), so that each can be checked end to end; false,
+// changing nothing, when the processor lacks it.
+bool CSVForceLineScanner(LineScanner scanner);
 // Splits one record into a new list of its fields.
 char **CSVSplitFields(const char *text);
 // AtoiValue of a record's first field as CSVSplitFields gives it (quotes

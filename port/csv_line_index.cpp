@@ -388,6 +388,10 @@ __attribute__((target("avx512f,avx512bw,popcnt,bmi,pclmul"))) LineIndex SweepAvx
 
 } // namespace
 
+namespace {
+LineIndex BestSweep(char *text, std::size_t size);
+} // namespace
+
 bool CSVLineScannerAvailable(LineScanner scanner)
 {
     switch (scanner) {
@@ -421,11 +425,16 @@ LineIndex CSVIndexLinesUsing(LineScanner scanner, char *text, std::size_t size)
     case LineScanner::Portable:
         return Sweep<ScalarScanner>(text, size);
     default:
-        return CSVIndexLines(text, size);
+        return BestSweep(text, size);
     }
 }
 
-LineIndex CSVIndexLines(char *text, std::size_t size)
+namespace {
+
+// The scanner loading uses instead of the best one (Best: no choice made).
+LineScanner g_forced_scanner = LineScanner::Best;
+
+LineIndex BestSweep(char *text, std::size_t size)
 {
     // The widest byte comparison the processor offers; all give the same
     // result.
@@ -440,6 +449,23 @@ LineIndex CSVIndexLines(char *text, std::size_t size)
 #else
     return Sweep<ScalarScanner>(text, size);
 #endif
+}
+
+} // namespace
+
+bool CSVForceLineScanner(LineScanner scanner)
+{
+    if (!CSVLineScannerAvailable(scanner))
+        return false;
+    g_forced_scanner = scanner;
+    return true;
+}
+
+LineIndex CSVIndexLines(char *text, std::size_t size)
+{
+    if (g_forced_scanner != LineScanner::Best)
+        return CSVIndexLinesUsing(g_forced_scanner, text, size);
+    return BestSweep(text, size);
 }
 
 } // namespace orvo_port

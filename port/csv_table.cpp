@@ -93,6 +93,19 @@ void CSVReleaseBlockPool()
     g_pool_bytes = 0;
 }
 
+std::size_t CSVBlockPoolBytes()
+{
+    return g_pool_bytes;
+}
+
+void CSVDeaccessAllKeepBlocks()
+{
+    // Head by head; an empty list leaves everything, the line buffer
+    // included, untouched.
+    while (g_table_list != nullptr)
+        orvoCSVDeaccess(g_table_list->FileName);
+}
+
 CSVTable *CSVCachedTable(const char *path)
 {
     if (path == nullptr)
@@ -169,9 +182,11 @@ extern "C" {
 ORVO_API void orvoCSVDeaccess(const char *path)
 {
     using orvo_port::g_table_list;
+    // Releasing everything is the host saying it is done with the tables:
+    // the kept blocks go too, so that nothing stays allocated behind it.
     if (path == nullptr) {
-        while (g_table_list != nullptr)
-            orvoCSVDeaccess(g_table_list->FileName);
+        orvo_port::CSVDeaccessAllKeepBlocks();
+        orvo_port::CSVReleaseBlockPool();
         return;
     }
 

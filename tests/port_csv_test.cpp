@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -427,4 +429,240 @@ TEST_F(CsvTable, DeaccessOfEverything)
     // A table released reloads from disk, so a changed file is seen.
     Write("a.csv", "k,v\n1,changed\n");
     EXPECT_STREQ(orvoCSVGetField(a.c_str(), "k", "1", CSVMatchInteger, "v"), "changed");
+}
+
+namespace {
+
+// One generated table: the file text and, per data line in file order,
+// the integer value its first field reads as.
+struct GeneratedTable {
+    std::string text;
+    std::vector<int> values;
+};
+
+// A first field that reads as value under the integer criterion, in one
+// of the spellings key columns come in (or that trip a fast path up).
+std::string SpellFirstField(int value, std::mt19937 &random)
+{
+    const std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value)
+                                                        : static_cast<long long>(value));
+    const std::string sign = value < 0 ? "-" : random() % 4 == 0 ? "+" : "";
+    switch (random() % 14) {
+    case 0: // zero-padded to a run of 8 to 12 digits
+        return sign + std::string(8 + random() % 5 - std::min<std::size_t>(digits.size(), 8),
+                                  '0') +
+               digits;
+    case 1:
+        return std::string(1 + random() % 3, random() % 2 ? ' ' : '\t') + sign + digits;
+    case 2:
+        return (value < 0 ? "-" : "+") + digits;
+    case 3: { // trailing text the number stops at
+        const char *tails[] = {"abc", " x", ".5", "e3", "\"\"z", "-1"};
+        return sign + digits + tails[random() % 6];
+    }
+    case 4:
+        return "\"" + sign + digits + "\"";
+    case 5:
+        return "\" " + sign + digits + "\"";
+    case 6: { // the quotes cover only the first characters, or only the last
+        const std::string number = sign + digits;
+        const std::size_t cut = 1 + random() % number.size();
+        if (random() % 2)
+            return "\"" + number.substr(0, cut) + "\"" + number.substr(cut);
+        return number.substr(0, cut) + "\"" + number.substr(cut) + "\"";
+    }
+    case 7:
+        return "\"" + sign + digits + "\"\"x\"";
+    case 8: // a quoted line break before the number is a blank
+        return std::string("\"") + (random() % 2 ? "\n" : "\r\n") + sign + digits + "\"";
+    case 9:
+        if (value == 0) {
+            const char *zeros[] = {"", "abc", "-0", "+x", "\"\"", " ", "0x1F"};
+            return zeros[random() % 7];
+        }
+        return sign + digits;
+    default:
+        return sign + digits;
+    }
+}
+
+int RandomValue(std::mt19937 &random, int spread)
+{
+    switch (spread) {
+    case 0:
+        return static_cast<int>(random() % 12); // many repeats
+    case 1:
+        return static_cast<int>(random() % 20000000); // 8-digit values
+    case 2:
+        return static_cast<int>(random() % 2147483647u);
+    default:
+        return static_cast<int>(random() % 4000) - 2000;
+    }
+}
+
+// Ascending (repeats allowed), ascending with one descent, or in any order;
+// CR LF or LF line ends, empty lines, quoted later fields with commas and
+// line breaks, and sometimes no line end after the last line.
+GeneratedTable MakeTable(std::mt19937 &random, std::size_t rows)
+{
+    const int spread = static_cast<int>(random() % 4);
+    GeneratedTable table;
+    for (std::size_t i = 0; i < rows; ++i)
+        table.values.push_back(RandomValue(random, spread));
+    const int order = static_cast<int>(random() % 3);
+    if (order < 2)
+        std::sort(table.values.begin(), table.values.end());
+    if (order == 1 && rows > 1) {
+        std::size_t at = 1 + random() % (rows - 1);
+        if (table.values[at - 1] > INT_MIN)
+            table.values[at] = table.values[at - 1] - 1 - static_cast<int>(random() % 3);
+    }
+
+    const bool crlf = random() % 2 == 0;
+    auto line_end = [&] { return crlf || random() % 8 == 0 ? std::string("\r\n") : "\n"; };
+    table.text = "code,row,note" + line_end();
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (random() % 10 == 0)
+            table.text += line_end();
+        table.text += SpellFirstField(table.values[i], random) + ",r" + std::to_string(i);
+        switch (random() % 4) {
+        case 0:
+            table.text += ",\"a,\nb\"";
+            break;
+        case 1:
+            table.text += ",\"say \"\"" + std::to_string(i) + "\"\"\"";
+            break;
+        default:
+            break;
+        }
+        if (i + 1 < rows || random() % 4 != 0)
+            table.text += line_end();
+    }
+    return table;
+}
+
+// The line the halving of the binary search meets first, or -1.
+int HalvingLine(const std::vector<int> &values, int key)
+{
+    int low = 0;
+    int high = static_cast<int>(values.size()) - 1;
+    while (low <= high) {
+        int middle = (low + high) / 2;
+        if (values[middle] > key)
+            high = middle - 1;
+        else if (values[middle] < key)
+            low = middle + 1;
+        else
+            return middle;
+    }
+    return -1;
+}
+
+} // namespace
+
+// Integer lookups on the first column, through the public scan, against
+// values known by construction: every scanner the loader can use must give
+// the first fields' values and the ascending decision that make each
+// lookup return what the halving (ascending column) or the line-by-line
+// scan (any other column) finds.
+TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
+{
+    using orvo_port::LineScanner;
+    struct RestoreScanner {
+        ~RestoreScanner() { orvo_port::CSVForceLineScanner(LineScanner::Best); }
+    } restore;
+    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable, LineScanner::Sse2,
+                                     LineScanner::Avx2, LineScanner::Avx512};
+    std::mt19937 random(77031);
+    const std::string path = dir_.file("keys.csv");
+    for (LineScanner scanner : kScanners) {
+        if (!orvo_port::CSVForceLineScanner(scanner))
+            continue;
+        for (int round = 0; round < 120; ++round) {
+            // Now and then a table longer than the index's first block.
+            const std::size_t rows =
+                round % 20 == 19 ? 1100 + random() % 1000 : 1 + random() % 90;
+            const GeneratedTable table = MakeTable(random, rows);
+            Write("keys.csv", table.text);
+            SCOPED_TRACE("scanner " + std::to_string(static_cast<int>(scanner)) + ", round " +
+                         std::to_string(round) + ", table:\n" +
+                         table.text.substr(0, 2000));
+
+            const bool ascending = std::is_sorted(table.values.begin(), table.values.end());
+            std::vector<int> keys(table.values);
+            if (keys.size() > 80) { // long tables: a sample of their keys
+                std::shuffle(keys.begin(), keys.end(), random);
+                keys.resize(80);
+            }
+            for (int k = 0; k < 12; ++k)
+                keys.push_back(RandomValue(random, static_cast<int>(random() % 4)));
+            keys.push_back(table.values.front() - 1);
+            keys.push_back(table.values.back() + 1);
+
+            for (int key : keys) {
+                int want = -1;
+                if (ascending) {
+                    want = HalvingLine(table.values, key);
+                } else {
+                    auto first = std::find(table.values.begin(), table.values.end(), key);
+                    if (first != table.values.end())
+                        want = static_cast<int>(first - table.values.begin());
+                }
+                const std::string key_text =
+                    random() % 4 == 0 && key >= 0 ? " +0" + std::to_string(key)
+                                                  : std::to_string(key);
+                char **record = orvoCSVScanFile(path.c_str(), 0, key_text.c_str(),
+                                                CSVMatchInteger);
+                if (want < 0) {
+                    ASSERT_EQ(record, nullptr) << "key " << key_text;
+                    continue;
+                }
+                ASSERT_NE(record, nullptr) << "key " << key_text;
+                ASSERT_GE(orvoCSLCount(record), 2) << "key " << key_text;
+                EXPECT_EQ(std::atoi(record[0]), key) << "key " << key_text;
+                ASSERT_STREQ(record[1], ("r" + std::to_string(want)).c_str())
+                    << "key " << key_text;
+            }
+            CSVTable *loaded = CSVCachedTable(path.c_str());
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(loaded->LineCount, static_cast<int>(rows));
+            EXPECT_EQ(loaded->FirstFieldValues != nullptr, ascending);
+            // Released by path, so the kept blocks (stale bytes and all)
+            // serve the next table.
+            orvoCSVDeaccess(path.c_str());
+        }
+    }
+}
+
+// The host's release leaves no load block behind; the definition calls'
+// own release at their end keeps them for the next call.
+TEST_F(CsvTable, HostReleaseFreesTheKeptBlocks)
+{
+    std::string rows = "code,name\n";
+    for (int code = 1000; code < 4000; ++code)
+        rows += std::to_string(code) + ",name of " + std::to_string(code) + "\n";
+    const std::string path = Write("big.csv", rows);
+    auto load = [&] {
+        ASSERT_STREQ(orvoCSVGetField(path.c_str(), "code", "2500", CSVMatchInteger, "name"),
+                     "name of 2500");
+    };
+
+    load();
+    orvo_port::CSVDeaccessAllKeepBlocks();
+    EXPECT_EQ(CSVCachedTable(path.c_str()), nullptr);
+    EXPECT_EQ(orvo_port::ReadLineBufferSize(), 0);
+    EXPECT_GT(orvo_port::CSVBlockPoolBytes(), 0u);
+    ORVODeaccessCSV();
+    EXPECT_EQ(orvo_port::CSVBlockPoolBytes(), 0u);
+
+    load();
+    orvoCSVDeaccess(path.c_str()); // one table released: the blocks stay
+    EXPECT_GT(orvo_port::CSVBlockPoolBytes(), 0u);
+    orvoCSVDeaccess(nullptr); // on an empty cache, still frees the blocks
+    EXPECT_EQ(orvo_port::CSVBlockPoolBytes(), 0u);
+
+    load();
+    orvoCSVDeaccess(nullptr);
+    EXPECT_EQ(CSVCachedTable(path.c_str()), nullptr);
+    EXPECT_EQ(orvo_port::CSVBlockPoolBytes(), 0u);
 }
