@@ -161,9 +161,9 @@ struct Avx512Scanner {
 // The first field's integer value of a line whose field is plainly one to
 // seven digits (followed by a comma, or by the end of the line or text),
 // which is how nearly every key column reads; -1 for any other line, to be
-// worked out by ExactFirstField once every line is ended.  The bytes after
-// the digits may not be ended yet, but a CR or LF there lies outside
-// quotes (the field holds none) and so does end the line.  end is the
+// worked out by ExactFirstField.  The byte after the digits reads the same
+// before the lines are ended (a CR or LF there lies outside quotes, as the
+// field holds none, and so ends the line) and after (its NUL).  end is the
 // text's terminating NUL; the eight bytes from line are read at once when
 // they lie before it, without a branch on how many digits there are.
 inline int PlainFirstField(const char *line, const char *end)
@@ -218,6 +218,91 @@ bool ExactFirstField(const char *line, int *value)
     return true;
 }
 
+// The first fields of the line starts, read after the sweep in a loop of
+// their own: inside the sweep, the work per start lengthened the chain
+// behind each block's hard-to-predict branch on whether it holds one.
+template <class Scanner>
+void FillFirstFields(char **starts, int *values, std::size_t count, const char *end)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = PlainFirstField(starts[i], end);
+}
+
+#if defined(ORVO_CSV_X86) && defined(__SSE2__)
+// PlainFirstField for eight starts at once, lane for lane the same steps;
+// the starts that lie fewer than eight bytes before the end go one by one.
+__attribute__((target("avx512f,avx512dq,avx512cd"))) void
+FillFirstFieldsAvx512(char **starts, int *values, std::size_t count, const char *end)
+{
+    // The zero-masked forms over all lanes: the plain ones start from an
+    // undefined register, which some compilers warn of.
+    const __mmask8 all = 0xFF;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i high = _mm512_set1_epi64(static_cast<long long>(0xF0F0F0F0F0F0F0F0u));
+    const __m512i low = _mm512_set1_epi64(0x0F0F0F0F0F0F0F0F);
+    constexpr long long kFieldEnds = (1ll << ',') | (1ll << 0) | (1ll << '\n') | (1ll << '\r');
+    const __m512i field_ends = _mm512_set1_epi64(kFieldEnds);
+    const __m512i byte_mask = _mm512_set1_epi64(0xFF);
+    const __m512i pair_mask = _mm512_set1_epi64(0x000000FF000000FF);
+    std::size_t i = 0;
+    for (; i + 8 <= count && end - starts[i + 7] >= 8; i += 8) {
+        __m512i addresses = _mm512_loadu_si512(starts + i);
+        __m512i bytes = _mm512_mask_i64gather_epi64(zero, all, addresses, nullptr, 1);
+        __m512i offsets = _mm512_xor_si512(bytes, _mm512_set1_epi64(0x3030303030303030));
+        __m512i not_digit = _mm512_or_si512(
+            _mm512_and_si512(offsets, high),
+            _mm512_and_si512(_mm512_add_epi64(_mm512_and_si512(offsets, low),
+                                              _mm512_set1_epi64(0x0606060606060606)),
+                             high));
+        not_digit =
+            _mm512_or_si512(not_digit, _mm512_set1_epi64(static_cast<long long>(1ull << 63)));
+        // The trailing zeros: 63 less the leading zeros of the lowest set bit.
+        __m512i lowest = _mm512_and_si512(not_digit, _mm512_sub_epi64(zero, not_digit));
+        __m512i trailing = _mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(lowest));
+        // 8 times the digits.
+        __m512i digit_bits = _mm512_maskz_andnot_epi64(all, _mm512_set1_epi64(7), trailing);
+        __m512i after =
+            _mm512_and_si512(_mm512_maskz_srlv_epi64(all, bytes, digit_bits), byte_mask);
+        // A shift by 64 or more gives 0: an after byte past 63 is no field end.
+        __m512i ends_bit = _mm512_and_si512(_mm512_maskz_srlv_epi64(all, field_ends, after), one);
+        __mmask8 plain = _mm512_test_epi64_mask(digit_bits, digit_bits) &
+                         _mm512_test_epi64_mask(ends_bit, ends_bit);
+        __m512i shift = _mm512_and_si512(_mm512_sub_epi64(_mm512_set1_epi64(64), digit_bits),
+                                         _mm512_set1_epi64(63));
+        __m512i v = _mm512_maskz_sllv_epi64(all, offsets, shift);
+        v = _mm512_add_epi64(_mm512_mullo_epi64(v, _mm512_set1_epi64(10)),
+                             _mm512_maskz_srli_epi64(all, v, 8));
+        __m512i evens = _mm512_mullo_epi64(_mm512_and_si512(v, pair_mask),
+                                           _mm512_set1_epi64(100 + (1000000ll << 32)));
+        __m512i odds =
+            _mm512_mullo_epi64(_mm512_and_si512(_mm512_maskz_srli_epi64(all, v, 16), pair_mask),
+                               _mm512_set1_epi64(1 + (10000ll << 32)));
+        v = _mm512_maskz_srli_epi64(all, _mm512_add_epi64(evens, odds), 32);
+        v = _mm512_mask_blend_epi64(plain, _mm512_set1_epi64(-1), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(values + i),
+                            _mm512_maskz_cvtepi64_epi32(all, v));
+    }
+    for (; i < count; ++i)
+        values[i] = PlainFirstField(starts[i], end);
+}
+
+template <>
+void FillFirstFields<Avx512Scanner>(char **starts, int *values, std::size_t count,
+                                    const char *end)
+{
+    static const bool wide = __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("avx512dq") &&
+                             __builtin_cpu_supports("avx512cd");
+    if (wide) {
+        FillFirstFieldsAvx512(starts, values, count, end);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = PlainFirstField(starts[i], end);
+}
+#endif
+
 // The first column's integer values, kept only when they never decrease
 // from one line to the next, so that a binary search on them finds what a
 // line-by-line scan would.  values holds PlainFirstField of each line.
@@ -269,39 +354,30 @@ struct StartList {
     }
 };
 
-// The line starts and line-end bytes of a block, with the first field of
-// each start read while the block's bytes are at hand.
 // The cursor of the start list, kept in locals while a sweep runs: the
 // NUL stores into the text could otherwise alias the list's fields and
 // force them through memory on every block.
 struct StartCursor {
     char **slots;
-    int *values;
     std::size_t count;
     std::size_t capacity;
 };
 
-// The line starts and line-end bytes of a block, with the first field of
-// each start read while the block's bytes are at hand.
+// The line starts and line-end bytes of a block.
 template <class Scanner>
 __attribute__((always_inline)) inline void ApplyBlock(char *block, bool whole, std::uint64_t ends,
-                                                      std::uint64_t begins, const char *end,
-                                                      StartCursor &at)
+                                                      std::uint64_t begins, StartCursor &at)
 {
     if (begins != 0) {
         char *first = block + __builtin_ctzll(begins);
         at.slots[at.count] = first;
-        at.values[at.count] = PlainFirstField(first, end);
         ++at.count;
         for (std::uint64_t more = begins & (begins - 1); more != 0; more &= more - 1) {
             char *line = block + __builtin_ctzll(more);
             at.slots[at.count] = line;
-            at.values[at.count] = PlainFirstField(line, end);
             ++at.count;
         }
     }
-    // The NULs go in last: a read of the first fields just after them would
-    // wait for the stores to land.
     if (whole)
         Scanner::EndLines(block, ends);
     else
@@ -312,7 +388,7 @@ template <class Scanner>
 __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t size)
 {
     StartList starts;
-    StartCursor at{nullptr, nullptr, 0, 0};
+    StartCursor at{nullptr, 0, 0};
     std::size_t line_feeds = 0;
     std::uint64_t in_quotes = 0; // all ones when the block starts inside quotes
     std::uint64_t after_backslash = 0; // the byte before the block is a backslash
@@ -342,9 +418,9 @@ __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t si
         if (__builtin_expect(at.capacity - at.count < kBlock, 0)) {
             starts.count = at.count;
             starts.Enlarge();
-            at = StartCursor{starts.slots, starts.values, starts.count, starts.capacity};
+            at = StartCursor{starts.slots, starts.count, starts.capacity};
         }
-        ApplyBlock<Scanner>(text + base, valid == kBlock, ends, begins, text + size, at);
+        ApplyBlock<Scanner>(text + base, valid == kBlock, ends, begins, at);
 
         in_quotes = 0 - (inside >> 63);
         after_backslash = m.backslashes >> 63;
@@ -364,6 +440,7 @@ __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t si
     index.Starts = starts.slots;
     index.StartsBytes = starts.slots_bytes;
     index.Count = static_cast<int>(count);
+    FillFirstFields<Scanner>(starts.slots, starts.values, count, text + size);
     if (AscendingFirstFields(starts.slots, starts.values, count)) {
         index.FirstFieldValues = starts.values;
         index.FirstFieldValuesBytes = starts.values_bytes;
