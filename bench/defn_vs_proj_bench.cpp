@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "orvo.h"
+#include "support/table_codes.h"
 
 #if __has_include(<proj.h>)
 #include <proj.h>
@@ -35,17 +35,29 @@ const std::vector<int> &Codes()
 {
     static const std::vector<int> codes = [] {
         std::vector<int> out;
-        std::ifstream in(TablesDir() + "/pcs.csv");
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            const int code = std::atoi(line.c_str());
+        for (int code : orvo_test::TableCodes(TablesDir() + "/pcs.csv"))
             if (code > 0 && code <= 32766)
                 out.push_back(code);
-        }
         return out;
     }();
     return codes;
+}
+
+// Every code in turn, round robin, through one side's single-code call.
+template <typename F>
+void RoundRobin(benchmark::State &state, F once)
+{
+    const std::vector<int> &codes = Codes();
+    if (codes.empty()) {
+        state.SkipWithError("no pcs.csv in the table directory");
+        return;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(once(codes[i]));
+        i = (i + 1) % codes.size();
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 
 // One code through orvo; the string's length keeps the work observable.
@@ -63,20 +75,7 @@ std::size_t OrvoOnce(int code)
     return n;
 }
 
-void BM_OrvoDefnToProj4(benchmark::State &state)
-{
-    const std::vector<int> &codes = Codes();
-    if (codes.empty()) {
-        state.SkipWithError("no pcs.csv in the table directory");
-        return;
-    }
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(OrvoOnce(codes[i]));
-        i = (i + 1) % codes.size();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
+void BM_OrvoDefnToProj4(benchmark::State &state) { RoundRobin(state, OrvoOnce); }
 BENCHMARK(BM_OrvoDefnToProj4)->Unit(benchmark::kMicrosecond);
 
 #ifdef ORVO_BENCH_HAVE_PROJ
@@ -104,20 +103,7 @@ std::size_t ProjOnce(int code)
     return n;
 }
 
-void BM_ProjDatabaseToProj4(benchmark::State &state)
-{
-    const std::vector<int> &codes = Codes();
-    if (codes.empty()) {
-        state.SkipWithError("no pcs.csv in the table directory");
-        return;
-    }
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ProjOnce(codes[i]));
-        i = (i + 1) % codes.size();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
+void BM_ProjDatabaseToProj4(benchmark::State &state) { RoundRobin(state, ProjOnce); }
 BENCHMARK(BM_ProjDatabaseToProj4)->Unit(benchmark::kMicrosecond);
 
 // Median over codes of one run of each code, in microseconds.  One run

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orvo.h"
+#include "support/table_codes.h"
 
 namespace {
 
@@ -17,17 +18,7 @@ const std::string &BundledDir() {
 }
 
 std::vector<int> GeographicCodes() {
-    std::vector<int> codes;
-    FILE *file = std::fopen((BundledDir() + "/gcs.csv").c_str(), "rb");
-    if (file == nullptr) return codes;
-    orvoCSLDestroy(orvoCSVReadParseLine(file));  // the header
-    while (char **record = orvoCSVReadParseLine(file)) {
-        codes.push_back(std::atoi(orvoCSLGetField(record, 0)));
-        orvoCSLDestroy(record);
-    }
-    std::fclose(file);
-    orvoCPLReadLine(nullptr);
-    return codes;
+    return orvo_test::TableCodes(BundledDir() + "/gcs.csv");
 }
 
 void RunLookups(benchmark::State &state, bool with_name) {

@@ -8,8 +8,15 @@
 #include <vector>
 
 #include "orvo.h"
+#include "support/listing_text.h"
 
 namespace {
+
+using orvo_test::AppendListingText;
+using orvo_test::FeedListingLine;
+using orvo_test::LineFeed;
+using orvo_test::PrintListing;
+using orvo_test::SplitListing;
 
 const double kTiePoints[] = {0, 0, 0, 450000, 4000000, 0};
 const double kPixelScale[] = {30, 30, 0};
@@ -79,19 +86,6 @@ ORVO *FiftyKeyHandle()
     return gt;
 }
 
-int Append(const char *text, void *aux)
-{
-    *static_cast<std::string *>(aux) += text;
-    return 0;
-}
-
-std::string Print(ORVO *gt)
-{
-    std::string listing;
-    ORVOPrint(gt, Append, &listing);
-    return listing;
-}
-
 void BM_PrintListing50Keys(benchmark::State &state)
 {
     ORVO *gt = FiftyKeyHandle();
@@ -99,7 +93,7 @@ void BM_PrintListing50Keys(benchmark::State &state)
     listing.reserve(16384);
     for (auto _ : state) {
         listing.clear();
-        ORVOPrint(gt, Append, &listing);
+        ORVOPrint(gt, AppendListingText, &listing);
         benchmark::DoNotOptimize(listing.data());
     }
     state.counters["bytes"] = static_cast<double>(listing.size());
@@ -107,40 +101,18 @@ void BM_PrintListing50Keys(benchmark::State &state)
 }
 BENCHMARK(BM_PrintListing50Keys);
 
-struct LineFeed {
-    std::vector<std::string> lines;
-    size_t next = 0;
-};
-
-int FeedLine(char *buf, void *aux)
-{
-    auto *feed = static_cast<LineFeed *>(aux);
-    if (feed->next == feed->lines.size())
-        return -1;
-    const std::string &line = feed->lines[feed->next++];
-    std::memcpy(buf, line.c_str(), line.size() + 1);
-    return 1;
-}
-
 // The parser alone: lines come from memory, into one handle whose keys
 // are set again on every pass.
 void BM_ImportListing50KeysFromLines(benchmark::State &state)
 {
     ORVO *source = FiftyKeyHandle();
-    const std::string listing = Print(source);
+    const std::string listing = PrintListing(source);
     ORVOFree(source);
-    LineFeed feed;
-    for (size_t start = 0; start < listing.size();) {
-        const size_t end = listing.find('\n', start);
-        std::string line = listing.substr(start, end - start);
-        line.erase(0, line.find_first_not_of(' '));
-        feed.lines.push_back(line);
-        start = end + 1;
-    }
+    LineFeed feed = SplitListing(listing);
     ORVO *gt = NewHandle();
     for (auto _ : state) {
         feed.next = 0;
-        if (ORVOImport(gt, FeedLine, &feed) != 1)
+        if (ORVOImport(gt, FeedListingLine, &feed) != 1)
             state.SkipWithError("import failed");
     }
     ORVOFree(gt);
@@ -151,7 +123,7 @@ BENCHMARK(BM_ImportListing50KeysFromLines);
 void BM_ImportListing50KeysFromStream(benchmark::State &state)
 {
     ORVO *source = FiftyKeyHandle();
-    std::string listing = Print(source);
+    std::string listing = PrintListing(source);
     ORVOFree(source);
     ORVO *gt = NewHandle();
     for (auto _ : state) {

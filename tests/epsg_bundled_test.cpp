@@ -7,6 +7,7 @@
 
 #include "epsg_tables.h"
 #include "orvo.h"
+#include "support/table_codes.h"
 
 namespace {
 
@@ -26,18 +27,7 @@ protected:
 
     // The key column of every record of a bundled table.
     static std::vector<int> CodesOf(const char *table) {
-        std::vector<int> codes;
-        const auto path = epsg_test::BundledTableDir() / table;
-        FILE *file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr) return codes;
-        orvoCSLDestroy(orvoCSVReadParseLine(file));  // the header
-        while (char **record = orvoCSVReadParseLine(file)) {
-            codes.push_back(std::atoi(orvoCSLGetField(record, 0)));
-            orvoCSLDestroy(record);
-        }
-        std::fclose(file);
-        orvoCPLReadLine(nullptr);
-        return codes;
+        return orvo_test::TableCodes(epsg_test::BundledTableDir() / table);
     }
 };
 

@@ -13,58 +13,22 @@
 #include <vector>
 
 #include "orvo.h"
+#include "support/listing_text.h"
 #include "support/tiff_fixture.h"
 
+using orvo_test::FeedListingLine;
 using orvo_test::HandlePtr;
+using orvo_test::LineFeed;
+using orvo_test::PrintListing;
+using orvo_test::SplitListing;
 using orvo_test::TagStore;
 
 namespace {
 
-int Append(const char *text, void *aux)
-{
-    *static_cast<std::string *>(aux) += text;
-    return 0;
-}
-
-std::string Print(ORVO *gt)
-{
-    std::string listing;
-    ORVOPrint(gt, Append, &listing);
-    return listing;
-}
-
-// Hands out the lines of a text the way the default scanner does: no line
-// end, no leading blanks, blank lines skipped.
-struct LineFeed {
-    std::vector<std::string> lines;
-    size_t next = 0;
-};
-
-int FeedLine(char *buf, void *aux)
-{
-    auto *feed = static_cast<LineFeed *>(aux);
-    if (feed->next == feed->lines.size())
-        return -1;
-    const std::string &line = feed->lines[feed->next++];
-    std::snprintf(buf, ORVO_SCAN_BUFFER_SIZE, "%s", line.c_str());
-    return 1;
-}
-
 int ImportThroughCallback(ORVO *gt, const std::string &listing)
 {
-    LineFeed feed;
-    size_t start = 0;
-    while (start < listing.size()) {
-        size_t end = listing.find('\n', start);
-        if (end == std::string::npos)
-            end = listing.size();
-        std::string line = listing.substr(start, end - start);
-        line.erase(0, line.find_first_not_of(" \t"));
-        if (!line.empty())
-            feed.lines.push_back(line);
-        start = end + 1;
-    }
-    return ORVOImport(gt, FeedLine, &feed);
+    LineFeed feed = SplitListing(listing);
+    return ORVOImport(gt, FeedListingLine, &feed);
 }
 
 int ImportThroughStream(ORVO *gt, const std::string &listing)
@@ -238,7 +202,7 @@ TEST(ListingRoundTrip, GeneratedHandlesReadBackUnchanged)
         Fill(gen, original_store, original.get());
         if (HasFatalFailure())
             return;
-        const std::string listing = Print(original.get());
+        const std::string listing = PrintListing(original.get());
 
         TagStore copy_store;
         HandlePtr copy(copy_store.NewHandle(0));
@@ -251,7 +215,7 @@ TEST(ListingRoundTrip, GeneratedHandlesReadBackUnchanged)
         EXPECT_EQ(errors, "");
         ExpectSame(original_store, original.get(), copy_store, copy.get());
         // Printing the copy gives the same listing again.
-        EXPECT_EQ(Print(copy.get()), listing);
+        EXPECT_EQ(PrintListing(copy.get()), listing);
     }
 }
 
