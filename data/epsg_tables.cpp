@@ -14,7 +14,7 @@ namespace {
 // One output table: its header and the query that gives its records, key
 // column first.  Codes are written only where they are EPSG codes; a
 // reference to another authority reads as empty.
-struct TableSpec {
+struct TableQuery {
     const char *file_name;
     std::vector<const char *> header;
     const char *sql;
@@ -36,8 +36,8 @@ struct TableSpec {
     ", " EPSG_CODE("param" #n "_") ", param" #n "_value" \
     ", " EPSG_CODE("param" #n "_uom_")
 
-const std::vector<TableSpec> &table_specs() {
-    static const std::vector<TableSpec> specs = {
+const std::vector<TableQuery> &table_queries() {
+    static const std::vector<TableQuery> queries = {
         {"pcs.csv",
          {"COORD_REF_SYS_CODE", "COORD_REF_SYS_NAME", "UOM_CODE", "COORD_OP_CODE",
           "SOURCE_GEOGCRS_CODE", "DEPRECATED"},
@@ -99,7 +99,7 @@ const std::vector<TableSpec> &table_specs() {
          PARAMETER(7) ", deprecated FROM conversion_table WHERE auth_name = 'EPSG' ORDER BY code",
          INT_MAX},
     };
-    return specs;
+    return queries;
 }
 
 #undef AXIS_UNIT
@@ -119,23 +119,23 @@ std::optional<long long> whole_integer(const Cell &cell) {
     return value;
 }
 
-CsvTable make_table(SqliteDb &db, const TableSpec &spec) {
+CsvTable make_table(SqliteDb &db, const TableQuery &table_query) {
     CsvTable table;
-    table.file_name = spec.file_name;
+    table.file_name = table_query.file_name;
 
     std::vector<std::pair<long long, Row>> keyed;
-    for (Row &row : db.query(spec.sql)) {
+    for (Row &row : db.query(table_query.sql)) {
         const std::optional<long long> key = whole_integer(row.front());
         const std::string shown = row.front().value_or("(null)");
         if (!key || *key < 1)
             table.left_out.push_back(shown + " (not a positive integer code)");
-        else if (*key > spec.max_key)
-            table.left_out.push_back(shown + " (above " + std::to_string(spec.max_key) + ")");
+        else if (*key > table_query.max_key)
+            table.left_out.push_back(shown + " (above " + std::to_string(table_query.max_key) + ")");
         else
             keyed.emplace_back(*key, std::move(row));
     }
     if (keyed.empty())
-        throw DbError(db.path() + ": no EPSG entries for " + spec.file_name +
+        throw DbError(db.path() + ": no EPSG entries for " + table_query.file_name +
                       " (is this a PROJ database with the EPSG tables?)");
     // The query sorts already; sorting by the integer value here keeps the
     // ascending order that the readers' binary search needs, whatever the
@@ -143,7 +143,7 @@ CsvTable make_table(SqliteDb &db, const TableSpec &spec) {
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
 
-    std::vector<Cell> header(spec.header.begin(), spec.header.end());
+    std::vector<Cell> header(table_query.header.begin(), table_query.header.end());
     append_record(table.text, header);
     for (const auto &entry : keyed)
         append_record(table.text, entry.second);
@@ -170,8 +170,8 @@ EpsgVersion read_epsg_version(SqliteDb &db) {
 std::vector<CsvTable> make_epsg_tables(SqliteDb &db) {
     db.execute("BEGIN");
     std::vector<CsvTable> tables;
-    for (const TableSpec &spec : table_specs())
-        tables.push_back(make_table(db, spec));
+    for (const TableQuery &table_query : table_queries())
+        tables.push_back(make_table(db, table_query));
     db.execute("COMMIT");
     return tables;
 }

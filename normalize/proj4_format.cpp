@@ -46,14 +46,14 @@ void AppendProj4(std::string &out, std::string_view format, const double *values
             out += c;
             continue;
         }
-        const char spec = format[++i];
-        if (spec == '%') {
+        const char conversion = format[++i];
+        if (conversion == '%') {
             out += '%';
-        } else if (spec == 'd') {
+        } else if (conversion == 'd') {
             AppendInteger(out, take());
-        } else if (spec == 'f') {
+        } else if (conversion == 'f') {
             AppendFixed(out, take(), 6);
-        } else if (spec == '.') {
+        } else if (conversion == '.') {
             int precision = 0;
             while (i + 1 < format.size() && format[i + 1] >= '0' && format[i + 1] <= '9')
                 precision = precision * 10 + (format[++i] - '0');
