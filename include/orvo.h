@@ -293,7 +293,10 @@ ORVO_API int ORVOKeySet(ORVO *gt, int key, TagType type, int count, ...);
 /* Writes the directory into the three GeoTIFF tags of the file's current
  * directory, keys in ascending id.  Returns 1 when written or nothing
  * needed writing, 0 when it cannot be written (no file, a count, offset or
- * index above 65535, a key of another type); then no tag is set. */
+ * index above 65535, a key of another type); then no tag is set.  It also
+ * returns 0 when SetTag refuses a tag (a file opened without the GeoTIFF
+ * tags registered, memory out); tags set before that one stay set.  After
+ * any 0 the handle stays marked as modified. */
 ORVO_API int ORVOWriteKeys(ORVO *gt);
 
 /* ------------------------------------------------------------------------

@@ -196,11 +196,17 @@ extern "C" ORVO_API int ORVOWriteKeys(ORVO *gt)
     }
     _ORVOFree(old);
 
-    gt->Methods.SetTag(gt->Tif, GeoKeyDirectoryTag, gt->NumShorts, gt->Shorts);
-    if (gt->NumDoubles > 0)
-        gt->Methods.SetTag(gt->Tif, GeoDoubleParamsTag, gt->NumDoubles, gt->Doubles);
-    if (layout.textLength > 0)
-        gt->Methods.SetTag(gt->Tif, GeoAsciiParamsTag, 0, layout.text.get());
+    // A tag that SetTag refused (tags not registered with libtiff, memory
+    // out) was not written: the write fails and the handle stays modified,
+    // so that a caller never takes a lost write for a done one.
+    if (gt->Methods.SetTag(gt->Tif, GeoKeyDirectoryTag, gt->NumShorts, gt->Shorts) == 0)
+        return 0;
+    if (gt->NumDoubles > 0 &&
+        gt->Methods.SetTag(gt->Tif, GeoDoubleParamsTag, gt->NumDoubles, gt->Doubles) == 0)
+        return 0;
+    if (layout.textLength > 0 &&
+        gt->Methods.SetTag(gt->Tif, GeoAsciiParamsTag, 0, layout.text.get()) == 0)
+        return 0;
     gt->Flags &= ~FlagModified;
     return 1;
 }

@@ -72,7 +72,8 @@ TEST(UnregisteredTags, DirectoryOfAnotherValueWidthIsNotSetFromShorts)
     ASSERT_NE(gt, nullptr);
     ASSERT_EQ(gt->NumKeys, 99);
     ASSERT_EQ(ORVOKeySet(gt.get(), 5000, TYPE_SHORT, 1, 7), 1);
-    ORVOWriteKeys(gt.get());
+    EXPECT_EQ(ORVOWriteKeys(gt.get()), 0);
+    EXPECT_NE(gt->Flags & FlagModified, 0);
 
     // The tag libtiff holds is left as it was.
     uint32_t count = 0;
@@ -80,6 +81,27 @@ TEST(UnregisteredTags, DirectoryOfAnotherValueWidthIsNotSetFromShorts)
     ASSERT_EQ(TIFFGetField(tif.get(), GeoKeyDirectoryTag, &count, &values), 1);
     ASSERT_EQ(count, packed.size());
     EXPECT_EQ(std::memcmp(values, packed.data(), packed.size() * sizeof(double)), 0);
+}
+
+// A new file opened with libtiff's own open knows none of the GeoTIFF
+// tags, so libtiff takes none of them: the write must say so.
+TEST(UnregisteredTags, WriteIntoAFileWithoutTheTagsFails)
+{
+    orvo_test::TempDir tmp;
+    const std::string path = tmp.file("new.tif");
+    {
+        Tiff tif(TIFFOpen(path.c_str(), "w"));
+        ASSERT_TRUE(tif);
+        ASSERT_EQ(TIFFFindField(tif.get(), GeoKeyDirectoryTag, TIFF_ANY), nullptr);
+        HandlePtr gt(ORVONewX(tif.get(), 0));
+        ASSERT_NE(gt, nullptr);
+        ASSERT_EQ(ORVOKeySet(gt.get(), GTModelTypeGeoKey, TYPE_SHORT, 1, 1), 1);
+        EXPECT_EQ(ORVOWriteKeys(gt.get()), 0);
+        EXPECT_NE(gt->Flags & FlagModified, 0);
+        uint32_t count = 0;
+        const uint16_t *values = nullptr;
+        EXPECT_EQ(TIFFGetField(tif.get(), GeoKeyDirectoryTag, &count, &values), 0);
+    }
 }
 
 } // namespace

@@ -128,6 +128,44 @@ TEST(WriteKeys, OnlyTagsWithContentAreSet)
     EXPECT_NE(gt->Flags & FlagModified, 0);
 }
 
+// SetTag of the store, refusing the one tag that g_refused_tag names.
+int g_refused_tag = 0;
+int SetTagRefusingOne(TIFF *tif, int tag, int count, void *value)
+{
+    if (tag == g_refused_tag)
+        return 0;
+    return TagStore::From(tif)->methods().SetTag(tif, tag, count, value);
+}
+
+TEST(WriteKeys, RefusedTagFailsTheWriteAndKeepsTheHandleModified)
+{
+    for (int refused : {GeoKeyDirectoryTag, GeoDoubleParamsTag, GeoAsciiParamsTag}) {
+        TagStore store;
+        HandlePtr gt(store.NewHandle(0));
+        ASSERT_NE(gt, nullptr);
+        ASSERT_EQ(ORVOKeySet(gt.get(), GTModelTypeGeoKey, TYPE_SHORT, 1, 1), 1);
+        ASSERT_EQ(ORVOKeySet(gt.get(), GTCitationGeoKey, TYPE_ASCII, 0, "cite"), 1);
+        ASSERT_EQ(ORVOKeySet(gt.get(), 2057, TYPE_DOUBLE, 1, 6378137.0), 1);
+        g_refused_tag = refused;
+        gt->Methods.SetTag = SetTagRefusingOne;
+        EXPECT_EQ(ORVOWriteKeys(gt.get()), 0) << refused;
+        EXPECT_NE(gt->Flags & FlagModified, 0) << refused;
+        EXPECT_FALSE(store.Has(refused)) << refused;
+
+        // Once the tag is taken, the same handle writes everything.
+        g_refused_tag = 0;
+        EXPECT_EQ(ORVOWriteKeys(gt.get()), 1) << refused;
+        EXPECT_EQ(gt->Flags & FlagModified, 0) << refused;
+        EXPECT_EQ(store.Shorts(GeoKeyDirectoryTag),
+                  MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, 1},
+                                    {GTCitationGeoKey, GeoAsciiParamsTag, 5, 0},
+                                    {2057, GeoDoubleParamsTag, 1, 0}}))
+            << refused;
+        EXPECT_EQ(store.Ascii(GeoAsciiParamsTag), std::optional<std::string>("cite|")) << refused;
+        EXPECT_EQ(store.Doubles(GeoDoubleParamsTag), std::vector<double>({6378137.0})) << refused;
+    }
+}
+
 TEST(WriteKeys, DirectoryFollowsAddsAndDeletes)
 {
     TagStore store;
