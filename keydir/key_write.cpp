@@ -90,7 +90,8 @@ bool BuildLayout(const ORVO &gt, const int *order, Layout &out)
             return false;
         }
     }
-    // The text tag's length, terminator included, is read back as 16 bits.
+    // The text tag's length, terminator included, stays within 16 bits, so
+    // that readers that take that length as a 16-bit count read it whole.
     if (textTotal > 0 && textTotal + 1 > kMaxField)
         return false;
     if (gt.NumDoubles > kMaxField)

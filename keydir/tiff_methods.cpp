@@ -1,4 +1,6 @@
 // The default TIFF access callbacks (libtiff) and the value size table.
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -54,6 +56,10 @@ CountForm FormOf(TIFF *tif, int tag, int size)
     }
 }
 
+// The most values a tag may hold so that its count and the spare room
+// behind it still fit an int.
+constexpr size_t kMaxCount = INT_MAX - 1001;
+
 // Copies libtiff's values into a block of our own with 1000 zero-filled
 // spare values behind them, the room the key directory grows into.
 int DefaultGetTag(TIFF *tif, int tag, int *count, void **value)
@@ -72,8 +78,12 @@ int DefaultGetTag(TIFF *tif, int tag, int *count, void **value)
         result = TIFFGetField(tif, ttag, &text);
         if (result == 0 || text == nullptr)
             return 0;
-        // The count includes the terminator, as a 16-bit value.
-        n = static_cast<uint16_t>(std::strlen(text) + 1);
+        // The count includes the terminator.  It is not cut to 16 bits: a
+        // text of 65,535 characters would read as no text at all.
+        const size_t length = std::strlen(text);
+        if (length >= kMaxCount)
+            return 0;
+        n = static_cast<int>(length) + 1;
         source = text;
         break;
     }
@@ -86,7 +96,9 @@ int DefaultGetTag(TIFF *tif, int tag, int *count, void **value)
     case CountForm::Long: {
         uint32_t n32 = 0;
         result = TIFFGetField(tif, ttag, &n32, &source);
-        n = static_cast<uint16_t>(n32); // counts are 16-bit values here
+        if (n32 > kMaxCount)
+            return 0;
+        n = static_cast<int>(n32);
         break;
     }
     case CountForm::Refused:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "keydir/keydir_internal.h"
@@ -207,6 +208,39 @@ TEST_F(FileLoad, TextKeysAtTheEdgesOfTheTextTag)
     EXPECT_STREQ(buf, "AB"); // the full read puts its NUL over the last character
     EXPECT_EQ(ORVOKeyGet(gt.get(), 4097, buf, 0, 0), 3);
     EXPECT_STREQ(buf, "GH");
+}
+
+// Text tags whose length with its terminator no longer fits 16 bits load
+// whole: a key at either end reads its text.
+TEST_F(FileLoad, TextTagsOfSixteenBitLengthsLoad)
+{
+    for (size_t length : {65535u, 65536u}) {
+        GeoTags tags;
+        std::string text = "first|";
+        text += std::string(length - text.size() - 5, 'x');
+        text += "last|";
+        ASSERT_EQ(text.size(), length);
+        tags.ascii_params = text;
+        tags.key_directory = MakeKeyDirectory({
+            {GTCitationGeoKey, GeoAsciiParamsTag, 6, 0},
+            {GeogCitationGeoKey, GeoAsciiParamsTag, 5, static_cast<unsigned short>(length - 5)},
+        });
+        HandlePtr gt = Load(tags);
+        ASSERT_NE(gt, nullptr) << length;
+        char buf[16];
+        EXPECT_EQ(ORVOKeyGet(gt.get(), GTCitationGeoKey, buf, 0, 0), 6) << length;
+        EXPECT_STREQ(buf, "first") << length;
+        EXPECT_EQ(ORVOKeyGet(gt.get(), GeogCitationGeoKey, buf, 0, 0), 5) << length;
+        EXPECT_STREQ(buf, "last") << length;
+
+        ORVOTIFFMethods m;
+        _ORVOSetDefaultTIFF(&m);
+        int count = 0;
+        void *values = nullptr;
+        ASSERT_NE(m.GetTag(tif_.get(), GeoAsciiParamsTag, &count, &values), 0);
+        EXPECT_EQ(count, static_cast<int>(length) + 1);
+        _ORVOFree(values);
+    }
 }
 
 TEST_F(FileLoad, TextKeyWithoutATextTagFails)
