@@ -1,6 +1,8 @@
 // Angles in EPSG angular units to decimal degrees.
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
 #include "epsg/number_text.h"
 #include "orvo.h"
@@ -12,11 +14,36 @@ constexpr double kPi = 3.141592653589793;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The blanks that atoi skips before a number.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+           c == '\r';
+}
+
+// The whole degrees: the leading digits, read as a double so that an
+// angle beyond the range of an int keeps its degrees instead of being
+// clamped to that range.
+double WholeDegrees(const char *digits) {
+    const char *end = digits;
+    while (IsDigit(*end)) ++end;
+    double value = 0.0;
+    if (end != digits &&
+        std::from_chars(digits, end, value).ec == std::errc::result_out_of_range)
+        value = HUGE_VAL;
+    return value;
+}
+
 // Unit 9110: degrees before the point, then two digits of minutes, then
 // two digits of whole seconds and the fraction of a second.  A single
 // digit of minutes or seconds counts as tens, as in the packed notation.
 double PackedSexagesimalToDD(const char *text) {
-    double degrees = std::fabs(static_cast<double>(orvo::CodeFromText(text)));
+    // The sign is the first character after the leading blanks only:
+    // "-0.30" has an integer part of zero and still means minus half a
+    // degree, and " -10.30" is as negative as "-10.30".
+    while (IsBlank(*text)) ++text;
+    const bool negative = *text == '-';
+    double degrees =
+        WholeDegrees(*text == '-' || *text == '+' ? text + 1 : text);
 
     const char *point = std::strchr(text, '.');
     if (point != nullptr && point[1] != '\0') {
@@ -41,9 +68,7 @@ double PackedSexagesimalToDD(const char *text) {
         }
     }
 
-    // The sign is the text's first character only: "-0.30" has an integer
-    // part of zero and still means minus half a degree.
-    return text[0] == '-' ? -degrees : degrees;
+    return negative ? -degrees : degrees;
 }
 
 }  // namespace
@@ -65,6 +90,9 @@ ORVO_API double ORVOAngleStringToDD(const char *text, int uom_angle) {
 
 ORVO_API double ORVOAngleToDD(double value, int uom_angle) {
     if (uom_angle == 9110) {
+        // NaN and the infinities have no packed digits: they come back as
+        // they are, as any other unit gives them.
+        if (!std::isfinite(value)) return value;
         // Wide enough for "%12.7f" of any double, so nothing is cut.
         char text[512];
         vesk_Sprintf(text, sizeof text, "%12.7f", value);

@@ -494,7 +494,8 @@ ORVO_API int ORVOGetUOMLengthInfo(int code, char **name, double *in_meters);
 ORVO_API int ORVOGetUOMAngleInfo(int code, char **name, double *in_degrees);
 
 /* Angles in an EPSG angular unit (9110 is packed sexagesimal) to decimal
- * degrees. */
+ * degrees.  Texts are read as atof and atoi read them, leading blanks
+ * skipped before the sign.  NaN and the infinities come back unchanged. */
 ORVO_API double ORVOAngleStringToDD(const char *text, int uom_angle);
 ORVO_API double ORVOAngleToDD(double value, int uom_angle);
 

@@ -1,6 +1,8 @@
 // Angle texts and values in EPSG angular units to decimal degrees.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <string>
 
 #include "epsg_tables.h"
@@ -56,6 +58,15 @@ TEST(AngleStringToDD, PackedSexagesimal) {
         {"-0.30", 9110, -0.5},  // the sign comes from the first character
         {"0.0001", 9110, 1 / 3600.0},
         {"46.3", 9110, 46.5},
+        // Leading blanks are skipped before the sign, as atoi skips them.
+        {" -10.30", 9110, -10.5},
+        {"\t\n -9.0754", 9110, -(9.0 + 7 / 60.0 + 54 / 3600.0)},
+        {"  +10.30", 9110, 10.5},
+        {" -0.30", 9110, -0.5},
+        // Whole degrees beyond the range of an int are not clamped to it.
+        {"3000000000.30", 9110, 3000000000.5},
+        {"-2147483648.30", 9110, -2147483648.5},
+        {"100000000000000000000", 9110, 1e20},
     };
     for (const AngleCase &c : cases) {
         EXPECT_DOUBLE_EQ(ORVOAngleStringToDD(c.text, c.unit), c.degrees)
@@ -87,6 +98,30 @@ TEST_F(AngleToDD, PackedValuesMatchTheirTextForm) {
             << value;
     }
     EXPECT_DOUBLE_EQ(ORVOAngleToDD(-0.3, 9110), -0.5);
+}
+
+TEST_F(AngleToDD, PackedValuesOutsideTheRangeOfAnInt) {
+    struct Case {
+        double value, degrees;
+    };
+    const Case cases[] = {
+        {2147483648.25, 2147483648.0 + 25 / 60.0},
+        {-4000000000.5, -(4000000000.0 + 50 / 60.0)},
+        {1e20, 1e20},
+        {-1e300, -1e300},
+        {DBL_MAX, DBL_MAX},
+        {-DBL_MAX, -DBL_MAX},
+        {HUGE_VAL, HUGE_VAL},
+        {-HUGE_VAL, -HUGE_VAL},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ORVOAngleToDD(c.value, 9110), c.degrees) << c.value;
+    }
+    EXPECT_TRUE(std::isnan(ORVOAngleToDD(NAN, 9110)));
+    EXPECT_TRUE(std::isnan(ORVOAngleToDD(-NAN, 9110)));
+    // The same values in degrees come back as they are.
+    EXPECT_TRUE(std::isnan(ORVOAngleToDD(NAN, 9102)));
+    EXPECT_EQ(ORVOAngleToDD(-HUGE_VAL, 9102), -HUGE_VAL);
 }
 
 TEST_F(AngleToDD, OtherUnitsScaleByTheirSize) {
