@@ -211,8 +211,11 @@ typedef enum {
 /* The three TIFF access callbacks of a handle.  GetTag stores the value
  * count and a newly allocated buffer (the values followed by 1000
  * zero-filled spare values, released with _ORVOFree) and returns non-zero
- * on success.  SetTag returns libtiff's result.  GetTagType returns the
- * TagType of a tag.  A text tag's count includes its terminator. */
+ * on success.  A GetTag that finds the tag but cannot allocate the buffer
+ * stores the count and returns 0, and the handle is then not loaded (an
+ * absent tag leaves the count alone).  SetTag returns libtiff's result.
+ * GetTagType returns the TagType of a tag.  A text tag's count includes
+ * its terminator. */
 typedef struct ORVOTIFFMethods {
     int (*GetTag)(TIFF *tif, int tag, int *count, void **value);
     int (*SetTag)(TIFF *tif, int tag, int count, void *value);

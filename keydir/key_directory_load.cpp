@@ -111,6 +111,24 @@ void ReleaseRecord(GeoKeyRecord &rec)
     rec = GeoKeyRecord{};
 }
 
+enum class TagRead { Loaded, Absent, Failed };
+
+// One parameter tag through GetTag.  A zero result after GetTag stored a
+// count above 0 means the tag is there but its values could not be copied
+// (memory ran out): that is a failure, not an absent tag, since a handle
+// loaded without the tag would write the file back without its keys.
+TagRead ReadTag(const ORVO &gt, int tag, int &count, void *&values)
+{
+    count = 0;
+    values = nullptr;
+    const int result = gt.Methods.GetTag(gt.Tif, tag, &count, &values);
+    if (result != 0 && values != nullptr && count >= 0)
+        return TagRead::Loaded;
+    _ORVOFree(values);
+    values = nullptr;
+    return result == 0 && count > 0 ? TagRead::Failed : TagRead::Absent;
+}
+
 // Reads the directory tag into Shorts, or starts an empty directory.
 // Returns the number of values the tag really holds (0 when empty), or
 // -1 when memory ran out.
@@ -120,16 +138,19 @@ int LoadShorts(HandleState &st, int load)
     if (load != 0) {
         int count = 0;
         void *values = nullptr;
-        if (gt.Methods.GetTag(gt.Tif, GeoKeyDirectoryTag, &count, &values) != 0 &&
-            values != nullptr && count >= 0) {
+        switch (ReadTag(gt, GeoKeyDirectoryTag, count, values)) {
+        case TagRead::Loaded:
             gt.Shorts = static_cast<unsigned short *>(values);
             st.shorts_capacity = count + kSpareValues;
             // A tag shorter than its header still reads as a header: the
             // missing values are the zeros of the spare room.
             gt.NumShorts = count < 4 ? 4 : count;
             return count;
+        case TagRead::Failed:
+            return -1;
+        case TagRead::Absent:
+            break;
         }
-        _ORVOFree(values);
     } else {
         gt.Flags = FlagModified;
     }
@@ -149,14 +170,17 @@ bool LoadDoubles(HandleState &st, int load)
     if (load != 0) {
         int count = 0;
         void *values = nullptr;
-        if (gt.Methods.GetTag(gt.Tif, GeoDoubleParamsTag, &count, &values) != 0 &&
-            values != nullptr && count >= 0) {
+        switch (ReadTag(gt, GeoDoubleParamsTag, count, values)) {
+        case TagRead::Loaded:
             gt.Doubles = static_cast<double *>(values);
             gt.NumDoubles = count;
             st.doubles_capacity = count + kSpareValues;
             return true;
+        case TagRead::Failed:
+            return false;
+        case TagRead::Absent:
+            break;
         }
-        _ORVOFree(values);
     }
     gt.Doubles = static_cast<double *>(_ORVOcalloc(kSpareValues * 8));
     gt.NumDoubles = 0;
@@ -164,20 +188,20 @@ bool LoadDoubles(HandleState &st, int load)
     return gt.Doubles != nullptr;
 }
 
-// The text tag, released by the caller with _ORVOFree.
-void *LoadText(const ORVO &gt, int load, ParamText &text)
+// The text tag into `block` (null without one), released by the caller
+// with _ORVOFree.  False when the tag is there but could not be read.
+bool LoadTextTag(const ORVO &gt, int load, ParamText &text, void *&block)
 {
+    block = nullptr;
     if (load == 0)
-        return nullptr;
+        return true;
     int count = 0;
-    void *chars = nullptr;
-    if (gt.Methods.GetTag(gt.Tif, GeoAsciiParamsTag, &count, &chars) == 0 || chars == nullptr) {
-        _ORVOFree(chars);
-        return nullptr;
+    const TagRead read = ReadTag(gt, GeoAsciiParamsTag, count, block);
+    if (read == TagRead::Loaded) {
+        text.chars = static_cast<const char *>(block);
+        text.length = count > 0 ? count - 1 : 0;
     }
-    text.chars = static_cast<const char *>(chars);
-    text.length = count > 0 ? count - 1 : 0;
-    return chars;
+    return read != TagRead::Failed;
 }
 
 bool LoadEntries(HandleState &st, const ParamText &text, int entries)
@@ -243,7 +267,11 @@ ORVO *NewHandle(TIFF *tif, int load, const ORVOTIFFMethods &methods)
         return nullptr;
     }
     ParamText text;
-    void *text_block = LoadText(*gt, load, text);
+    void *text_block = nullptr;
+    if (!LoadTextTag(*gt, load, text, text_block)) {
+        ORVOFree(gt);
+        return nullptr;
+    }
 
     st->record_capacity = entries + kSpareRecords;
     gt->Keys = static_cast<GeoKeyRecord *>(

@@ -108,6 +108,8 @@ int DefaultGetTag(TIFF *tif, int tag, int *count, void **value)
         return 0;
     if (source == nullptr)
         n = 0;
+    // Stored before the copy is allocated: a zero result with a count
+    // tells the caller the tag is there and memory ran out.
     *count = n;
     const auto bytes = static_cast<tmsize_t>(n + 1000) * size;
     void *block = _TIFFmalloc(bytes);

@@ -252,6 +252,47 @@ TEST_F(FileLoad, TextKeyWithoutATextTagFails)
 
 // ---- Directories libtiff would not write, served by a tag store.
 
+// A GetTag that finds g_unreadable_tag but, as when memory runs out,
+// cannot copy it: it stores the count and returns 0.  With g_store_count
+// false it answers as for an absent tag instead.
+int g_unreadable_tag = 0;
+bool g_store_count = true;
+int GetTagUnreadable(TIFF *tif, int tag, int *count, void **value)
+{
+    const int result = TagStore::From(tif)->methods().GetTag(tif, tag, count, value);
+    if (tag != g_unreadable_tag || result == 0)
+        return result;
+    _ORVOFree(*value);
+    *value = nullptr;
+    if (!g_store_count)
+        *count = 0;
+    return 0;
+}
+
+TEST(UnreadableTags, TagThatIsThereButCannotBeCopiedFailsTheLoad)
+{
+    const GeoTags tags = SampleTags();
+    TagStore store;
+    store.SetShorts(GeoKeyDirectoryTag, tags.key_directory);
+    store.SetDoubles(GeoDoubleParamsTag, tags.double_params);
+    store.SetAscii(GeoAsciiParamsTag, *tags.ascii_params);
+    ORVOTIFFMethods methods = store.methods();
+    methods.GetTag = GetTagUnreadable;
+    for (int tag : {GeoKeyDirectoryTag, GeoDoubleParamsTag, GeoAsciiParamsTag}) {
+        g_unreadable_tag = tag;
+        g_store_count = true;
+        HandlePtr gt(orvo_keydir::NewHandle(store.tif(), 1, methods));
+        EXPECT_EQ(gt, nullptr) << tag;
+    }
+    // Taken for absent, the double tag leaves its key reading zeros.
+    g_unreadable_tag = GeoDoubleParamsTag;
+    g_store_count = false;
+    HandlePtr gt(orvo_keydir::NewHandle(store.tif(), 1, methods));
+    ASSERT_NE(gt, nullptr);
+    EXPECT_EQ(gt->NumKeys, 3);
+    g_unreadable_tag = 0;
+}
+
 TEST(MalformedDirectory, NumberOfKeysBeyondTheEntriesIsCutShort)
 {
     TagStore store;
