@@ -379,8 +379,10 @@ typedef int (*ORVOScanCallback)(char *buf, void *aux);
 /* Reads a listing into the handle: versions into its fields, model tags
  * through SetTag, keys through ORVOKeySet.  Returns 1 when the listing was
  * read up to its keys end marker, 0 otherwise (each bad line is reported
- * as "Parsing Error at '%s'" on stderr).  A null callback reads the stream
- * aux (null aux: stdin). */
+ * as "Parsing Error at '%s'" on stderr).  A tag that SetTag refuses, or a
+ * key that ORVOKeySet refuses (no room, memory out), also gives 0, without
+ * a report; SHORT keys of several values are read past, not stored.  A
+ * null callback reads the stream aux (null aux: stdin). */
 ORVO_API int ORVOImport(ORVO *gt, ORVOScanCallback scan, void *aux);
 
 /* ------------------------------------------------------------------------

@@ -162,8 +162,12 @@ private:
         // A "(0,n)" block (the writer's head for a tag with less than one
         // whole row) is read past: setting a tag without values would only
         // leave an empty entry in the file.
-        if (rows > 0 && gt_->Methods.SetTag != nullptr)
-            gt_->Methods.SetTag(gt_->Tif, tag, rows * columns, values);
+        // A tag or key that the handle refuses (tag not taken, no room,
+        // memory out) fails the import: a listing applied in part must not
+        // read as applied.
+        if (rows > 0 && gt_->Methods.SetTag != nullptr &&
+            gt_->Methods.SetTag(gt_->Tif, tag, rows * columns, values) == 0)
+            return Block::Failed;
         return Block::Done;
     }
 
@@ -225,8 +229,7 @@ private:
             Report(value_text);
             return Block::Failed;
         }
-        ORVOKeySet(gt_, key, TYPE_SHORT, 1, code);
-        return Block::Done;
+        return ORVOKeySet(gt_, key, TYPE_SHORT, 1, code) ? Block::Done : Block::Failed;
     }
 
     // Values in rows of three: the first row from the key's line, every
@@ -290,11 +293,9 @@ private:
         });
         if (!read)
             return Block::Failed;
-        if (count == 1)
-            ORVOKeySet(gt_, key, TYPE_DOUBLE, 1, values[0]);
-        else
-            ORVOKeySet(gt_, key, TYPE_DOUBLE, count, values);
-        return Block::Done;
+        const int set = count == 1 ? ORVOKeySet(gt_, key, TYPE_DOUBLE, 1, values[0])
+                                   : ORVOKeySet(gt_, key, TYPE_DOUBLE, count, values);
+        return set ? Block::Done : Block::Failed;
     }
 
     Block Text(int key, int count, const char *value_text)
@@ -331,8 +332,7 @@ private:
             return Block::Failed;
         }
         text.get()[wanted] = '\0';
-        ORVOKeySet(gt_, key, TYPE_ASCII, count, text.get());
-        return Block::Done;
+        return ORVOKeySet(gt_, key, TYPE_ASCII, count, text.get()) ? Block::Done : Block::Failed;
     }
 
     ORVO *gt_;

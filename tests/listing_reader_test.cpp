@@ -216,6 +216,41 @@ TEST_F(ListingReader, KeyValues)
     EXPECT_EQ(gt_->NumKeys, 8);
 }
 
+// A key or tag the handle does not take fails the import, so that a
+// listing applied in part never reads as applied.
+int RefuseTag(TIFF *, int, int, void *) { return 0; }
+
+TEST_F(ListingReader, RefusedKeysAndTagsFailTheImport)
+{
+    struct Case {
+        const char *what, *tags, *keys;
+        int result;
+    };
+    const Case cases[] = {
+        {"new SHORT key", "", "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n", 0},
+        {"new DOUBLE key", "", "      ProjStdParallelGeoKey (Double,1): 4.5e+01\n", 0},
+        {"new text key", "", "      GTCitationGeoKey (Ascii,2): \"a\"\n", 0},
+        {"key the handle holds", "", "      Unknown-5000 (Short,1): Unknown-7\n", 1},
+        {"several SHORT values, read past", "", "      MapStyleGeoKey (Short,2): 1 2\n", 1},
+        {"tag", "      ModelPixelScaleTag (1,3):\n         1 2 3\n", "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TagStore store;
+        HandlePtr gt(store.NewHandle(0));
+        ASSERT_TRUE(gt);
+        // No room for a new key is left.
+        for (int key = 5000; ORVOKeySet(gt.get(), key, TYPE_SHORT, 1, 1) == 1; ++key) {
+        }
+        const int keys = gt->NumKeys;
+        gt->Methods.SetTag = RefuseTag;
+        const Outcome out = Import(gt.get(), Listing(c.tags, c.keys));
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(out.errors, "");
+        EXPECT_EQ(gt->NumKeys, keys);
+    }
+}
+
 TEST_F(ListingReader, TagsAndBothNamesOfTheMatrix)
 {
     std::string matrix_rows;

@@ -34,6 +34,7 @@
 #include <execinfo.h>
 #include <signal.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -163,10 +164,38 @@ static void CatchCrashes(void)
 
 /* ---------------------------------------------------------- the work */
 
-/* The edit: a changed text key, a new SHORT key and a new DOUBLE key. */
+/* The edit: a key listing that changes the pixel scale and the text key
+ * and adds a SHORT key, then a new DOUBLE key set directly. */
 static const char kCitation[] = "edited under failing allocations";
 enum { kAngularUnits = 9102, kSamplePCS = 32633, kSampleModelType = 1 };
 static const double kOriginLong = 15.0;
+static const double kPixelScale = 10.0;
+static const char *const kListing[] = {
+    "Geotiff_Information:",
+    "Version: 1",
+    "Key_Revision: 1.0",
+    "Tagged_Information:",
+    "ModelPixelScaleTag (1,3):",
+    "1.0000000000000000e+01 1.0000000000000000e+01 0.0000000000000000e+00",
+    "End_Of_Tags.",
+    "Keyed_Information:",
+    "GTCitationGeoKey (Ascii,33): \"edited under failing allocations\"",
+    "GeogAngularUnitsGeoKey (Short,1): Angular_Degree",
+    "End_Of_Keys.",
+    "End_Of_Geotiff.",
+};
+static size_t g_listing_line;
+
+static int ScanListing(char *buf, void *aux)
+{
+    (void)aux;
+    if (g_listing_line == sizeof kListing / sizeof kListing[0]) {
+        buf[0] = '\0';
+        return EOF;
+    }
+    snprintf(buf, ORVO_SCAN_BUFFER_SIZE, "%s", kListing[g_listing_line++]);
+    return 1;
+}
 
 /* What was read, kept in fixed buffers and printed once the failure is
  * disarmed, so that stdout's own buffer is never allocated while armed. */
@@ -228,8 +257,7 @@ static int Run(const char *path, unsigned long fail_at)
     snprintf(g_proj4, sizeof g_proj4, "%s", proj4 != NULL ? proj4 : "(null)");
     free(proj4);
 
-    if (!ORVOKeySet(gt, GTCitationGeoKey, TYPE_ASCII, 0, kCitation) ||
-        !ORVOKeySet(gt, GeogAngularUnitsGeoKey, TYPE_SHORT, 1, kAngularUnits) ||
+    if (!ORVOImport(gt, ScanListing, NULL) ||
         !ORVOKeySet(gt, ProjNatOriginLongGeoKey, TYPE_DOUBLE, 1, kOriginLong)) {
         ORVOFree(gt);
         XTIFFClose(tif);
@@ -254,6 +282,8 @@ static int Verify(const char *path)
     char citation[sizeof kCitation + 16] = "";
     unsigned short units = 0, pcs = 0, model = 0;
     double origin = 0.0;
+    uint16_t scale_count = 0;
+    const double *scale = NULL;
     int edited, kept;
 
     if (tif == NULL) {
@@ -268,7 +298,9 @@ static int Verify(const char *path)
              ORVOKeyGet(gt, GeogAngularUnitsGeoKey, &units, 0, 1) == 1 &&
              units == kAngularUnits &&
              ORVOKeyGet(gt, ProjNatOriginLongGeoKey, &origin, 0, 1) == 1 &&
-             origin == kOriginLong;
+             origin == kOriginLong &&
+             TIFFGetField(tif, ModelPixelScaleTag, &scale_count, &scale) == 1 &&
+             scale_count == 3 && scale[0] == kPixelScale && scale[1] == kPixelScale;
     kept = gt != NULL && ORVOKeyGet(gt, ProjectedCSTypeGeoKey, &pcs, 0, 1) == 1 &&
            pcs == kSamplePCS && ORVOKeyGet(gt, GTModelTypeGeoKey, &model, 0, 1) == 1 &&
            model == kSampleModelType;
