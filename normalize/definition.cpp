@@ -1,5 +1,6 @@
 // The normalized definition of a handle's keys, completed from the EPSG
 // tables, and the two release services that go with it.
+#include "normalize/definition.h"
 #include "normalize/key_reads.h"
 #include "normalize/projection_slots.h"
 #include "port/csv_internal.h"
@@ -97,7 +98,7 @@ void CompleteUTMZone(ORVODefn *defn)
 
 }  // namespace
 
-extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
+int NormalizeDefinition(ORVO *gt, ORVODefn *defn)
 {
     SetStartingValues(defn);
 
@@ -135,13 +136,20 @@ extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
     if (Known(defn->LinearUnitCode))
         ORVOGetUOMLengthInfo(defn->LinearUnitCode, nullptr, &defn->LinearUnitToMeters);
 
+    int from_keys = 0;
     if (ReadCodeKey(gt, ProjCoordTransGeoKey, &defn->CTMethod))
-        ReadProjParmKeys(gt, defn);
+        from_keys = ReadProjParmKeys(gt, defn);
 
     defn->MapSys = ORVOProjToMapSys(defn->ProjectionCode, &defn->Zone);
     if ((defn->MapSys == MapSysUTMNorth || defn->MapSys == MapSysUTMSouth) &&
         !Known(defn->CTMethod))
         CompleteUTMZone(defn);
+    return from_keys;
+}
+
+extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
+{
+    NormalizeDefinition(gt, defn);
 
     // Every table goes, but the block pool stays: the next definition call
     // loads the same files again into the blocks kept.
