@@ -8,7 +8,10 @@
 // Fills defn exactly as ORVOGetDefn does but leaves the tables it loaded in
 // the cache.  Returns the parameter slots whose values came from the
 // handle's projection parameter keys (bit i for slot i), which hold the
-// file's angular and linear units instead of degrees and metres.
-int NormalizeDefinition(ORVO *gt, ORVODefn *defn);
+// file's angular and linear units instead of degrees and metres.  With
+// row, the EPSG projection row read on the way is kept there (method 0 when
+// none was read); it may throw std::bad_alloc then.
+struct EPSGProjection;
+int NormalizeDefinition(ORVO *gt, ORVODefn *defn, EPSGProjection *row = nullptr);
 
 #endif

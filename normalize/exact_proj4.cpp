@@ -637,7 +637,7 @@ void AppendUnits(Writer &w, const ORVODefn &defn)
         w.Num("+to_meter", defn.LinearUnitToMeters);
 }
 
-std::string ExactProj4(ORVO *gt, const ORVODefn &defn, int from_keys)
+std::string ExactProj4(ORVO *gt, const ORVODefn &defn, int from_keys, const EPSGProjection &row)
 {
     std::string text;
     Writer w(text);
@@ -652,9 +652,7 @@ std::string ExactProj4(ORVO *gt, const ORVODefn &defn, int from_keys)
     } else if (geocentric) {
         w.Raw("+proj=geocent");
     } else {
-        EPSGProjection row;
-        const bool have_row = defn.ProjectionCode != KvUserDefined &&
-                              ReadEPSGProjection(defn.ProjectionCode, &row);
+        const bool have_row = row.method != 0;
         if (ChooseProjection(defn, from_keys, have_row ? &row : nullptr, &projection) &&
             AppendMethod(w, projection, e)) {
             std::string axis;
@@ -681,8 +679,9 @@ extern "C" ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt)
     char *result = nullptr;
     try {
         ORVODefn defn;
-        const int from_keys = NormalizeDefinition(gt, &defn);
-        result = strdup(ExactProj4(gt, defn, from_keys).c_str());
+        EPSGProjection row;
+        const int from_keys = NormalizeDefinition(gt, &defn, &row);
+        result = strdup(ExactProj4(gt, defn, from_keys, row).c_str());
     } catch (...) {  // out of memory
         result = nullptr;
     }
