@@ -216,4 +216,29 @@ TEST_F(ExactProj4, DatumShiftOfTheFile)
     EXPECT_EQ(Exact(gt.get()).find("+towgs84"), std::string::npos);
 }
 
+// Forms that hold without any table: a UTM zone that only its number
+// describes, a south orientated projection given by keys, a geographic
+// model without units.
+TEST_F(ExactProj4, StringsWithoutTables)
+{
+    orvo_test::CsvTables none;
+    EXPECT_EQ(ExactOfCode(32633).rfind("+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 "
+                                       "+y_0=0 ", 0),
+              0u)
+        << ExactOfCode(32633);
+
+    const auto gt = orvo_test::NewKeyHandle();
+    ORVOKeySet(gt.get(), GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+    ORVOKeySet(gt.get(), ProjCoordTransGeoKey, TYPE_SHORT, 1, CT_TransvMercator_SouthOrientated);
+    ORVOKeySet(gt.get(), ProjNatOriginLongGeoKey, TYPE_DOUBLE, 1, 29.0);
+    ORVOKeySet(gt.get(), ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, 1000.5);
+    ORVOKeySet(gt.get(), GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, 6378137.0);
+    ORVOKeySet(gt.get(), GeogInvFlatteningGeoKey, TYPE_DOUBLE, 1, 298.257223563);
+    EXPECT_EQ(Exact(gt.get()), "+proj=tmerc +lat_0=0 +lon_0=29 +k=1 +x_0=-1000.5 +y_0=0 "
+                               "+axis=wsu +a=6378137 +b=6356752.314245179 +units=m");
+
+    ORVOKeySet(gt.get(), GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeGeographic);
+    EXPECT_EQ(Exact(gt.get()), "+proj=longlat +a=6378137 +b=6356752.314245179");
+}
+
 }  // namespace
