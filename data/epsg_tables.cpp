@@ -29,6 +29,14 @@ struct TableQuery {
     " AND a.uom_auth_name = 'EPSG'"                                             \
     " ORDER BY a.coordinate_system_order, a.code LIMIT 1)"
 
+// The orientation text of a coordinate system's axis number n (0 first),
+// as EPSG states it: "east", "north", "South along 90°E" and so on.
+#define AXIS_ORIENTATION(owner, n)                                              \
+    "(SELECT a.orientation FROM axis a"                                         \
+    " WHERE a.coordinate_system_auth_name = " owner ".coordinate_system_auth_name" \
+    " AND a.coordinate_system_code = " owner ".coordinate_system_code"           \
+    " ORDER BY a.coordinate_system_order, a.code LIMIT 1 OFFSET " #n ")"
+
 #define EPSG_CODE(prefix) \
     "CASE WHEN " prefix "auth_name = 'EPSG' THEN " prefix "code END"
 
@@ -40,9 +48,10 @@ const std::vector<TableQuery> &table_queries() {
     static const std::vector<TableQuery> queries = {
         {"pcs.csv",
          {"COORD_REF_SYS_CODE", "COORD_REF_SYS_NAME", "UOM_CODE", "COORD_OP_CODE",
-          "SOURCE_GEOGCRS_CODE", "DEPRECATED"},
+          "SOURCE_GEOGCRS_CODE", "DEPRECATED", "AXIS_1_ORIENTATION", "AXIS_2_ORIENTATION"},
          "SELECT p.code, p.name, " AXIS_UNIT("p") ", " EPSG_CODE("p.conversion_") ", "
-         EPSG_CODE("p.geodetic_crs_") ", p.deprecated"
+         EPSG_CODE("p.geodetic_crs_") ", p.deprecated, " AXIS_ORIENTATION("p", 0) ", "
+         AXIS_ORIENTATION("p", 1)
          " FROM projected_crs p WHERE p.auth_name = 'EPSG' ORDER BY p.code",
          32766},
         // Geographic 2D systems, and every other geodetic system that a
@@ -103,6 +112,7 @@ const std::vector<TableQuery> &table_queries() {
 }
 
 #undef AXIS_UNIT
+#undef AXIS_ORIENTATION
 #undef EPSG_CODE
 #undef PARAMETER
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "epsg/number_text.h"
+#include "epsg/unit_of_measure.h"
 #include "orvo.h"
 
 namespace {
@@ -53,7 +54,41 @@ bool IsDegreeNotation(int code) {
            code == 9122;
 }
 
+double FactorOf(char **record, const char *path) {
+    const double factor_b = orvo::ValueFromText(
+        orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "FACTOR_B")));
+    const double factor_c = orvo::ValueFromText(
+        orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "FACTOR_C")));
+    return factor_c > 0.0 ? factor_b / factor_c : 0.0;
+}
+
 }  // namespace
+
+bool orvo::LookUpUnitOfMeasure(int code, UnitKind *kind, double *factor) {
+    if (const BuiltinUnit *unit = FindBuiltin(kBuiltinLengths, code)) {
+        *kind = UnitKind::Length;
+        *factor = unit->size;
+        return true;
+    }
+    const orvo::CodeText key(code);
+    const char *path = orvoCSVFilename(kUnitTable);
+    char **record =
+        orvoCSVScanFileByName(path, "UOM_CODE", key.c_str(), CSVMatchInteger);
+    if (record == nullptr) return false;
+
+    const char *type =
+        orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "UNIT_OF_MEAS_TYPE"));
+    if (std::strcmp(type, "length") == 0)
+        *kind = UnitKind::Length;
+    else if (std::strcmp(type, "angle") == 0)
+        *kind = UnitKind::Angle;
+    else if (std::strcmp(type, "scale") == 0)
+        *kind = UnitKind::Scale;
+    else
+        *kind = UnitKind::Other;
+    *factor = FactorOf(record, path);
+    return true;
+}
 
 extern "C" {
 
@@ -70,15 +105,10 @@ ORVO_API int ORVOGetUOMLengthInfo(int code, char **name, double *in_meters) {
         orvoCSVScanFileByName(path, "UOM_CODE", key.c_str(), CSVMatchInteger);
     if (record == nullptr) return 0;
 
-    auto field = [&](const char *field_name) {
-        return orvoCSLGetField(record, orvoCSVGetFileFieldId(path, field_name));
-    };
-    if (name != nullptr) *name = orvoCPLStrdup(field("UNIT_OF_MEAS_NAME"));
-    if (in_meters != nullptr) {
-        const double factor_b = orvo::ValueFromText(field("FACTOR_B"));
-        const double factor_c = orvo::ValueFromText(field("FACTOR_C"));
-        *in_meters = factor_c > 0.0 ? factor_b / factor_c : 0.0;
-    }
+    if (name != nullptr)
+        *name = orvoCPLStrdup(
+            orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "UNIT_OF_MEAS_NAME")));
+    if (in_meters != nullptr) *in_meters = FactorOf(record, path);
     return 1;
 }
 

@@ -565,6 +565,29 @@ ORVO_API const char *ORVODecToDMS(double angle, const char *axis,
 /* The PROJ.4 string of a definition, released with free(); null only
  * when memory runs out. */
 ORVO_API char *ORVOGetProj4Defn(ORVODefn *defn);
+/* The exact PROJ.4 string of the handle's keys, released with free(); null
+ * only when memory runs out.  It normalizes the keys as ORVOGetDefn does
+ * (and releases the cached CSV tables at its end), then writes a string
+ * that PROJ reads as the same system, where the ORVOGetProj4Defn string
+ * keeps its fixed forms:
+ *  - numbers with the fewest digits that read back to the same double;
+ *  - parameters in degrees and metres also when keys give them in the
+ *    file's angular and linear units, so +x_0 and +y_0 are metres;
+ *  - the EPSG method's own form and options where it has one (+proj=sterea
+ *    for the oblique stereographic, +no_uoff and +gamma for Hotine
+ *    oblique Mercators, +proj=somerc at an azimuth of 90 degrees, +k_0 of
+ *    the Michigan Lambert, +guam, +hyperbolic, Krovak, Colombia Urban,
+ *    Equal Earth, a sphere of the semi-major axis for the spherical and
+ *    pseudo-Mercator), also for EPSG methods that have no GeoTIFF
+ *    coordinate transformation;
+ *  - +axis for axes that point west or south (northing, easting systems
+ *    are written easting first, as GeoTIFF model coordinates are);
+ *  - +pm in degrees for a prime meridian other than Greenwich, +towgs84
+ *    when the file carries GeogTOWGS84GeoKey (2062), the ellipsoid as +a
+ *    and +b in metres unless it is exactly WGS84, GRS80 or clrk66;
+ *  - "+proj=longlat" for a geographic model, which carries no units.
+ * A method without any PROJ.4 form gives a string without +proj. */
+ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt);
 /* No projection engine is carried: both return 0 and change nothing. */
 ORVO_API int ORVOProj4ToLatLong(ORVODefn *defn, int count, double *x,
                                 double *y);

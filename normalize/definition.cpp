@@ -1,5 +1,7 @@
 // The normalized definition of a handle's keys, completed from the EPSG
 // tables, and the two release services that go with it.
+#include "normalize/definition.h"
+#include "normalize/epsg_projection.h"
 #include "normalize/key_reads.h"
 #include "normalize/projection_slots.h"
 #include "port/csv_internal.h"
@@ -41,9 +43,17 @@ void MapSystemFallback(ORVODefn *defn)
     defn->GCSCode = static_cast<short>(gcs);
 }
 
-void ProjectionFromTables(ORVODefn *defn)
+void ProjectionFromTables(ORVODefn *defn, EPSGProjection *row)
 {
-    ORVOGetProjTRFInfo(defn->ProjectionCode, nullptr, &defn->ProjMethodCode, defn->ParmValues);
+    if (!row) {
+        ORVOGetProjTRFInfo(defn->ProjectionCode, nullptr, &defn->ProjMethodCode, defn->ParmValues);
+    } else if (ReadEPSGProjection(defn->ProjectionCode, row)) {
+        // What ORVOGetProjTRFInfo gives, keeping the row for the caller.
+        defn->ProjMethodCode = static_cast<short>(row->method);
+        row->SlotValues(EPSGMethodToCT(row->method), defn->ParmValues);
+    } else {
+        row->method = 0;
+    }
     defn->CTMethod = static_cast<short>(EPSGMethodToCT(defn->ProjMethodCode));
     AssignParmSlots(defn->CTMethod, nullptr, defn->ParmKeyIds);
     defn->ParmCount = kProjParmSlots;
@@ -97,7 +107,7 @@ void CompleteUTMZone(ORVODefn *defn)
 
 }  // namespace
 
-extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
+int NormalizeDefinition(ORVO *gt, ORVODefn *defn, EPSGProjection *row)
 {
     SetStartingValues(defn);
 
@@ -113,7 +123,7 @@ extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
     if (!Known(defn->ProjectionCode))
         ReadCodeKey(gt, ProjectionGeoKey, &defn->ProjectionCode);
     if (Known(defn->ProjectionCode))
-        ProjectionFromTables(defn);
+        ProjectionFromTables(defn, row);
 
     ReadCodeKey(gt, GeographicTypeGeoKey, &defn->GCSCode);
     if (Known(defn->GCSCode))
@@ -135,13 +145,20 @@ extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
     if (Known(defn->LinearUnitCode))
         ORVOGetUOMLengthInfo(defn->LinearUnitCode, nullptr, &defn->LinearUnitToMeters);
 
+    int from_keys = 0;
     if (ReadCodeKey(gt, ProjCoordTransGeoKey, &defn->CTMethod))
-        ReadProjParmKeys(gt, defn);
+        from_keys = ReadProjParmKeys(gt, defn);
 
     defn->MapSys = ORVOProjToMapSys(defn->ProjectionCode, &defn->Zone);
     if ((defn->MapSys == MapSysUTMNorth || defn->MapSys == MapSysUTMSouth) &&
         !Known(defn->CTMethod))
         CompleteUTMZone(defn);
+    return from_keys;
+}
+
+extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
+{
+    NormalizeDefinition(gt, defn);
 
     // Every table goes, but the block pool stays: the next definition call
     // loads the same files again into the blocks kept.

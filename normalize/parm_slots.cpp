@@ -33,6 +33,45 @@ constexpr SlotRow kSlotRows[] = {
     {{8},
      {3085, 3084, 3078, 3079, 0, 3082, 3083},
      {8821, 8822, 8823, 8824, 0, 8826, 8827}},
+    // The rows below follow the key layout that projection parameter keys
+    // give these methods, so that both paths fill the same slots.
+    {{10, 12},
+     {3089, 3088, 0, 0, 0, 3082, 3083},
+     {8801, 8802, 0, 0, 0, 8806, 8807}},
+    {{11},
+     {3078, 3079, 3081, 3080, 0, 3082, 3083},
+     {8823, 8824, 8821, 8822, 0, 8826, 8827}},
+    {{17},
+     {3089, 3088, 0, 0, 0, 3082, 3083},
+     {8823, 8802, 0, 0, 0, 8806, 8807}},
+    {{22},
+     {3081, 3080, 0, 0, 3092, 3082, 3083},
+     {8801, 8802, 0, 0, 8805, 8806, 8807}},
+    {{28},
+     {3078, 3080, 0, 0, 0, 3082, 3083},
+     {8823, 8802, 0, 0, 0, 8806, 8807}},
+};
+
+// Parameters that an EPSG method states under another code than the slot
+// table names: the slot reads its table code first and this one only when
+// the row does not carry that.
+struct MethodParm {
+    int epsg_method;
+    int slot;
+    int epsg_code;
+};
+
+constexpr MethodParm kMethodParms[] = {
+    {9805, 0, 8823},  // Mercator (variant B): latitude of first standard parallel
+    {9812, 5, 8806},  // Hotine (variant A): false easting and northing
+    {9812, 6, 8807},
+    {9813, 5, 8806},  // Laborde: false easting and northing
+    {9813, 6, 8807},
+    {9829, 0, 8832},  // Polar stereographic (variant B): standard parallel
+    {9829, 1, 8833},  //   and longitude of origin
+    {9823, 0, 8801},  // Equidistant cylindrical (older forms)
+    {9842, 0, 8801},
+    {9842, 1, 8822},
 };
 
 const SlotRow *FindRow(int ct_method)
@@ -48,6 +87,14 @@ const SlotRow *FindRow(int ct_method)
 }
 
 }  // namespace
+
+int MethodParmCode(int epsg_method, int slot)
+{
+    for (const MethodParm &parm : kMethodParms)
+        if (parm.epsg_method == epsg_method && parm.slot == slot)
+            return parm.epsg_code;
+    return 0;
+}
 
 int AssignParmSlots(int ct_method, int *epsg_codes, int *key_ids)
 {

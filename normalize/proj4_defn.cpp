@@ -63,7 +63,15 @@ constexpr ProjectionForm kProjectionForms[] = {
      "+proj=nzmg +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
     {CT_CylindricalEqualArea,
      "+proj=cea +lat_ts=%.9f +lon_0=%.9f  +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
+    {CT_ObliqueMercator_Laborde,
+     "+proj=labrd +lat_0=%.9f +lon_0=%.9f +azi=%.9f +k=%.9f +x_0=%.3f +y_0=%.3f ",
+     {0, 1, 2, 4, 5, 6}},
 };
+
+// South orientated: westings and southings grow away from the false
+// origin, which PROJ adds before it turns the axes.
+constexpr const char *kSouthOrientated =
+    "+proj=tmerc +lat_0=%.9f +lon_0=%.9f +k=%.9f +x_0=%.3f +y_0=%.3f +axis=wsu ";
 
 constexpr const char *kPolarNorth =
     "+proj=stere +lat_0=90 +lat_ts=%.9f +lon_0=%.9f +k=%.9f +x_0=%.3f +y_0=%.3f ";
@@ -92,6 +100,13 @@ void AppendProjection(std::string &out, const ORVODefn &defn)
     if (defn.CTMethod == CT_PolarStereographic) {
         static constexpr int slots[] = {0, 1, 4, 5, 6, -1};
         AppendForm(out, defn.ParmValues[0] > 0.0 ? kPolarNorth : kPolarSouth, slots, defn);
+        return;
+    }
+    if (defn.CTMethod == CT_TransvMercator_SouthOrientated) {
+        const ORVODefn &d = defn;
+        AppendProj4(out, kSouthOrientated,
+                    {d.ParmValues[0], d.ParmValues[1], d.ParmValues[4], 0.0 - d.ParmValues[5],
+                     0.0 - d.ParmValues[6]});
         return;
     }
     for (const ProjectionForm &form : kProjectionForms)

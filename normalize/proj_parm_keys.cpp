@@ -51,16 +51,21 @@ struct Slot {
     int key_id;
 };
 
-void Store(ORVODefn *defn, ORVO *gt, std::initializer_list<Slot> slots)
+// Returns the slots written as bits.
+int Store(ORVODefn *defn, ORVO *gt, std::initializer_list<Slot> slots)
 {
+    int written = 0;
     for (const Slot &slot : slots) {
         defn->ParmValues[slot.index] = slot.chain(gt);
         defn->ParmKeyIds[slot.index] = slot.key_id;
+        written |= 1 << slot.index;
     }
+    return written;
 }
 
-// Writes slots 0 to 4 for a handled method; false for any other method.
-bool StoreMethodSlots(ORVO *gt, ORVODefn *defn)
+// Writes slots 0 to 4 for a handled method and returns them as bits; -1
+// for any other method.
+int StoreMethodSlots(ORVO *gt, ORVODefn *defn)
 {
     switch (defn->CTMethod) {
     case CT_TransverseMercator:
@@ -68,44 +73,36 @@ bool StoreMethodSlots(ORVO *gt, ORVODefn *defn)
     case CT_LambertConfConic_1SP:
     case CT_ObliqueStereographic:
     case CT_TransvMercator_SouthOrientated:
-        Store(defn, gt, {{0, Latitude, 3081}, {1, Longitude, 3080}, {4, NatOriginScale, 3092}});
-        return true;
+        return Store(defn, gt, {{0, Latitude, 3081}, {1, Longitude, 3080}, {4, NatOriginScale, 3092}});
     case CT_CassiniSoldner:
     case CT_Polyconic:
-        Store(defn, gt, {{0, Latitude, 3081}, {1, Longitude, 3080}, {4, AnyScale, 3092}});
-        return true;
+        return Store(defn, gt, {{0, Latitude, 3081}, {1, Longitude, 3080}, {4, AnyScale, 3092}});
     case CT_Stereographic:
-        Store(defn, gt, {{0, Latitude, 3089}, {1, Longitude, 3088}, {4, NatOriginScale, 3092}});
-        return true;
+        return Store(defn, gt, {{0, Latitude, 3089}, {1, Longitude, 3088}, {4, NatOriginScale, 3092}});
     case CT_PolarStereographic:
-        Store(defn, gt, {{0, Latitude, 3081}, {1, PoleLongitude, 3095}, {4, AnyScale, 3092}});
-        return true;
+        return Store(defn, gt, {{0, Latitude, 3081}, {1, PoleLongitude, 3095}, {4, AnyScale, 3092}});
     case CT_ObliqueMercator:
-        Store(defn, gt,
+        return Store(defn, gt,
               {{0, Latitude, 3089},
                {1, Longitude, 3088},
                {2, Azimuth, 3094},
                {3, RectifiedGridAngle, 3096},
                {4, AnyScale, 3093}});
-        return true;
     case CT_LambertConfConic_2SP:
-        Store(defn, gt,
+        return Store(defn, gt,
               {{0, Latitude, 3085},
                {1, Longitude, 3084},
                {2, StdParallel1, 3078},
                {3, StdParallel2, 3079}});
-        return true;
     case CT_AlbersEqualArea:
     case CT_EquidistantConic:
-        Store(defn, gt,
+        return Store(defn, gt,
               {{0, StdParallel1, 3078},
                {1, StdParallel2, 3079},
                {2, Latitude, 3081},
                {3, Longitude, 3080}});
-        return true;
     case CT_CylindricalEqualArea:
-        Store(defn, gt, {{0, StdParallel1, 3078}, {1, Longitude, 3080}});
-        return true;
+        return Store(defn, gt, {{0, StdParallel1, 3078}, {1, Longitude, 3080}});
     case CT_LambertAzimEqualArea:
     case CT_AzimuthalEquidistant:
     case CT_Equirectangular:
@@ -113,32 +110,32 @@ bool StoreMethodSlots(ORVO *gt, ORVODefn *defn)
     case CT_MillerCylindrical:
     case CT_Orthographic:
     case CT_NewZealandMapGrid:
-        Store(defn, gt, {{0, Latitude, 3089}, {1, Longitude, 3088}});
-        return true;
+        return Store(defn, gt, {{0, Latitude, 3089}, {1, Longitude, 3088}});
     case CT_Robinson:
     case CT_Sinusoidal:
     case CT_VanDerGrinten:
-        Store(defn, gt, {{1, Longitude, 3088}});
-        return true;
+        return Store(defn, gt, {{1, Longitude, 3088}});
     default:
-        return false;  // 2, 4, 5, 6 and codes outside 1..28
+        return -1;  // 2, 4, 5, 6 and codes outside 1..28
     }
 }
 
 }  // namespace
 
-void ReadProjParmKeys(ORVO *gt, ORVODefn *defn)
+int ReadProjParmKeys(ORVO *gt, ORVODefn *defn)
 {
     const double false_easting =
         ReadChain(gt, {ProjFalseEastingGeoKey, ProjCenterEastingGeoKey, ProjFalseOriginEastingGeoKey}, 0.0);
     const double false_northing =
         ReadChain(gt, {ProjFalseNorthingGeoKey, ProjCenterNorthingGeoKey, ProjFalseOriginNorthingGeoKey}, 0.0);
 
-    if (!StoreMethodSlots(gt, defn))
-        return;
+    const int written = StoreMethodSlots(gt, defn);
+    if (written < 0)
+        return 0;
     defn->ParmValues[5] = false_easting;
     defn->ParmKeyIds[5] = ProjFalseEastingGeoKey;
     defn->ParmValues[6] = false_northing;
     defn->ParmKeyIds[6] = ProjFalseNorthingGeoKey;
     defn->ParmCount = kProjParmSlots;
+    return written | 1 << 5 | 1 << 6;
 }

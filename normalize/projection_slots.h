@@ -18,8 +18,14 @@ int EPSGMethodToCT(int epsg_method);
 // slots.  Either array may be null.  Returns 1 when the CT code has slots.
 int AssignParmSlots(int ct_method, int *epsg_codes, int *key_ids);
 
+// The EPSG parameter code under which an EPSG method states the value of a
+// slot when it does not use the code that AssignParmSlots gives; 0 for
+// none.
+int MethodParmCode(int epsg_method, int slot);
+
 // Replaces the slots that defn->CTMethod names with the values of the
-// handle's projection parameter keys (or their defaults).
-void ReadProjParmKeys(ORVO *gt, ORVODefn *defn);
+// handle's projection parameter keys (or their defaults).  Returns the
+// slots written, bit i for slot i (0 when the method is not handled).
+int ReadProjParmKeys(ORVO *gt, ORVODefn *defn);
 
 #endif

@@ -3,6 +3,8 @@
 // and a few rows whose values the lookups depend on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -70,7 +72,7 @@ struct TableShape {
 };
 
 const TableShape kTables[] = {
-    {"pcs.csv", "COORD_REF_SYS_CODE", 6},
+    {"pcs.csv", "COORD_REF_SYS_CODE", 8},
     {"gcs.csv", "COORD_REF_SYS_CODE", 6},
     {"datum.csv", "DATUM_CODE", 5},
     {"ellipsoid.csv", "ELLIPSOID_CODE", 7},
@@ -85,14 +87,19 @@ TEST_F(EpsgDataTest, EveryTableReadsWholeWithAscendingKeys) {
         const Table table = read_table(shape.file);
         ASSERT_EQ(table.header.size(), shape.field_count);
         EXPECT_EQ(table.header.front(), shape.key_field);
-        EXPECT_EQ(table.header.back(), "DEPRECATED");
+        // DEPRECATED ends every table but pcs.csv, which appends its axis
+        // orientations after it.
+        const auto deprecated_at =
+            std::find(table.header.begin(), table.header.end(), "DEPRECATED");
+        ASSERT_NE(deprecated_at, table.header.end());
+        const std::size_t deprecated = deprecated_at - table.header.begin();
         ASSERT_FALSE(table.rows.empty());
         long previous = 0;
         for (const auto &row : table.rows) {
             ASSERT_EQ(row.size(), table.header.size()) << "row " << row.front();
             const long key = std::strtol(row.front().c_str(), nullptr, 10);
             EXPECT_GT(key, previous) << "row " << row.front();
-            EXPECT_TRUE(row.back() == "0" || row.back() == "1") << "row " << row.front();
+            EXPECT_TRUE(row[deprecated] == "0" || row[deprecated] == "1") << "row " << row.front();
             previous = key;
         }
     }

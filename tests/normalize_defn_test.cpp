@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/csv_tables_fixture.h"
 
@@ -307,6 +308,45 @@ TEST_F(GetDefnBundled, StatePlaneInUSFeet)
     EXPECT_EQ(d.CTMethod, CT_LambertConfConic_2SP);
     EXPECT_NEAR(d.ParmValues[2], 41 + 2 / 60.0, 1e-12);
     EXPECT_NEAR(d.ParmValues[5], 300000.0, 1e-3);  // feet converted to metres
+}
+
+// Systems whose method came without a transformation, or whose rows give
+// a slot under the method's own parameter code or in another unit.
+TEST_F(GetDefnBundled, EveryMappedMethodFillsItsSlots)
+{
+    const struct {
+        int pcs;
+        int ct;
+        std::vector<double> slots;
+        std::vector<int> keys;
+    } cases[] = {
+        {5070, CT_AlbersEqualArea, {29.5, 45.5, 23, -96, 0, 0, 0},
+         {3078, 3079, 3081, 3080, 0, 3082, 3083}},
+        {3035, CT_LambertAzimEqualArea, {52, 10, 0, 0, 0, 4321000, 3210000},
+         {3089, 3088, 0, 0, 0, 3082, 3083}},
+        {3031, CT_PolarStereographic, {-71, 0, 0, 0, 1, 0, 0},
+         {3081, 3080, 0, 0, 3092, 3082, 3083}},
+        {3388, CT_Mercator, {42, 51, 0, 0, 1, 0, 0}, {3081, 3080, 0, 0, 3092, 3082, 3083}},
+        {3078, CT_ObliqueMercator, {45.30916666666666, -86, 337.25556, 337.25556, 0.9996,
+                                    2546731.496, -4354009.816},
+         {3089, 3088, 3094, 3096, 3093, 3082, 3083}},
+        {6933, CT_CylindricalEqualArea, {30, 0, 0, 0, 0, 0, 0}, {3078, 3080, 0, 0, 0, 3082, 3083}},
+        {3167, CT_ObliqueMercator, {4, 102.25, 323.0257905, 323.1301023611111, 0.99984,
+                                    40000 * 20.116756, 0},
+         {3089, 3088, 3094, 3096, 3093, 3082, 3083}},
+    };
+    for (const auto &c : cases) {
+        const ORVODefn d = ForPCS(c.pcs);
+        SCOPED_TRACE(c.pcs);
+        EXPECT_EQ(d.CTMethod, c.ct);
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_NEAR(d.ParmValues[i], c.slots[i], 1e-9) << "slot " << i;
+            EXPECT_EQ(d.ParmKeyIds[i], c.keys[i]) << "slot " << i;
+        }
+    }
+    // Pseudo-Mercator stays without a transformation: CT 7 would put its
+    // spherical formulas on the WGS 84 ellipsoid.
+    EXPECT_EQ(ForPCS(3857).CTMethod, KvUserDefined);
 }
 
 } // namespace

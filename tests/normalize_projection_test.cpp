@@ -17,7 +17,16 @@ TEST(EPSGMethodToCT, MapsEveryTableMethodAndNothingElse)
         {9801, 9},  {9802, 8},  {9803, 8},  {9804, 7},  {9805, 7},
         {9806, 18}, {9807, 1},  {9808, 27}, {9809, 16}, {9810, 15},
         {9811, 26}, {9812, 3},  {9813, 4},  {9814, 5},  {9815, 3},
-        {9800, KvUserDefined}, {9816, KvUserDefined}, {9829, KvUserDefined},
+        // Methods beyond the first table that a CT describes.
+        {9818, 22}, {9820, 10}, {1027, 10}, {9822, 11}, {9823, 17},
+        {1028, 17}, {1029, 17}, {9842, 17}, {9829, 15}, {9831, 12},
+        {9832, 12}, {9833, 18}, {9834, 28}, {9835, 28}, {9841, 7},
+        {1051, 8},  {1111, 1},
+        // A CT would misstate these (spherical formulas on an ellipsoid, a
+        // false origin off the pole) or there is none.
+        {1024, KvUserDefined}, {9830, KvUserDefined}, {9819, KvUserDefined},
+        {1052, KvUserDefined}, {9826, KvUserDefined}, {9828, KvUserDefined},
+        {9800, KvUserDefined}, {9816, KvUserDefined}, {9824, KvUserDefined},
         {0, KvUserDefined},    {-1, KvUserDefined},   {32767, KvUserDefined},
     };
     for (const auto &c : cases)
@@ -38,6 +47,13 @@ TEST(AssignParmSlots, FillsAssignedSlotsOnly)
         {4, {3089, 3088, 3094, -1, 3093, 3082, 3083}, {8811, 8812, 8813, 0, 8815, 8816, 8817}},
         {5, {3089, 3088, -1, -1, -1, 3082, 3083}, {8811, 8812, 0, 0, 0, 8816, 8817}},
         {8, {3085, 3084, 3078, 3079, -1, 3082, 3083}, {8821, 8822, 8823, 8824, 0, 8826, 8827}},
+        // The key ids are those the projection parameter keys use.
+        {10, {3089, 3088, -1, -1, -1, 3082, 3083}, {8801, 8802, 0, 0, 0, 8806, 8807}},
+        {12, {3089, 3088, -1, -1, -1, 3082, 3083}, {8801, 8802, 0, 0, 0, 8806, 8807}},
+        {11, {3078, 3079, 3081, 3080, -1, 3082, 3083}, {8823, 8824, 8821, 8822, 0, 8826, 8827}},
+        {17, {3089, 3088, -1, -1, -1, 3082, 3083}, {8823, 8802, 0, 0, 0, 8806, 8807}},
+        {22, {3081, 3080, -1, -1, 3092, 3082, 3083}, {8801, 8802, 0, 0, 8805, 8806, 8807}},
+        {28, {3078, 3080, -1, -1, -1, 3082, 3083}, {8823, 8802, 0, 0, 0, 8806, 8807}},
     };
     for (const auto &c : cases) {
         int keys[7] = {-1, -1, -1, -1, -1, -1, -1};
@@ -53,7 +69,7 @@ TEST(AssignParmSlots, FillsAssignedSlotsOnly)
 
 TEST(AssignParmSlots, UnmappedMethodClearsCodesAndKeepsKeys)
 {
-    for (int ct : {0, 2, 6, 10, 14, 17, 25, 28, 29, 32767}) {
+    for (int ct : {0, 2, 6, 13, 14, 19, 25, 29, 32767}) {
         int keys[7] = {11, 12, 13, 14, 15, 16, 17};
         int codes[7] = {1, 1, 1, 1, 1, 1, 1};
         EXPECT_EQ(AssignParmSlots(ct, codes, keys), 0) << "CT " << ct;
@@ -98,7 +114,9 @@ protected:
                       "9001,metre,length,1,1\n"
                       "9003,US survey foot,length,1200,3937\n"
                       "9102,degree,angle,0.017453292519943278,1\n"
-                      "9201,unity,scale,1,1\n");
+                      "9201,unity,scale,1,1\n"
+                      "9202,parts per million,scale,0.000001,1\n"
+                      "9301,British chain (Sears 1922 truncated),length,20.116756,1\n");
         tables_.Write(
             "projop_wparm.csv",
             ProjopHeader() +
@@ -122,7 +140,22 @@ protected:
                 ProjopRow(19904, "Swiss oblique", "9814",
                           {{"8811", "46.570866", "9110"}, {"8812", "7.26225", "9110"},
                            {"8816", "600000", "9001"}, {"8817", "200000", "9001"}}) +
-                ProjopRow(19905, "No method", "", {}));
+                ProjopRow(19905, "No method", "", {}) +
+                // Rows that state a slot under the method's own code, in
+                // a length unit beyond 9001..9099 and a scale in ppm.
+                ProjopRow(19906, "Mercator B", "9805",
+                          {{"8823", "-2", "9102"}, {"8802", "-43", "9102"},
+                           {"8806", "5000000", "9001"}}) +
+                ProjopRow(19907, "Hotine A in chains", "9812",
+                          {{"8811", "4", "9102"}, {"8813", "30", "9102"},
+                           {"8806", "40000", "9301"}, {"8807", "-10", "9301"}}) +
+                ProjopRow(19908, "Mercator B with both", "9805",
+                          {{"8823", "-2", "9102"}, {"8801", "3", "9102"}}) +
+                ProjopRow(19909, "Scale in ppm", "9807",
+                          {{"8805", "999600", "9202"}, {"8806", "1", "9999"}}) +
+                ProjopRow(19910, "Polar B", "9829",
+                          {{"8832", "-71", "9102"}, {"8833", "70", "9102"},
+                           {"8806", "6000000", "9001"}}));
     }
 
     CsvTables tables_;
@@ -172,6 +205,38 @@ TEST_F(ProjTRFInfo, HotineVariantsShareSlotsAndDefaultGridAngle)
     EXPECT_EQ(method, 9812);
     EXPECT_DOUBLE_EQ(p[3], 53.13);
     EXPECT_DOUBLE_EQ(p[4], 1.0);  // 8815 default
+}
+
+// A slot reads its table code first, then the code that the EPSG method
+// itself uses; lengths in any length unit and scales in any scale unit are
+// converted.
+TEST_F(ProjTRFInfo, MethodCodesAndUnitsOfEveryKind)
+{
+    const struct {
+        int code;
+        int slot;
+        double want;
+    } cases[] = {
+        {19906, 0, -2.0},              // Mercator B: 8823 fills slot 0
+        {19906, 4, 1.0},               //   with no scale: unity
+        {19906, 5, 5000000.0},
+        {19908, 0, 3.0},               // 8801 first when the row has both
+        {19907, 2, 30.0},              // Hotine A: 8806/8807 fill slots 5 and 6
+        {19907, 5, 40000 * 20.116756}, //   in British chains
+        {19907, 6, -10 * 20.116756},
+        {19907, 3, 90.0},              //   no grid angle: its default
+        {19909, 4, 0.9996},            // parts per million to unity
+        {19909, 5, 1.0},               // a unit the table lacks: as written
+        {19910, 0, -71.0},             // Polar stereographic B: 8832 and 8833
+        {19910, 1, 70.0},
+        {19910, 4, 1.0},
+        {19910, 5, 6000000.0},
+    };
+    for (const auto &c : cases) {
+        double p[7] = {9, 9, 9, 9, 9, 9, 9};
+        ASSERT_EQ(ORVOGetProjTRFInfo(c.code, nullptr, nullptr, p), 1) << c.code;
+        EXPECT_DOUBLE_EQ(p[c.slot], c.want) << c.code << " slot " << c.slot;
+    }
 }
 
 TEST_F(ProjTRFInfo, SwissObliqueCylindricalFillsCentreSlots)

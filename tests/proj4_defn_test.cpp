@@ -70,7 +70,11 @@ TEST(Proj4Defn, ProjectionForms)
         {25, "+proj=vandg +lon_0=2.250000000 +x_0=100.500 +y_0=200.250 +R_A "},
         {26, "+proj=nzmg +lat_0=1.500000000 +lon_0=2.250000000 +x_0=100.500 +y_0=200.250 "},
         {28, "+proj=cea +lat_ts=1.500000000 +lon_0=2.250000000  +x_0=100.500 +y_0=200.250 "},
-        {2, ""}, {4, ""}, {5, ""}, {6, ""}, {27, ""}, {0, ""}, {29, ""}, {KvUserDefined, ""},
+        {4, "+proj=labrd +lat_0=1.500000000 +lon_0=2.250000000 +azi=3.125000000 +k=0.500000000 +x_0=100.500 +y_0=200.250 "},
+        // South orientated: the false origin is subtracted, as the axes
+        // turn after it is added.
+        {27, "+proj=tmerc +lat_0=1.500000000 +lon_0=2.250000000 +k=0.500000000 +x_0=-100.500 +y_0=-200.250 +axis=wsu "},
+        {2, ""}, {5, ""}, {6, ""}, {0, ""}, {29, ""}, {KvUserDefined, ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Proj4(Projected(c.ct, p)), c.head + kTail) << "CT " << c.ct;

@@ -10,3 +10,8 @@ if(TARGET defn_vs_proj_bench)
     message(STATUS "PROJ not found: defn_vs_proj_bench times orvo only")
   endif()
 endif()
+
+# The same for the exact PROJ.4 string's benchmark.
+if(TARGET exact_proj4_bench AND ORVO_BENCH_PROJ_FOUND)
+  target_link_libraries(exact_proj4_bench PRIVATE PkgConfig::ORVO_BENCH_PROJ)
+endif()

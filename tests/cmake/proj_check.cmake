@@ -15,3 +15,10 @@ target_link_libraries(proj_check PRIVATE orvo_internal PkgConfig::ORVO_PROJ)
 add_test(NAME proj_check
   COMMAND proj_check ${PROJECT_SOURCE_DIR}/data/epsg_csv)
 set_tests_properties(proj_check PROPERTIES TIMEOUT 120)
+
+# The exact PROJ.4 string read back by PROJ, case by case.
+add_executable(exact_proj4_test ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/exact_proj4_test.cpp)
+target_link_libraries(exact_proj4_test PRIVATE orvo_test_support GTest::gtest_main
+                      PkgConfig::ORVO_PROJ)
+gtest_discover_tests(exact_proj4_test DISCOVERY_TIMEOUT 60
+  PROPERTIES ENVIRONMENT "ORVO_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")

@@ -1,10 +1,21 @@
 // Compares the PROJ.4 strings that orvo makes for every EPSG projected
 // system of the bundled tables with PROJ's own definition of the same
-// system, by projecting points inside each system's area of use with both.
+// system, by projecting points inside each system's area of use with both,
+// and the ellipsoid of every geographic 2D system.
+//
+// Two strings are checked:
+//  - the classic string (keys -> ORVOGetDefn -> ORVOGetProj4Defn), whose
+//    fixed forms leave explained groups of disagreements (listed below);
+//  - the exact string (ORVOGetExactProj4Defn), taken by PROJ as a CRS:
+//    PROJ's transformation from its EPSG definition of the code (axes in
+//    the order GIS software uses) to the string must return every point
+//    to within 1 mm of where it started, prime meridian and axis
+//    directions included.  Codes that PROJ cannot compute itself are
+//    listed with the reason.
 //
 // Usage: proj_check <epsg_csv directory>
-// Exits 1 when a system whose method orvo maps disagrees and the method's
-// group is not among the explained groups listed below.
+// Exits 1 when a classic disagreement is not in an explained group, or
+// when an exact string disagrees for a code that PROJ can compute.
 #include <proj.h>
 
 #include <cmath>
@@ -43,6 +54,7 @@ struct ProjSystem {
     double out_unit[2] = {1, 1};  // metres per unit of the two projected axes
     bool east_north = true;    // axes point east and north (after reordering)
     double sign[2] = {1, 1};   // -1 for an axis pointing west or south
+    double pm_deg = 0.0;       // prime meridian, degrees east of Greenwich
     int method = 0;            // EPSG method code of its conversion
     std::string method_name;
     std::vector<LonLat> points;
@@ -132,6 +144,7 @@ bool LoadProjSystem(PJ_CONTEXT *ctx, int code, const ORVODefn &defn, ProjSystem 
         proj_prime_meridian_get_parameters(ctx, pm.get(), &longitude, &factor, nullptr);
         pm_deg = longitude * factor / kDegToRad;
     }
+    out->pm_deg = pm_deg;
 
     double west = -1000, south = -1000, east = -1000, north = -1000;
     if (proj_get_area_of_use(ctx, crs.get(), &west, &south, &east, &north, nullptr) &&
@@ -193,7 +206,6 @@ struct CodeResult {
     bool east_north = true;
     bool axes_only = false;          // agrees once PROJ's axes are turned east and north
     bool scale_digits_only = false;  // agrees once +k is written in full
-    bool scale_unit = false;         // scale factor stated in a unit other than unity
     int method = 0;
     std::string method_name;
     std::string why;  // for NotCompared
@@ -201,7 +213,7 @@ struct CodeResult {
 
 // Disagreements that follow from the fixed method map, slot table and
 // PROJ.4 forms themselves.  Each entry names the group and the reason.
-enum class Group { Axes, ScaleDigits, ScaleUnit, Method };
+enum class Group { Axes, ScaleDigits, Method };
 
 struct Explained {
     Group group;
@@ -211,30 +223,31 @@ struct Explained {
 
 constexpr Explained kExplained[] = {
     {Group::Axes, 0,
-     "axes pointing west or south (westing/southing grids): the PROJ.4 form has no axis "
-     "option; each of these agrees once PROJ's coordinates are turned east and north"},
+     "axes pointing west or south (westing/southing grids) of methods that are not south "
+     "orientated themselves: the classic forms have no axis option; each of these agrees "
+     "once PROJ's coordinates are turned east and north"},
     {Group::ScaleDigits, 0,
      "scale factor with more than six decimals in the tmerc, merc and oblique stere forms, "
      "which write +k with \"%f\": each of these agrees once +k is written in full"},
-    {Group::ScaleUnit, 0,
-     "scale factor stated in parts per million (unit 9202) in deprecated EPSG rows: the "
-     "projection lookup takes scale values as written, PROJ applies the unit"},
     {Group::Method, 9804,
      "Mercator (variant A): the merc form writes +lat_ts, and PROJ then derives the scale from "
      "it and ignores +k; only rows with a scale of 1 agree"},
-    {Group::Method, 9805,
-     "Mercator (variant B): the slot table takes slot 0 from parameter 8801, which variant B "
-     "rows do not carry (their standard parallel is 8823), so +lat_ts is 0 and +k is 1"},
     {Group::Method, 9812,
-     "Hotine Oblique Mercator (variant A): the slot table reads the false easting and northing "
-     "from 8816/8817, which variant A rows give as 8806/8807, and the omerc form has neither "
-     "+gamma nor +no_uoff"},
+     "Hotine Oblique Mercator (variant A): the omerc form has neither +no_uoff (its false "
+     "origin is at the natural origin) nor +gamma"},
     {Group::Method, 9815,
      "Hotine Oblique Mercator (variant B): the omerc form carries no rectified grid angle "
      "(+gamma), so PROJ takes it equal to the azimuth"},
     {Group::Method, 9809,
      "Oblique Stereographic: the form writes +proj=stere, PROJ's stereographic on the "
      "ellipsoid, whereas EPSG's method is the double stereographic"},
+    {Group::Method, 1051,
+     "Lambert Conic Conformal (2SP Michigan): CT 8 has no ellipsoid scaling factor, so the "
+     "lcc form lacks +k_0"},
+    {Group::Method, 9831,
+     "Guam Projection: CT 12 is the plain azimuthal equidistant, the aeqd form lacks +guam"},
+    {Group::Method, 9833,
+     "Hyperbolic Cassini-Soldner: CT 18 is the plain Cassini, the cass form lacks +hyperbolic"},
 };
 
 const Explained *ExplanationFor(const CodeResult &r)
@@ -245,26 +258,10 @@ const Explained *ExplanationFor(const CodeResult &r)
             applies = r.axes_only;
         else if (e.group == Group::ScaleDigits)
             applies = r.scale_digits_only;
-        else if (e.group == Group::ScaleUnit)
-            applies = r.scale_unit;
         if (applies)
             return &e;
     }
     return nullptr;
-}
-
-std::vector<int> ProjectedCodes(const std::string &pcs_csv)
-{
-    std::vector<int> codes;
-    std::ifstream in(pcs_csv);
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        const int code = std::atoi(line.c_str());
-        if (code > 0 && code <= 32766)
-            codes.push_back(code);
-    }
-    return codes;
 }
 
 // Largest distance between the two projections of the points that PROJ's
@@ -307,58 +304,55 @@ bool AgreesWithFullScale(PJ_CONTEXT *ctx, const ProjSystem &sys, const std::stri
     return op && LargestDifference(sys, op.get(), ToMeter(fixed, defn), &compared) <= kTolerance;
 }
 
-// Whether the projection's row gives a scale factor (8805 or 8815) in a
-// unit other than unity (9201).
-bool ScaleInOtherUnit(int projection)
-{
-    const char *path = orvoCSVFilename("projop_wparm.csv");
-    const std::string file = path ? path : "";
-    const std::string key = std::to_string(projection);
-    bool other = false;
-    for (int n = 1; n <= 7; ++n) {
-        const std::string code_field = "PARAMETER_CODE_" + std::to_string(n);
-        const std::string uom_field = "PARAMETER_UOM_" + std::to_string(n);
-        const int parm = std::atoi(orvoCSVGetField(file.c_str(), "COORD_OP_CODE", key.c_str(),
-                                                   CSVMatchInteger, code_field.c_str()));
-        const int uom = std::atoi(orvoCSVGetField(file.c_str(), "COORD_OP_CODE", key.c_str(),
-                                                  CSVMatchInteger, uom_field.c_str()));
-        if ((parm == 8805 || parm == 8815) && uom != 9201)
-            other = true;
+// Keys of an EPSG-coded file: a projected or a geographic system.
+struct CodedFile {
+    ORVO *gt;
+    CodedFile(int model, int key, int code) : gt(ORVONewX(nullptr, 0))
+    {
+        ORVOKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, model);
+        ORVOKeySet(gt, key, TYPE_SHORT, 1, code);
     }
-    orvoCSVDeaccess(nullptr);
-    return other;
-}
+    ~CodedFile() { ORVOFree(gt); }
+    CodedFile(const CodedFile &) = delete;
+    CodedFile &operator=(const CodedFile &) = delete;
 
-CodeResult Check(PJ_CONTEXT *ctx, int code)
+    std::string Exact() const
+    {
+        char *text = ORVOGetExactProj4Defn(gt);
+        const std::string s = text ? text : "";
+        std::free(text);
+        return s;
+    }
+};
+
+CodeResult Check(PJ_CONTEXT *ctx, int code, ProjSystem *sys, bool *have_proj)
 {
     CodeResult r;
     r.code = code;
 
-    ORVO *gt = ORVONewX(nullptr, 0);
-    ORVOKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
-    ORVOKeySet(gt, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, code);
     ORVODefn defn;
-    ORVOGetDefn(gt, &defn);
-    ORVOFree(gt);
+    {
+        const CodedFile file(ModelTypeProjected, ProjectedCSTypeGeoKey, code);
+        ORVOGetDefn(file.gt, &defn);
+    }
     char *text = ORVOGetProj4Defn(&defn);
     const std::string proj4 = text ? text : "";
     std::free(text);
     r.method = defn.ProjMethodCode;
 
-    ProjSystem sys;
-    const bool have_proj = LoadProjSystem(ctx, code, defn, &sys);
-    if (have_proj) {
-        r.east_north = sys.east_north;
-        r.method_name = sys.method_name;
+    *have_proj = LoadProjSystem(ctx, code, defn, sys);
+    if (*have_proj) {
+        r.east_north = sys->east_north;
+        r.method_name = sys->method_name;
         if (r.method == KvUserDefined)
-            r.method = sys.method;
+            r.method = sys->method;
     }
 
     if (proj4.rfind("+proj=", 0) != 0) {
         r.outcome = Outcome::NoProjection;
         return r;
     }
-    if (!have_proj) {
+    if (!*have_proj) {
         r.why = "PROJ gives no conversion or area of use";
         return r;
     }
@@ -370,7 +364,7 @@ CodeResult Check(PJ_CONTEXT *ctx, int code)
         return r;
     }
     int compared = 0;
-    r.max_diff = LargestDifference(sys, orvo.get(), ToMeter(proj4, defn), &compared);
+    r.max_diff = LargestDifference(*sys, orvo.get(), ToMeter(proj4, defn), &compared);
     if (compared == 0) {
         r.why = "PROJ cannot project with its own definition";
         return r;
@@ -382,20 +376,177 @@ CodeResult Check(PJ_CONTEXT *ctx, int code)
         int turned = 0;
         for (bool swap : {false, true})
             r.axes_only = r.axes_only ||
-                          (!sys.east_north &&
-                           LargestDifference(sys, orvo.get(), ToMeter(proj4, defn), &turned, true,
+                          (!sys->east_north &&
+                           LargestDifference(*sys, orvo.get(), ToMeter(proj4, defn), &turned, true,
                                              swap) <= kTolerance);
-        r.scale_digits_only = AgreesWithFullScale(ctx, sys, proj4, defn);
-        r.scale_unit = ScaleInOtherUnit(defn.ProjectionCode);
+        r.scale_digits_only = AgreesWithFullScale(ctx, *sys, proj4, defn);
     }
     return r;
+}
+
+// The exact string against PROJ's definition of the code.
+struct ExactResult {
+    Outcome outcome = Outcome::NotCompared;  // NotCompared: PROJ cannot compute the code
+    double max_diff = 0.0;
+    std::string text;
+    std::string why;
+};
+
+ExactResult CheckExact(PJ_CONTEXT *ctx, int code, const ProjSystem &sys, bool have_proj)
+{
+    ExactResult r;
+    {
+        const CodedFile file(ModelTypeProjected, ProjectedCSTypeGeoKey, code);
+        r.text = file.Exact();
+    }
+    if (!have_proj) {
+        r.why = "PROJ has no conversion for its definition";
+        return r;
+    }
+    std::vector<PJ_COORD> start;
+    std::vector<LonLat> greenwich;
+    for (const LonLat &p : sys.points) {
+        PJ_COORD c = proj_coord(p.lon * kDegToRad / sys.in_unit, p.lat * kDegToRad / sys.in_unit,
+                                0, 0);
+        proj_errno_reset(sys.conversion.get());
+        c = proj_trans(sys.conversion.get(), PJ_FWD, c);
+        if (!std::isfinite(c.xy.x) || !std::isfinite(c.xy.y) || c.xy.x == HUGE_VAL)
+            continue;
+        start.push_back(c);
+        greenwich.push_back({p.lon + sys.pm_deg, p.lat});
+    }
+    if (start.empty()) {
+        r.why = "PROJ cannot project with its own definition";
+        return r;
+    }
+    if (r.text.rfind("+proj=", 0) != 0) {
+        r.outcome = Outcome::NoProjection;
+        return r;
+    }
+    // Read as a CRS, the string must stand; as an operation it takes
+    // Greenwich longitudes and gives coordinates in its own units and axes,
+    // which are compared with the start in the system's units: a wrong
+    // unit, prime meridian, axis or ellipsoid shows as a difference.
+    r.outcome = Outcome::Disagrees;
+    r.max_diff = INFINITY;
+    PjPtr as_crs(proj_create(ctx, (r.text + " +type=crs").c_str()));
+    PjPtr op(proj_create(ctx, r.text.c_str()));
+    if (!as_crs || !op) {
+        r.why = "PROJ refuses the string";
+        return r;
+    }
+    r.max_diff = 0.0;
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        PJ_COORD c = proj_coord(greenwich[i].lon * kDegToRad, greenwich[i].lat * kDegToRad, 0, 0);
+        proj_errno_reset(op.get());
+        c = proj_trans(op.get(), PJ_FWD, c);
+        if (!std::isfinite(c.xy.x) || !std::isfinite(c.xy.y) || c.xy.x == HUGE_VAL) {
+            r.max_diff = INFINITY;
+            r.why = "PROJ cannot project a point with the string";
+            return r;
+        }
+        r.max_diff = std::fmax(r.max_diff, std::hypot((c.xy.x - start[i].xy.x) * sys.out_unit[0],
+                                                      (c.xy.y - start[i].xy.y) * sys.out_unit[1]));
+    }
+    if (r.max_diff <= kTolerance)
+        r.outcome = Outcome::Agrees;
+    return r;
+}
+
+// The ellipsoid (metres) and prime meridian (degrees) of a CRS.
+struct Geodesy {
+    double a = 0, b = 0, pm = 0;
+};
+
+bool GeodesyOf(PJ_CONTEXT *ctx, PJ *crs, Geodesy *g)
+{
+    PjPtr ellipsoid(proj_get_ellipsoid(ctx, crs));
+    PjPtr pm(proj_get_prime_meridian(ctx, crs));
+    if (!ellipsoid || !pm)
+        return false;
+    double longitude = 0.0, factor = 1.0;
+    if (!proj_ellipsoid_get_parameters(ctx, ellipsoid.get(), &g->a, &g->b, nullptr, nullptr) ||
+        !proj_prime_meridian_get_parameters(ctx, pm.get(), &longitude, &factor, nullptr))
+        return false;
+    g->pm = longitude * factor / kDegToRad;
+    return true;
+}
+
+struct GeographicResult {
+    int code = 0;
+    bool classic_agrees = false, exact_agrees = false;
+    std::string why;
+};
+
+constexpr double kAxisTolerance = 0.0001;  // metres
+constexpr double kPmTolerance = 1e-9;      // degrees
+
+// The ellipsoid of both strings (and the prime meridian of the exact one)
+// against PROJ's definition of a geographic 2D system; false when PROJ has
+// no such system.
+bool CheckGeographic(PJ_CONTEXT *ctx, int code, GeographicResult *r)
+{
+    r->code = code;
+    PjPtr crs(proj_create_from_database(ctx, "EPSG", std::to_string(code).c_str(),
+                                        PJ_CATEGORY_CRS, 0, nullptr));
+    Geodesy want;
+    if (!crs || proj_get_type(crs.get()) != PJ_TYPE_GEOGRAPHIC_2D_CRS ||
+        !GeodesyOf(ctx, crs.get(), &want))
+        return false;
+
+    const CodedFile file(ModelTypeGeographic, GeographicTypeGeoKey, code);
+    ORVODefn defn;
+    ORVOGetDefn(file.gt, &defn);
+    char *text = ORVOGetProj4Defn(&defn);
+    const std::string classic = text ? text : "";
+    std::free(text);
+    const std::string exact = file.Exact();
+
+    auto matches = [&](const std::string &proj4, bool with_pm) {
+        PjPtr got_crs(proj_create(ctx, (proj4 + " +type=crs").c_str()));
+        Geodesy got;
+        return got_crs && GeodesyOf(ctx, got_crs.get(), &got) &&
+               std::fabs(got.a - want.a) <= kAxisTolerance &&
+               std::fabs(got.b - want.b) <= kAxisTolerance &&
+               (!with_pm || std::fabs(got.pm - want.pm) <= kPmTolerance);
+    };
+    r->classic_agrees = matches(classic, false);
+    r->exact_agrees = matches(exact, true);
+    if (!r->exact_agrees)
+        r->why = exact;
+    return true;
+}
+
+std::vector<int> TableCodes(const std::string &csv)
+{
+    std::vector<int> codes;
+    std::ifstream in(csv);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        const int code = std::atoi(line.c_str());
+        if (code > 0 && code <= 32766)
+            codes.push_back(code);
+    }
+    return codes;
 }
 
 struct MethodRow {
     std::string name;
     int agrees = 0, disagrees = 0, no_projection = 0, not_compared = 0;
+    int exact_agrees = 0, exact_disagrees = 0, exact_no_projection = 0, exact_not_computable = 0;
     std::vector<const CodeResult *> disagreeing;
 };
+
+void Count(Outcome outcome, int *agrees, int *disagrees, int *no_projection, int *other)
+{
+    switch (outcome) {
+    case Outcome::Agrees: ++*agrees; break;
+    case Outcome::Disagrees: ++*disagrees; break;
+    case Outcome::NoProjection: ++*no_projection; break;
+    case Outcome::NotCompared: ++*other; break;
+    }
+}
 
 }  // namespace
 
@@ -408,7 +559,7 @@ int main(int argc, char **argv)
     const std::string dir = argv[1];
     setenv("ORVO_CSV", dir.c_str(), 1);
 
-    const std::vector<int> codes = ProjectedCodes(dir + "/pcs.csv");
+    const std::vector<int> codes = TableCodes(dir + "/pcs.csv");
     if (codes.empty()) {
         std::fprintf(stderr, "no projected systems in %s/pcs.csv\n", dir.c_str());
         return 2;
@@ -417,23 +568,30 @@ int main(int argc, char **argv)
     PJ_CONTEXT *ctx = proj_context_create();
     proj_log_level(ctx, PJ_LOG_NONE);
     std::vector<CodeResult> results;
+    std::vector<ExactResult> exact;
     results.reserve(codes.size());
-    for (int code : codes)
-        results.push_back(Check(ctx, code));
+    exact.reserve(codes.size());
+    for (int code : codes) {
+        ProjSystem sys;
+        bool have_proj = false;
+        results.push_back(Check(ctx, code, &sys, &have_proj));
+        exact.push_back(CheckExact(ctx, code, sys, have_proj));
+    }
 
     std::map<int, MethodRow> rows;
-    for (const CodeResult &r : results) {
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const CodeResult &r = results[i];
         MethodRow &row = rows[r.method];
         if (row.name.empty())
             row.name = r.method_name;
-        switch (r.outcome) {
-        case Outcome::Agrees: ++row.agrees; break;
-        case Outcome::Disagrees: ++row.disagrees; row.disagreeing.push_back(&r); break;
-        case Outcome::NoProjection: ++row.no_projection; break;
-        case Outcome::NotCompared: ++row.not_compared; break;
-        }
+        Count(r.outcome, &row.agrees, &row.disagrees, &row.no_projection, &row.not_compared);
+        if (r.outcome == Outcome::Disagrees)
+            row.disagreeing.push_back(&r);
+        Count(exact[i].outcome, &row.exact_agrees, &row.exact_disagrees, &row.exact_no_projection,
+              &row.exact_not_computable);
     }
 
+    std::printf("Classic string (keys -> ORVOGetDefn -> ORVOGetProj4Defn):\n");
     std::printf("%-7s %-4s %7s %7s %7s %7s  %-44s %s\n", "method", "CT", "agree", "differ",
                 "no-proj", "skipped", "name", "first disagreeing codes (largest difference, m)");
     int unexplained = 0;
@@ -475,7 +633,47 @@ int main(int argc, char **argv)
             std::printf("UNEXPLAINED %d (method %d): largest difference %.6g m %s\n", r.code,
                         r.method, r.max_diff, r.why.c_str());
 
-    std::printf("\n%zu systems, %d unexplained disagreements\n", results.size(), unexplained);
+    std::printf("\nExact string (ORVOGetExactProj4Defn) against PROJ's EPSG definition:\n");
+    std::printf("%-7s %7s %7s %7s %9s  %s\n", "method", "agree", "differ", "no-proj",
+                "not-PROJ", "name");
+    int exact_agree = 0, exact_wrong = 0;
+    for (const auto &[method, row] : rows) {
+        std::printf("%-7d %7d %7d %7d %9d  %.44s\n", method, row.exact_agrees,
+                    row.exact_disagrees, row.exact_no_projection, row.exact_not_computable,
+                    row.name.c_str());
+        exact_agree += row.exact_agrees;
+        exact_wrong += row.exact_disagrees + row.exact_no_projection;
+    }
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+        const ExactResult &e = exact[i];
+        if (e.outcome == Outcome::NotCompared)
+            std::printf("not computed by PROJ: %d (method %d): %s\n", results[i].code,
+                        results[i].method, e.why.c_str());
+        else if (e.outcome != Outcome::Agrees)
+            std::printf("EXACT DIFFERS %d (method %d): largest difference %.6g m %s %s\n",
+                        results[i].code, results[i].method, e.max_diff, e.why.c_str(),
+                        e.text.c_str());
+    }
+
+    int geographic = 0, classic_axes = 0, exact_geodesy = 0;
+    for (int code : TableCodes(dir + "/gcs.csv")) {
+        GeographicResult g;
+        if (!CheckGeographic(ctx, code, &g))
+            continue;
+        ++geographic;
+        classic_axes += g.classic_agrees;
+        exact_geodesy += g.exact_agrees;
+        if (!g.exact_agrees) {
+            std::printf("EXACT GEOGRAPHIC DIFFERS %d: %s\n", g.code, g.why.c_str());
+            ++exact_wrong;
+        }
+    }
+    std::printf("\nGeographic 2D systems: %d; ellipsoid within %g m: classic %d, exact %d "
+                "(exact also prime meridian)\n",
+                geographic, kAxisTolerance, classic_axes, exact_geodesy);
+
+    std::printf("\n%zu systems: classic %d unexplained disagreements; exact %d agree, %d wrong\n",
+                results.size(), unexplained, exact_agree, exact_wrong);
     proj_context_destroy(ctx);
-    return unexplained == 0 ? 0 : 1;
+    return unexplained == 0 && exact_wrong == 0 ? 0 : 1;
 }
