@@ -119,9 +119,13 @@ const ProjCrs &CrsOfDefinition(const ORVODefn &defn, const std::string &proj4) {
         if (!crs.crs) problems = "PROJ does not know " + crs.source + " (" + why + ")";
     }
     if (!crs.crs && !proj4.empty()) {
-        std::string why;
+        std::string why = "it has no +proj";
         crs.source = proj4;
-        crs.crs = CreateCrs(ctx, proj4 + " +type=crs", why);
+        // Without +proj PROJ would search its database for the text as a
+        // name, slowly and in vain.
+        if (proj4.find("+proj=") != std::string::npos) {
+            crs.crs = CreateCrs(ctx, proj4 + " +type=crs", why);
+        }
         if (!crs.crs) {
             problems += problems.empty() ? "" : ", nor ";
             problems += "PROJ cannot read the PROJ.4 string '" + proj4 + "' (" + why + ")";

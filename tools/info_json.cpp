@@ -264,11 +264,13 @@ void PrintLine(const Json &object) {
 
 int PrintJsonOfFile(const std::string &path, const DirectoryChoice &choice) {
     Json directories = Json::array();
+    bool any_geotiff = false;
     const int status = WalkDirectories(path, choice, [&](const DirectoryView &dir) {
+        any_geotiff = any_geotiff || dir.gt != nullptr;
         directories.push_back(DirectoryJson(dir));
         return kExitOk;
     });
-    if (!directories.empty()) {
+    if (any_geotiff) {
         Json object{{"schema", kJsonSchemaId}};
         SetText(object, "file", path);
         object["directories"] = std::move(directories);
