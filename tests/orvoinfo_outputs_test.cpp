@@ -154,6 +154,20 @@ const GeoFile kUserTransverseMercator = {
     {1000.0, 1000.0, 0.0},
     {}};
 
+// NTF (Paris) / Lambert zone II: a geographic system in grads, with
+// longitudes from the Paris meridian.
+const GeoFile kLambertParis = {
+    {{GTModelTypeGeoKey, ModelTypeProjected}, {ProjectedCSTypeGeoKey, 27572}},
+    {0, 0, 0, 600000.0, 2400000.0, 0},
+    {100.0, 100.0, 0.0},
+    {}};
+
+const GeoFile kGeographicGrads = {
+    {{GTModelTypeGeoKey, ModelTypeGeographic}, {GeographicTypeGeoKey, 4807}},
+    {0, 0, 0, 2.0, 50.0, 0},
+    {0.01, 0.01, 0.0},
+    {}};
+
 const GeoFile kGeographic = {
     {{GTModelTypeGeoKey, ModelTypeGeographic}, {GeographicTypeGeoKey, 4326}},
     {0, 0, 0, 10.0, 50.0, 0},
@@ -311,9 +325,10 @@ TEST(OrvoinfoJson, SeveralFilesGiveOneLineEachAndFailuresGoToStandardError)
     EXPECT_EQ(Json::parse(lines[1])["code"], "EPSG:4326");
 }
 
-// Longitude/latitude of every corner against PROJ's inverse of a definition
-// written out independently of the EPSG code (empty: the model coordinates
-// already are longitude/latitude).
+// Longitude/latitude of every corner, in degrees from the system's own
+// prime meridian, against PROJ's inverse of a definition written out
+// independently of the EPSG code (empty: the model coordinates already are
+// longitude/latitude, in units of to_degrees).
 TEST(OrvoinfoLonLat, CornersAgreeWithProj)
 {
     TempDir dir;
@@ -323,6 +338,7 @@ TEST(OrvoinfoLonLat, CornersAgreeWithProj)
         std::string independent;
         std::string source_prefix;
         const char *system;
+        double to_degrees = 1.0;
     } cases[] = {
         {"utm33n", kUtm33North, "+proj=utm +zone=33 +ellps=WGS84", "EPSG:32633", "WGS 84"},
         {"state_plane_ftus", kStatePlaneFeet,
@@ -333,7 +349,12 @@ TEST(OrvoinfoLonLat, CornersAgreeWithProj)
         {"user_tm", kUserTransverseMercator,
          "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84",
          "+proj=tmerc", "unknown"},
+        {"lambert_paris", kLambertParis,
+         "+proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 "
+         "+y_0=2200000 +a=6378249.2 +b=6356515",
+         "EPSG:27572", "NTF (Paris)"},
         {"geographic", kGeographic, "", "EPSG:4326", "WGS 84"},
+        {"geographic_grads", kGeographicGrads, "", "EPSG:4807", "NTF (Paris)", 0.9},
     };
     ProjContext proj;
     for (const auto &c : cases) {
@@ -359,7 +380,7 @@ TEST(OrvoinfoLonLat, CornersAgreeWithProj)
             const double x = corner["x"], y = corner["y"];
             EXPECT_DOUBLE_EQ(x, tie_x + corner["pixel"].get<double>() * c.file.pixel_scale[0]);
             EXPECT_DOUBLE_EQ(y, tie_y - corner["line"].get<double>() * c.file.pixel_scale[1]);
-            double lon = x, lat = y;
+            double lon = x * c.to_degrees, lat = y * c.to_degrees;
             if (inverse) {
                 const PJ_COORD lp = proj_trans(inverse.get(), PJ_INV, proj_coord(x, y, 0, 0));
                 lon = proj_todeg(lp.lp.lam);

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include <nlohmann/json.hpp>
+#include <proj_experimental.h>
 
+#include "definition_memo.h"
 #include "directory_walk.h"
 #include "epsg_code.h"
 #include "tool_support.h"
@@ -52,6 +54,29 @@ PjPtr CreateCrs(PJ_CONTEXT *ctx, const std::string &text, std::string &problem) 
     return pj;
 }
 
+// The operation from a system to its own geographic system: the inverse
+// of its map projection and a change of units, no datum shift.  PROJ is
+// kept from searching its database for transformations (several
+// milliseconds a system), which such an operation never needs; should
+// that find nothing, the full search is the fallback.
+PjPtr OperationWithinDatum(PJ_CONTEXT *ctx, const PJ *from, const PJ *to) {
+    PjPtr op;
+    PJ_OPERATION_FACTORY_CONTEXT *factory =
+        proj_create_operation_factory_context(ctx, "none");
+    if (factory != nullptr) {
+        proj_operation_factory_context_set_allow_use_intermediate_crs(
+            ctx, factory, PROJ_INTERMEDIATE_CRS_USE_NEVER);
+        PJ_OBJ_LIST *found = proj_create_operations(ctx, from, to, factory);
+        if (found != nullptr && proj_list_get_count(found) > 0) {
+            op.reset(proj_list_get(ctx, found, 0));
+        }
+        proj_list_destroy(found);
+        proj_operation_factory_context_destroy(factory);
+    }
+    if (!op) op.reset(proj_create_crs_to_crs_from_pj(ctx, from, to, nullptr, nullptr));
+    return op;
+}
+
 void MakeLonLatOperation(const ProjCrs &crs) {
     crs.lonlat_tried = true;
     PJ_CONTEXT *ctx = State().context.get();
@@ -66,15 +91,17 @@ void MakeLonLatOperation(const ProjCrs &crs) {
     }
     const char *name = proj_get_name(geodetic.get());
     crs.lonlat_name = name != nullptr ? name : "";
+    // Longitudes and latitudes in degrees, whatever angular unit the
+    // system has (from the system's own prime meridian).
+    PjPtr in_degrees(proj_crs_alter_cs_angular_unit(ctx, geodetic.get(), "degree",
+                                                    M_PI / 180.0, "EPSG", "9122"));
     // Model coordinates are easting (or longitude) first, whatever axis
     // order the EPSG definition gives; so are the results.
     PjPtr from(proj_normalize_for_visualization(ctx, crs.crs.get()));
-    PjPtr to(proj_normalize_for_visualization(ctx, geodetic.get()));
+    PjPtr to(proj_normalize_for_visualization(
+        ctx, in_degrees ? in_degrees.get() : geodetic.get()));
     PjPtr op;
-    if (from && to) {
-        op.reset(proj_create_crs_to_crs_from_pj(ctx, from.get(), to.get(),
-                                                nullptr, nullptr));
-    }
+    if (from && to) op = OperationWithinDatum(ctx, from.get(), to.get());
     if (!op) {
         crs.lonlat_problem = "PROJ has no conversion to " + crs.lonlat_name;
         return;
@@ -236,12 +263,10 @@ int PrintCrsOfFile(const std::string &path, const DirectoryChoice &choice,
                    CrsFormat format, bool named) {
     return WalkDirectories(path, choice, [&](const DirectoryView &dir) {
         if (dir.gt == nullptr) return kExitOk; // no GeoTIFF tags: nothing to say
-        ORVODefn defn;
-        ORVOGetDefn(dir.gt, &defn);
-        const std::string proj4 = Proj4String(dir.gt, &defn);
+        const Definition &def = DefinitionOf(dir.gt);
         Subject subject{path, std::nullopt, 0, named || dir.all};
         if (dir.all) subject.directory = dir.index;
-        return PrintCrs(subject, CrsOfDefinition(defn, proj4), format);
+        return PrintCrs(subject, CrsOfDefinition(def.defn, def.proj4), format);
     });
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "crs_text.h"
+#include "definition_memo.h"
 #include "directory_walk.h"
 #include "epsg_code.h"
 #include "geo_corners.h"
@@ -137,19 +138,21 @@ Json DefinitionJson(const ORVODefn &d) {
         {"code", map_system != nullptr ? Json(d.MapSys) : Json(nullptr)},
         {"name", map_system != nullptr ? Json(map_system) : Json(nullptr)},
         {"zone", map_system != nullptr ? Json(d.Zone) : Json(nullptr)}};
-    // Release what the name lookups loaded, as the definition itself does.
-    ORVODeaccessCSV();
+    // The tables the name lookups loaded stay: the next file's
+    // normalization uses them and releases them at its end.
     return out;
 }
 
 Json KeyJson(ORVO *gt, int key) {
-    int type = 0;
-    const int count = ORVOKeyInfo(gt, key, nullptr, &type);
+    int type = 0, size = 0;
+    const int count = ORVOKeyInfo(gt, key, &size, &type);
     Json out{{"id", key},
              {"name", ORVOKeyName(key)},
              {"type", ORVOTypeName(type)},
              {"count", count}};
-    if (count <= 0) return out;
+    // Values are copied only into buffers of the size the record says.
+    const bool known_type = type > 0 && type < 12 && size == TagTypeSize[type];
+    if (count <= 0 || !known_type) return out;
     switch (type) {
     case TYPE_SHORT: {
         std::vector<unsigned short> values(static_cast<size_t>(count));
@@ -243,13 +246,11 @@ Json DirectoryJson(const DirectoryView &dir) {
     }
     out["keys"] = std::move(keys);
 
-    ORVODefn defn;
-    ORVOGetDefn(dir.gt, &defn);
-    const std::string proj4 = Proj4String(dir.gt, &defn);
-    out["definition"] = DefinitionJson(defn);
-    out["proj4"] = proj4;
+    const Definition &def = DefinitionOf(dir.gt);
+    out["definition"] = DefinitionJson(def.defn);
+    out["proj4"] = def.proj4;
     Corners corners = ImageCorners(dir.gt, dir.tif);
-    AddLonLat(corners, CrsOfDefinition(defn, proj4));
+    AddLonLat(corners, CrsOfDefinition(def.defn, def.proj4));
     out["corners"] = CornersJson(corners);
     return out;
 }
