@@ -571,6 +571,36 @@ TEST(OrvoinfoAll, EveryDirectoryIsReported)
     }
 }
 
+// A link to a next directory that points past the end of the file ends
+// the walk with libtiff's error and exit status 1, after the directories
+// before it were reported.
+TEST(OrvoinfoAll, ABrokenDirectoryChainFails)
+{
+    TempDir dir;
+    const std::string path = WriteWithPlainSecondPage(dir, "broken.tif", kUtm33North);
+    std::string bytes = orvo_test::ReadWholeFile(path);
+    ASSERT_EQ(bytes.substr(0, 2), "II");
+    const auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    const uint32_t first = u32(4);
+    const uint32_t entries = uint8_t(bytes[first]) | uint8_t(bytes[first + 1]) << 8;
+    const size_t next = first + 2 + entries * 12;
+    ASSERT_LE(next + 4, bytes.size());
+    ASSERT_NE(u32(next), 0u);
+    bytes.replace(next, 4, std::string("\xf0\xff\xff\x7f", 4));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    const ProgramResult text = Info(dir, {"--all", path});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out.rfind("Directory 0:\nGeotiff_Information:\n", 0), 0u) << text.out;
+    EXPECT_NE(text.err, "");
+    const ProgramResult json = Info(dir, {"--all", "--json", path});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(Json::parse(json.out)["directories"].size(), 1u);
+}
+
 TEST(OrvoinfoOptions, OutputsAndDirectoryChoicesDoNotMix)
 {
     TempDir dir;

@@ -249,6 +249,10 @@ int PrintCrs(const Subject &subject, const ProjCrs &crs, CrsFormat format) {
         }
         if (subject.directory) wrapper["directory"] = *subject.directory;
         wrapper["projjson"] = nlohmann::ordered_json::parse(text, nullptr, false);
+        if (wrapper["projjson"].is_discarded()) {
+            Report(label, "PROJ wrote PROJJSON that does not parse");
+            return kExitFailure;
+        }
         std::printf("%s\n",
                     wrapper.dump(-1, ' ', false,
                                  nlohmann::ordered_json::error_handler_t::replace)

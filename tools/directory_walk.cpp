@@ -47,7 +47,14 @@ int WalkDirectories(const std::string &path, const DirectoryChoice &choice,
                 status = kExitFailure;
             }
         }
-        if (!choice.all || !TIFFReadDirectory(tif.get())) break;
+        if (!choice.all) break;
+        // The end of the chain reads as 0 without a message; a broken
+        // link to the next directory comes with libtiff's error.
+        const int errors = TiffErrorCount();
+        if (!TIFFReadDirectory(tif.get())) {
+            if (TiffErrorCount() != errors) status = kExitFailure;
+            break;
+        }
     }
     if (!any_geotiff && status == kExitOk) {
         Report(path, "no GeoTIFF tags");
