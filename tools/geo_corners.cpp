@@ -66,16 +66,18 @@ void PrintCorners(const Corners &corners, bool geographic, bool lonlat) {
     }
     for (const Corner &corner : corners.points) {
         std::printf("%-13s (", corner.label);
-        if (geographic) {
-            std::printf("%12.7f,%12.7f)", corner.x, corner.y);
+        std::printf(geographic ? "%12.7f,%12.7f)" : "%12.3f,%12.3f)", corner.x,
+                    corner.y);
+        // Without PROJ's longitude/latitude a geographic model shows its
+        // own coordinates as degrees.
+        if (lonlat && corner.has_lonlat) {
+            PrintDms(corner.lon, corner.lat);
+        } else if (geographic) {
             PrintDms(corner.x, corner.y);
-        } else {
-            std::printf("%12.3f,%12.3f)", corner.x, corner.y);
-            if (lonlat && corner.has_lonlat) PrintDms(corner.lon, corner.lat);
         }
         std::printf("\n");
     }
-    if (!lonlat || geographic) return;
+    if (!lonlat) return;
     if (corners.lonlat_problem.empty()) {
         std::printf("Longitude/latitude in %s (PROJ, from %s)\n",
                     corners.lonlat_system.c_str(), corners.lonlat_source.c_str());

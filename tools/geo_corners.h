@@ -41,8 +41,8 @@ Corners ImageCorners(ORVO *gt, TIFF *tif);
 void AddLonLat(Corners &corners, const ProjCrs &crs);
 
 // The text report's "Corner Coordinates:" section.  A geographic model
-// shows each corner also in degrees, minutes and seconds; with lonlat a
-// projected one shows its longitude/latitude so, and a last line names
+// shows each corner also in degrees, minutes and seconds; with lonlat
+// every corner shows PROJ's longitude/latitude so, and a last line names
 // their geographic system (or says why they are missing).
 void PrintCorners(const Corners &corners, bool geographic, bool lonlat);
 
