@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libtiff-dev libsqlite3-dev
+  libtiff-dev libsqlite3-dev nlohmann-json3-dev
   googletest libgtest-dev libbenchmark-dev
   proj-bin proj-data libproj-dev
   clang libclang-rt-14-dev
   locales valgrind binutils
+  python3-jsonschema libtiff-tools
 )
 
 missing=()

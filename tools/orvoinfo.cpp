@@ -1,13 +1,21 @@
 // orvoinfo: prints the GeoTIFF information of TIFF files: the key
 // listing, the normalized definition, its PROJ.4 string and the image
-// corners in model coordinates.
+// corners in model coordinates; or all of it as JSON, or the system as
+// PROJ's WKT2 or PROJJSON; or the definition of an EPSG code.
 #include <getopt.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "crs_text.h"
+#include "directory_walk.h"
+#include "epsg_code.h"
+#include "geo_corners.h"
+#include "info_json.h"
 #include "orvo.h"
 #include "tool_support.h"
 
@@ -15,46 +23,60 @@ using namespace orvo_tools;
 
 namespace {
 
+// What is printed for each argument; the text report by default.
+enum class Output { Report, Listing, Proj4, Json, Wkt, ProjJson };
+
 struct Options {
-    bool listing_only = false;
-    bool proj4_only = false;
+    Output output = Output::Report;
     bool corners = true;
-    long directory = 0;
+    bool lonlat = false;
+    DirectoryChoice directories;
     std::vector<std::string> files;
 };
 
+// Long options without a short form.
+constexpr int kProjJsonOption = 256;
+
 void PrintHelp() {
     std::printf(
-        "Usage: orvoinfo [OPTION]... FILE...\n"
+        "Usage: orvoinfo [OPTION]... FILE|EPSG:CODE...\n"
         "Print the GeoTIFF information of each FILE: the key listing, the\n"
         "normalized definition, its PROJ.4 string and the image corners in\n"
-        "model coordinates.\n"
+        "model coordinates.  For an argument EPSG:CODE (a projected or\n"
+        "geographic system; no file is read) print the definition of that\n"
+        "code from the EPSG tables and its PROJ.4 string.  A file whose name\n"
+        "begins with EPSG: is given as ./EPSG:...\n"
         "\n"
+        "Output (at most one; the text report by default):\n"
         "  -n, --no-norm      print the key listing only\n"
         "  -p, --proj4        print the PROJ.4 string only\n"
+        "  -j, --json         print everything as one JSON object per argument,\n"
+        "                     one line each (JSON Lines); the members are\n"
+        "                     described in orvoinfo.schema.json\n"
+        "  -w, --wkt          print the coordinate system as PROJ's WKT2 (2019),\n"
+        "                     from the EPSG code the file names when PROJ knows\n"
+        "                     it, else from the PROJ.4 string\n"
+        "      --projjson     the same as PROJJSON, one object a line\n"
+        "Text report:\n"
         "  -x, --no-corners   do not print the corner coordinates\n"
-        "  -c, --csv DIR      read the EPSG tables from DIR (before $ORVO_CSV)\n"
+        "  -l, --lonlat       also give each corner in longitude/latitude of the\n"
+        "                     file's own geographic system, in degrees, as PROJ\n"
+        "                     converts them\n"
+        "Files:\n"
         "  -d, --dir N        use TIFF directory N, counted from 0 (default 0)\n"
+        "  -a, --all          report on every TIFF directory of each file;\n"
+        "                     directories without GeoTIFF tags are named as such\n"
+        "  -c, --csv DIR      read the EPSG tables from DIR (before $ORVO_CSV)\n"
         "  -h, --help         show this help and exit\n"
         "  -V, --version      show the version and exit\n"
         "\n"
+        "With several arguments, or with --all, each report, PROJ.4 string\n"
+        "and WKT text is preceded by its file (and directory) or code, and\n"
+        "each PROJJSON object is wrapped in one that names them.\n"
+        "\n"
         "Exit status: 0 on success, 1 when a file cannot be read or holds no\n"
-        "GeoTIFF tags, 2 for a usage error.\n");
-}
-
-// True when the current directory has any of the GeoTIFF tags.
-bool HasGeoTiffTags(ORVO *gt) {
-    static const int kTags[] = {GeoKeyDirectoryTag, ModelTiepointTag,
-                                ModelPixelScaleTag, ModelTransformationTag};
-    for (int tag : kTags) {
-        int count = 0;
-        void *values = nullptr;
-        if (gt->Methods.GetTag(gt->Tif, tag, &count, &values)) {
-            _ORVOFree(values);
-            return true;
-        }
-    }
-    return false;
+        "GeoTIFF tags, a code is not in the EPSG tables, or PROJ cannot read\n"
+        "the coordinate system for --wkt or --projjson; 2 for a usage error.\n");
 }
 
 // The PROJ.4 string without its trailing blank, or "" when none was made.
@@ -66,87 +88,84 @@ std::string Proj4Of(ORVODefn *defn) {
     return result;
 }
 
-void PrintCorners(ORVO *gt, TIFF *tif, bool geographic) {
-    uint32_t width = 0, height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    const struct {
-        const char *label;
-        double x, y;
-    } corners[] = {
-        {"Upper Left", 0.0, 0.0},
-        {"Lower Left", 0.0, static_cast<double>(height)},
-        {"Upper Right", static_cast<double>(width), 0.0},
-        {"Lower Right", static_cast<double>(width), static_cast<double>(height)},
-        {"Center", width / 2.0, height / 2.0},
-    };
-    std::printf("\nCorner Coordinates:\n");
-    for (const auto &corner : corners) {
-        double x = corner.x, y = corner.y;
-        if (!ORVOImageToPCS(gt, &x, &y)) {
-            std::printf("unavailable: the file has neither a tie point with a "
-                        "pixel scale nor a transformation matrix\n");
-            return;
-        }
-        std::printf("%-13s (", corner.label);
-        if (geographic) {
-            // ORVODecToDMS reuses one buffer: copy the first text.
-            std::string lon = ORVODecToDMS(x, "Long", 2);
-            std::printf("%12.7f,%12.7f) (%s,%s)\n", x, y, lon.c_str(),
-                        ORVODecToDMS(y, "Lat", 2));
-        } else {
-            std::printf("%12.3f,%12.3f)\n", x, y);
-        }
-    }
-}
-
-// Prints one file; returns its exit status.
-int InfoFile(const std::string &path, const Options &options, bool named) {
-    TiffPtr tif = OpenTiffForReading(path, nullptr);
-    if (!tif) return kExitFailure;
-    if (options.directory != 0 &&
-        !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(options.directory))) {
-        Report(path, "has no TIFF directory " +
-                         std::to_string(options.directory));
-        return kExitFailure;
-    }
-    HandlePtr gt(ORVONew(tif.get()));
-    if (!gt) {
-        Report(path, "cannot read the GeoTIFF key directory (unsupported "
-                     "version or malformed entries)");
-        return kExitFailure;
-    }
-    if (!HasGeoTiffTags(gt.get())) {
-        Report(path, "no GeoTIFF tags");
-        return kExitFailure;
-    }
-
-    if (options.proj4_only) {
+// Prints the text report (or listing, or PROJ.4 string) of one directory,
+// `first` of its file; returns its exit status.
+int InfoDirectory(const DirectoryView &dir, const Options &options, bool named,
+                  bool first) {
+    const std::string &path = dir.path;
+    ORVO *gt = dir.gt;
+    const std::string directory =
+        dir.all ? "directory " + std::to_string(dir.index) : "";
+    if (options.output == Output::Proj4) {
+        if (gt == nullptr) return kExitOk;
         ORVODefn defn;
-        ORVOGetDefn(gt.get(), &defn);
+        ORVOGetDefn(gt, &defn);
         std::string proj4 = Proj4Of(&defn);
-        if (named) {
-            std::printf("%s: %s\n", path.c_str(), proj4.c_str());
-        } else {
-            std::printf("%s\n", proj4.c_str());
-        }
+        if (named) std::printf("%s: ", path.c_str());
+        if (dir.all) std::printf("%s: ", directory.c_str());
+        std::printf("%s\n", proj4.c_str());
         return kExitOk;
     }
 
-    if (named) std::printf("%s:\n", path.c_str());
-    ORVOPrint(gt.get(), nullptr, stdout);
-    if (options.listing_only) return kExitOk;
+    if (named && first) std::printf("%s:\n", path.c_str());
+    if (dir.all) {
+        if (!first) std::printf("\n");
+        std::printf("Directory %ld:%s\n", dir.index,
+                    gt == nullptr ? " no GeoTIFF tags" : "");
+        if (gt == nullptr) return kExitOk;
+    }
+    ORVOPrint(gt, nullptr, stdout);
+    if (options.output == Output::Listing) return kExitOk;
 
     ORVODefn defn;
-    ORVOGetDefn(gt.get(), &defn);
+    ORVOGetDefn(gt, &defn);
     std::printf("\n");
     std::fflush(stdout);
     ORVOPrintDefn(&defn, stdout);
     std::printf("\nPROJ.4 Definition: %s\n", Proj4Of(&defn).c_str());
     if (options.corners) {
-        PrintCorners(gt.get(), tif.get(), defn.ModelType == ModelTypeGeographic);
+        Corners corners = ImageCorners(gt, dir.tif);
+        if (options.lonlat) {
+            AddLonLat(corners, CrsOfDefinition(defn, Proj4String(gt, &defn)));
+        }
+        PrintCorners(corners, defn.ModelType == ModelTypeGeographic, options.lonlat);
     }
     return kExitOk;
+}
+
+// Prints what the options ask for about one argument, a file or an
+// EPSG:CODE; returns its exit status.
+int InfoArgument(const std::string &arg, const Options &options, bool named) {
+    if (IsCodeArgument(arg)) {
+        const std::optional<int> code = ParseCodeArgument(arg);
+        if (!code) return kExitFailure;
+        switch (options.output) {
+        case Output::Listing:
+            Report(arg, "a code has no key listing (--no-norm reads files)");
+            return kExitFailure;
+        case Output::Json: return PrintJsonOfCode(*code);
+        case Output::Wkt: return PrintCrsOfCode(*code, CrsFormat::Wkt, named);
+        case Output::ProjJson: return PrintCrsOfCode(*code, CrsFormat::ProjJson, named);
+        case Output::Proj4:
+        case Output::Report:
+            return PrintCodeReport(*code, options.output == Output::Proj4, named);
+        }
+    }
+    switch (options.output) {
+    case Output::Json: return PrintJsonOfFile(arg, options.directories);
+    case Output::Wkt:
+        return PrintCrsOfFile(arg, options.directories, CrsFormat::Wkt, named);
+    case Output::ProjJson:
+        return PrintCrsOfFile(arg, options.directories, CrsFormat::ProjJson, named);
+    default: {
+        bool first = true;
+        return WalkDirectories(arg, options.directories,
+                               [&](const DirectoryView &dir) {
+                                   const bool was_first = std::exchange(first, false);
+                                   return InfoDirectory(dir, options, named, was_first);
+                               });
+    }
+    }
 }
 
 } // namespace
@@ -156,7 +175,12 @@ int main(int argc, char **argv) {
     static const option kLongOptions[] = {
         {"no-norm", no_argument, nullptr, 'n'},
         {"proj4", no_argument, nullptr, 'p'},
+        {"json", no_argument, nullptr, 'j'},
+        {"wkt", no_argument, nullptr, 'w'},
+        {"projjson", no_argument, nullptr, kProjJsonOption},
         {"no-corners", no_argument, nullptr, 'x'},
+        {"lonlat", no_argument, nullptr, 'l'},
+        {"all", no_argument, nullptr, 'a'},
         {"csv", required_argument, nullptr, 'c'},
         {"dir", required_argument, nullptr, 'd'},
         {"help", no_argument, nullptr, 'h'},
@@ -165,14 +189,25 @@ int main(int argc, char **argv) {
     };
     Options options;
     std::string tables;
+    int outputs = 0;
+    bool directory_given = false;
+    const auto choose = [&](Output output) {
+        if (options.output != output) ++outputs;
+        options.output = output;
+    };
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":npxc:d:hV", kLongOptions, nullptr)) !=
-           -1) {
+    while ((c = getopt_long(argc, argv, ":npjwxlac:d:hV", kLongOptions,
+                            nullptr)) != -1) {
         switch (c) {
-        case 'n': options.listing_only = true; break;
-        case 'p': options.proj4_only = true; break;
+        case 'n': choose(Output::Listing); break;
+        case 'p': choose(Output::Proj4); break;
+        case 'j': choose(Output::Json); break;
+        case 'w': choose(Output::Wkt); break;
+        case kProjJsonOption: choose(Output::ProjJson); break;
         case 'x': options.corners = false; break;
+        case 'l': options.lonlat = true; break;
+        case 'a': options.directories.all = true; break;
         case 'c': tables = optarg; break;
         case 'd': {
             auto n = ParseInteger(optarg, 0, 65535);
@@ -180,7 +215,8 @@ int main(int argc, char **argv) {
                 return UsageError(std::string("invalid directory number '") +
                                   optarg + "'");
             }
-            options.directory = *n;
+            options.directories.index = *n;
+            directory_given = true;
             break;
         }
         case 'h': PrintHelp(); return kExitOk;
@@ -190,8 +226,12 @@ int main(int argc, char **argv) {
     }
     for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);
     if (options.files.empty()) return UsageError("no input file");
-    if (options.listing_only && options.proj4_only) {
-        return UsageError("--no-norm and --proj4 cannot be combined");
+    if (outputs > 1) {
+        return UsageError("give at most one of --no-norm, --proj4, --json, "
+                          "--wkt and --projjson");
+    }
+    if (options.directories.all && directory_given) {
+        return UsageError("--all and --dir cannot be combined");
     }
     if (tables.empty()) {
         UseInstalledTablesByDefault();
@@ -201,9 +241,14 @@ int main(int argc, char **argv) {
 
     int status = kExitOk;
     const bool named = options.files.size() > 1;
+    // Blank lines part the reports and WKT texts; one-line outputs follow
+    // each other.
+    const bool parted = options.output == Output::Report ||
+                        options.output == Output::Listing ||
+                        options.output == Output::Wkt;
     for (size_t i = 0; i < options.files.size(); ++i) {
-        if (named && i > 0 && !options.proj4_only) std::printf("\n");
-        if (InfoFile(options.files[i], options, named) != kExitOk) {
+        if (named && i > 0 && parted) std::printf("\n");
+        if (InfoArgument(options.files[i], options, named) != kExitOk) {
             status = kExitFailure;
         }
     }

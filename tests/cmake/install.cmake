@@ -98,5 +98,13 @@ if(HAVE_TOOLS)
   run("the installed orvoinfo" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
       ${prefix}/bin/orvoinfo ${sample})
   expect_in("${run_output}" "PCS = 32633 (WGS 84 / UTM zone 33N)" "installed orvoinfo")
+  foreach(installed share/man/man1/orvoinfo.1 share/orvo/orvoinfo.schema.json)
+    if(NOT EXISTS ${prefix}/${installed})
+      message(FATAL_ERROR "${installed} was not installed")
+    endif()
+  endforeach()
+  run("the installed orvoinfo --json" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
+      ${prefix}/bin/orvoinfo --json ${sample})
+  expect_in("${run_output}" "\"lonlat_system\":\"WGS 84\"" "installed orvoinfo --json")
 endif()
 file(REMOVE_RECURSE ${WORK})

@@ -1,0 +1,43 @@
+#include "definition_memo.h"
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "crs_text.h"
+
+namespace orvo_tools {
+namespace {
+
+// Every key's id, type, count and value bytes, end to end.
+std::string KeysFingerprint(ORVO *gt) {
+    std::string print;
+    std::vector<char> values;
+    for (int i = 1; i <= gt->NumKeys; ++i) {
+        const int key = gt->Keys[i].KeyId;
+        int size = 0, type = 0;
+        const int count = ORVOKeyInfo(gt, key, &size, &type);
+        const int head[3] = {key, type, count};
+        print.append(reinterpret_cast<const char *>(head), sizeof head);
+        if (count <= 0 || size <= 0) continue;
+        values.assign(static_cast<size_t>(count) * static_cast<size_t>(size), '\0');
+        const int got = ORVOKeyGet(gt, key, values.data(), 0, count);
+        print.append(values.data(), static_cast<size_t>(got > 0 ? got : 0) *
+                                        static_cast<size_t>(size));
+    }
+    return print;
+}
+
+} // namespace
+
+const Definition &DefinitionOf(ORVO *gt) {
+    static std::map<std::string, Definition> made;
+    auto [it, added] = made.try_emplace(KeysFingerprint(gt));
+    if (added) {
+        ORVOGetDefn(gt, &it->second.defn);
+        it->second.proj4 = Proj4String(gt, &it->second.defn);
+    }
+    return it->second;
+}
+
+} // namespace orvo_tools
