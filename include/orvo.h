@@ -485,9 +485,19 @@ ORVO_API const char *orvoCPLReadLine(FILE *fp);
 typedef const char *(*orvoCSVFilenameHook)(const char *basename);
 
 /* Path of an EPSG CSV file ("pcs.csv", ...): from the hook, else the
- * ORVO_CSV directory, else the first directory that holds pcs.csv.  A
- * shared buffer overwritten by the next call. */
+ * ORVO_CSV directory, else the first directory of the search list
+ * (orvoCSVSearchDirectory) that holds pcs.csv, else the list's last entry.
+ * A shared buffer overwritten by the next call. */
 ORVO_API const char *orvoCSVFilename(const char *basename);
+/* Entry index (from 0) of the search list, in the order it is probed, or
+ * null past its end: the library's own tables (share/orvo/epsg_csv of the
+ * prefix it is installed in, found from where the library file is, then
+ * of the prefix it was configured for; the data/epsg_csv of the source
+ * tree it was built from), then /usr/local/share/epsg/csv, csv,
+ * share/epsg_csv (both relative to the working directory),
+ * /usr/share/epsg_csv and, last, /usr/local/share/epsg_csv.  The texts
+ * belong to the library. */
+ORVO_API const char *orvoCSVSearchDirectory(int index);
 /* Installs a hook that replaces the whole search; null restores it. */
 ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "directory_check.h"
 #include "orvo.h"
 #include "tool_support.h"
 
@@ -19,6 +20,7 @@ struct Options {
     bool listing_only = false;
     bool proj4_only = false;
     bool corners = true;
+    bool strict = false;
     long directory = 0;
     std::vector<std::string> files;
 };
@@ -35,11 +37,17 @@ void PrintHelp() {
         "  -x, --no-corners   do not print the corner coordinates\n"
         "  -c, --csv DIR      read the EPSG tables from DIR (before $ORVO_CSV)\n"
         "  -d, --dir N        use TIFF directory N, counted from 0 (default 0)\n"
+        "      --strict       exit with 1 when anything is warned about\n"
         "  -h, --help         show this help and exit\n"
         "  -V, --version      show the version and exit\n"
         "\n"
-        "Exit status: 0 on success, 1 when a file cannot be read or holds no\n"
-        "GeoTIFF tags, 2 for a usage error.\n");
+        "What the GeoTIFF tags hold that cannot be read as it stands (entries\n"
+        "left out, repeated keys, a count cut short, a zero pixel scale) and\n"
+        "libtiff's warnings are reported on standard error.\n"
+        "\n"
+        "Exit status: 0 on success, also after warnings unless --strict; 1 when\n"
+        "a file cannot be read or holds no GeoTIFF tags, or an EPSG table that\n"
+        "is needed cannot be opened; 2 for a usage error.\n");
 }
 
 // True when the current directory has any of the GeoTIFF tags.
@@ -120,10 +128,12 @@ int InfoFile(const std::string &path, const Options &options, bool named) {
         Report(path, "no GeoTIFF tags");
         return kExitFailure;
     }
+    for (const std::string &problem : CheckGeoTiffTags(gt.get())) Warn(path, problem);
 
     if (options.proj4_only) {
         ORVODefn defn;
         ORVOGetDefn(gt.get(), &defn);
+        if (ReportMissingTables(path)) return kExitFailure;
         std::string proj4 = Proj4Of(&defn);
         if (named) {
             std::printf("%s: %s\n", path.c_str(), proj4.c_str());
@@ -139,9 +149,11 @@ int InfoFile(const std::string &path, const Options &options, bool named) {
 
     ORVODefn defn;
     ORVOGetDefn(gt.get(), &defn);
+    if (ReportMissingTables(path)) return kExitFailure;
     std::printf("\n");
     std::fflush(stdout);
     ORVOPrintDefn(&defn, stdout);
+    if (ReportMissingTables(path)) return kExitFailure;
     std::printf("\nPROJ.4 Definition: %s\n", Proj4Of(&defn).c_str());
     if (options.corners) {
         PrintCorners(gt.get(), tif.get(), defn.ModelType == ModelTypeGeographic);
@@ -149,9 +161,7 @@ int InfoFile(const std::string &path, const Options &options, bool named) {
     return kExitOk;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int Main(int argc, char **argv) {
     InitTool("orvoinfo");
     static const option kLongOptions[] = {
         {"no-norm", no_argument, nullptr, 'n'},
@@ -159,6 +169,7 @@ int main(int argc, char **argv) {
         {"no-corners", no_argument, nullptr, 'x'},
         {"csv", required_argument, nullptr, 'c'},
         {"dir", required_argument, nullptr, 'd'},
+        {"strict", no_argument, nullptr, 'S'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -183,6 +194,7 @@ int main(int argc, char **argv) {
             options.directory = *n;
             break;
         }
+        case 'S': options.strict = true; break;
         case 'h': PrintHelp(); return kExitOk;
         case 'V': PrintVersion(); return kExitOk;
         default: return OptionError(c, argv);
@@ -193,11 +205,7 @@ int main(int argc, char **argv) {
     if (options.listing_only && options.proj4_only) {
         return UsageError("--no-norm and --proj4 cannot be combined");
     }
-    if (tables.empty()) {
-        UseInstalledTablesByDefault();
-    } else if (!UseTablesDirectory(tables)) {
-        return kExitFailure;
-    }
+    if (!SetUpTables(tables)) return kExitFailure;
 
     int status = kExitOk;
     const bool named = options.files.size() > 1;
@@ -207,9 +215,14 @@ int main(int argc, char **argv) {
             status = kExitFailure;
         }
     }
+    if (options.strict && WarningCount() > 0) status = kExitFailure;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Report("", "error writing to standard output");
         return kExitFailure;
     }
     return status;
 }
+
+} // namespace
+
+int main(int argc, char **argv) { return RunMain(Main, argc, argv); }
