@@ -5,8 +5,9 @@
 //   ORVO_FAULT_NEW_AFTER_TEMP=1  the first allocation by operator new after
 //                                the temporary file was made throws
 //                                std::bad_alloc;
-//   ORVO_FAULT_WRITE_FIELDS=1    registering tags on a TIFF opened for
-//                                writing fails, as when memory runs out.
+//   ORVO_FAULT_WRITE_FIELDS=1    registering tags on the first TIFF opened
+//                                for writing fails while it is opened, as
+//                                when memory runs out.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <tiffio.h>
@@ -43,7 +44,10 @@ extern "C" int mkostemp(char *pattern, int flags)
 
 extern "C" int TIFFMergeFieldInfo(TIFF *tif, const TIFFFieldInfo info[], uint32_t n)
 {
-    if (std::getenv("ORVO_FAULT_WRITE_FIELDS") != nullptr && TIFFGetMode(tif) != O_RDONLY) {
+    static bool failed_once = false;
+    if (!failed_once && std::getenv("ORVO_FAULT_WRITE_FIELDS") != nullptr &&
+        TIFFGetMode(tif) != O_RDONLY) {
+        failed_once = true;
         TIFFErrorExt(TIFFClientdata(tif), "TIFFMergeFieldInfo",
                      "Failed to allocate memory for the field information");
         return -1;
