@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "key_edit.h"
 #include "orvo.h"
 #include "output_file.h"
 #include "tiff_copy.h"
@@ -21,6 +22,10 @@ using namespace orvo_tools;
 
 namespace {
 
+// Long options without a short form.
+constexpr int kSetOption = 1000;
+constexpr int kDeleteOption = 1001;
+
 enum class Source { None, Listing, Epsg, Strip };
 
 struct Options {
@@ -28,18 +33,22 @@ struct Options {
     std::string listing;
     long epsg = 0;
     long directory = 0;
+    bool all = false;      // --all: every directory (with --strip)
+    bool in_place = false; // --in-place: OUT is IN
+    std::vector<KeyEdit> edits;
     std::string in, out;
 };
 
 void PrintHelp() {
     std::printf(
         "Usage: orvoapply [OPTION]... IN.tif OUT.tif\n"
+        "       orvoapply [OPTION]... --in-place FILE.tif\n"
         "Write OUT.tif as a copy of IN.tif (every directory and SubIFD, image\n"
         "data copied without recompression) with its GeoTIFF keys and model\n"
-        "tags replaced.  IN.tif is never modified; OUT.tif appears only once it\n"
-        "is complete, under a temporary name beside it until then.\n"
+        "tags replaced or edited.  IN.tif is not modified; OUT.tif appears only\n"
+        "once it is complete, under a temporary name beside it until then.\n"
         "\n"
-        "Exactly one of:\n"
+        "One of these, or only --set and --delete:\n"
         "  -g, --listing FILE  take keys and model tags from a key listing, as\n"
         "                      printed by orvoinfo --no-norm; the listing must\n"
         "                      read cleanly\n"
@@ -48,9 +57,19 @@ void PrintHelp() {
         "                      others (raster type, vertical keys, citations) and\n"
         "                      the model tags are kept\n"
         "  -s, --strip         remove all GeoTIFF keys and model tags\n"
+        "Key edits, after the above, in the order given (several allowed):\n"
+        "      --set KEY=VALUE set one key; KEY is a name (GeoTIFF 1.0 or 1.1)\n"
+        "                      or a number, VALUE a code name or number, numbers\n"
+        "                      separated by commas, or a text, as the key's type\n"
+        "                      asks (an unknown key takes the type its value\n"
+        "                      reads as: integers SHORT, numbers DOUBLE, else text)\n"
+        "      --delete KEY    remove one key\n"
         "Other options:\n"
         "  -d, --dir N         change TIFF directory N, counted from 0 (default 0);\n"
         "                      the other directories are copied unchanged\n"
+        "  -a, --all           with --strip: strip every directory and SubIFD\n"
+        "  -i, --in-place      replace FILE.tif itself, through the same temporary\n"
+        "                      file and rename: never a half-written file\n"
         "  -c, --csv DIR       read the EPSG tables from DIR (before $ORVO_CSV)\n"
         "  -h, --help          show this help and exit\n"
         "  -V, --version       show the version and exit\n"
@@ -58,7 +77,9 @@ void PrintHelp() {
         "OUT.tif, when it exists, must be a regular file that may be written;\n"
         "it is replaced and keeps its permissions.  A symbolic link, FIFO or\n"
         "device is refused, never replaced or written through.  A new OUT.tif\n"
-        "gets the permissions of IN.tif under the umask.\n"
+        "gets the permissions of IN.tif under the umask.  With --in-place the\n"
+        "same holds for FILE.tif, which is replaced by the new file (other hard\n"
+        "links to it keep the old content).\n"
         "\n"
         "Exit status: 0 on success; 1 when a file cannot be read or written, the\n"
         "new keys cannot be made, the EPSG tables are missing, or anything of\n"
@@ -354,8 +375,8 @@ bool CopyAll(TIFF *in, const Options &options, std::uint64_t in_size, TIFF *out,
         SetCurrentFile(options.in);
         const int errors_before = TiffErrorCount();
         bool visited_sub_directories = false;
-        if (!CopyDirectory(in, options.in, in_size, out,
-                           index == options.directory ? &edit : nullptr,
+        const bool edited = options.all || index == options.directory;
+        if (!CopyDirectory(in, options.in, in_size, out, edited ? &edit : nullptr,
                            &visited_sub_directories)) {
             return false;
         }
@@ -388,8 +409,12 @@ int Apply(const Options &options) {
     }
     switch (options.source) {
     case Source::Epsg:
+    case Source::None: // key edits alone
         geo.keys = LoadKeys(in.get(), options.in, options.directory);
-        if (!geo.keys || !ApplyEpsg(options.epsg, geo.keys.get())) return kExitFailure;
+        if (!geo.keys) return kExitFailure;
+        if (options.source == Source::Epsg && !ApplyEpsg(options.epsg, geo.keys.get())) {
+            return kExitFailure;
+        }
         geo.drop_tags = kGeoKeyTags;
         break;
     case Source::Strip:
@@ -397,8 +422,10 @@ int Apply(const Options &options) {
         geo.drop_tags.insert(kModelTags.begin(), kModelTags.end());
         break;
     case Source::Listing:
-    case Source::None:
         break;
+    }
+    for (const KeyEdit &key_edit : options.edits) {
+        if (!ApplyKeyEdit(geo.keys.get(), key_edit, options.in)) return kExitFailure;
     }
 
     struct stat in_stat;
@@ -411,7 +438,10 @@ int Apply(const Options &options) {
 
     DirectoryEdit edit;
     edit.drop_tags = geo.drop_tags;
-    edit.add_tags = [&](TIFF *tif) { return AddGeoTiff(geo, tif, options.out); };
+    edit.sub_directories_too = options.all;
+    if (options.source != Source::Strip) {
+        edit.add_tags = [&](TIFF *tif) { return AddGeoTiff(geo, tif, options.out); };
+    }
     if (!CopyAll(in.get(), options, in_size, out.get(), edit)) return kExitFailure;
 
     SetCurrentFile(options.out);
@@ -437,6 +467,10 @@ int Main(int argc, char **argv) {
         {"epsg", required_argument, nullptr, 'e'},
         {"strip", no_argument, nullptr, 's'},
         {"dir", required_argument, nullptr, 'd'},
+        {"all", no_argument, nullptr, 'a'},
+        {"in-place", no_argument, nullptr, 'i'},
+        {"set", required_argument, nullptr, kSetOption},
+        {"delete", required_argument, nullptr, kDeleteOption},
         {"csv", required_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -447,8 +481,19 @@ int Main(int argc, char **argv) {
     int sources = 0;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":g:e:sd:c:hV", kLongOptions, nullptr)) != -1) {
+    bool directory_given = false;
+    while ((c = getopt_long(argc, argv, ":g:e:sd:aic:hV", kLongOptions, nullptr)) != -1) {
         switch (c) {
+        case kSetOption:
+        case kDeleteOption: {
+            std::string error;
+            auto key_edit = ParseKeyEdit(optarg, c == kDeleteOption, &error);
+            if (!key_edit) return UsageError(error);
+            options.edits.push_back(*key_edit);
+            break;
+        }
+        case 'a': options.all = true; break;
+        case 'i': options.in_place = true; break;
         case 'g':
             options.source = Source::Listing;
             options.listing = optarg;
@@ -474,6 +519,7 @@ int Main(int argc, char **argv) {
                 return UsageError(std::string("invalid directory number '") + optarg + "'");
             }
             options.directory = *n;
+            directory_given = true;
             break;
         }
         case 'c': tables = optarg; break;
@@ -482,14 +528,25 @@ int Main(int argc, char **argv) {
         default: return OptionError(c, argv);
         }
     }
-    if (sources != 1) {
-        return UsageError("give exactly one of --listing, --epsg and --strip");
+    if (sources > 1 || (sources == 0 && options.edits.empty())) {
+        return UsageError("give one of --listing, --epsg and --strip, or --set and --delete");
     }
-    if (argc - optind != 2) return UsageError("expected IN.tif and OUT.tif");
-    options.in = argv[optind];
-    options.out = argv[optind + 1];
-    if (options.in == options.out || SameFile(options.in, options.out)) {
-        return UsageError("OUT.tif must not be IN.tif: the input is never modified");
+    if (options.source == Source::Strip && !options.edits.empty()) {
+        return UsageError("--set and --delete cannot be combined with --strip");
+    }
+    if (options.all && (options.source != Source::Strip || directory_given)) {
+        return UsageError("--all goes with --strip, and not with --dir");
+    }
+    if (options.in_place) {
+        if (argc - optind != 1) return UsageError("expected one FILE.tif with --in-place");
+        options.in = options.out = argv[optind];
+    } else {
+        if (argc - optind != 2) return UsageError("expected IN.tif and OUT.tif");
+        options.in = argv[optind];
+        options.out = argv[optind + 1];
+        if (options.in == options.out || SameFile(options.in, options.out)) {
+            return UsageError("OUT.tif must not be IN.tif (use --in-place to replace it)");
+        }
     }
     if (!SetUpTables(tables)) return kExitFailure;
     return Apply(options);
