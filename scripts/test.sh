@@ -15,7 +15,7 @@ status=0
 run_suite() {
   local name=$1 dir=$2; shift 2
   echo "== $name =="
-  local log="$dir.ctest.log"
+  local log="$dir/ctest-summary.log"
   if cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
      cmake --build "$dir" -j "$jobs" &&
      ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"; then
