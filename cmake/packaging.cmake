@@ -5,7 +5,7 @@ include(CMakePackageConfigHelpers)
 
 set(ORVO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/orvo
     CACHE STRING "Where the CMake package files of orvo are installed")
-set(ORVO_INSTALL_CSVDIR ${CMAKE_INSTALL_DATADIR}/epsg_csv)
+# ORVO_INSTALL_CSVDIR (share/orvo/epsg_csv) is set beside the library.
 
 install(EXPORT orvoTargets
   NAMESPACE orvo::

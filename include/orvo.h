@@ -293,6 +293,16 @@ ORVO_API int ORVOKeyGet(ORVO *gt, int key, void *dest, int index, int count);
  * 0 when the call was refused and nothing changed. */
 ORVO_API int ORVOKeySet(ORVO *gt, int key, TagType type, int count, ...);
 
+/* Sets a SHORT key to count values (1 to 65535) copied from values,
+ * adding the key or replacing what it held; ORVOKeySet refuses SHORT keys
+ * of more than one value.  One value is held inline, as ORVOKeySet holds
+ * it; several are kept in the handle's Shorts and written behind the
+ * directory entries by ORVOWriteKeys.  Returns 1 when the directory
+ * changed, 0 when refused (null handle or values, a count out of range, no
+ * room for a new key, out of memory) with nothing changed. */
+ORVO_API int ORVOKeySetShorts(ORVO *gt, int key, int count,
+                              const unsigned short *values);
+
 /* Writes the directory into the three GeoTIFF tags of the file's current
  * directory, keys in ascending id.  Returns 1 when written or nothing
  * needed writing, 0 when it cannot be written (no file, a count, offset or
@@ -356,6 +366,13 @@ ORVO_API int ORVOTypeCode(const char *name);
 ORVO_API int ORVOTagCode(const char *name);
 ORVO_API int ORVOValueCode(int key, const char *name);
 
+/* As ORVOKeyCode, and also the names GeoTIFF 1.1 gave keys of 1.0
+ * (GeodeticCRSGeoKey for 2048, ProjectedCRSGeoKey for 3072,
+ * ProjMethodGeoKey for 3075, VerticalGeoKey for 4096 and the others it
+ * renamed) and its GeogTOWGS84GeoKey (2062).  ORVOKeyName keeps the 1.0
+ * names. */
+ORVO_API int ORVOKeyCodeWithAliases(const char *name);
+
 /* ------------------------------------------------------------------------
  * The key listing: writer and reader
  * --------------------------------------------------------------------- */
@@ -377,13 +394,37 @@ ORVO_API void ORVOPrint(ORVO *gt, ORVOPrintCallback print, void *aux);
 typedef int (*ORVOScanCallback)(char *buf, void *aux);
 
 /* Reads a listing into the handle: versions into its fields, model tags
- * through SetTag, keys through ORVOKeySet.  Returns 1 when the listing was
- * read up to its keys end marker, 0 otherwise (each bad line is reported
- * as "Parsing Error at '%s'" on stderr).  A tag that SetTag refuses, or a
- * key that ORVOKeySet refuses (no room, memory out), also gives 0, without
- * a report; SHORT keys of several values are read past, not stored.  A
- * null callback reads the stream aux (null aux: stdin). */
+ * through SetTag, keys through ORVOKeySet (SHORT keys of several values
+ * through ORVOKeySetShorts).  Returns 1 when the listing was read up to
+ * its keys end marker, 0 otherwise (each bad line is reported as
+ * "Parsing Error at '%s'" on stderr; a DOUBLE value that is not a number
+ * is reported, stored as 0 and the import goes on).  A tag that SetTag
+ * refuses, or a key that the handle refuses (no room, memory out), also
+ * gives 0, without a report.  Key names may also be those of GeoTIFF 1.1
+ * (ORVOKeyCodeWithAliases), a single SHORT value its plain number, and a
+ * text whose count does not match its length is read as it stands between
+ * its quotes, with a "Parsing Warning at '%s':" line.  A null callback
+ * reads the stream aux (null aux: stdin). */
 ORVO_API int ORVOImport(ORVO *gt, ORVOScanCallback scan, void *aux);
+
+/* Receives each problem ORVOImportChecked finds: warning is 0 for an error
+ * (the import stops) and 1 for a warning; message says what is wrong and
+ * text is the part of the line it is about ("" at the end of the input). */
+typedef void (*ORVOImportReportCallback)(int warning, const char *message,
+                                         const char *text, void *aux);
+
+/* ORVOImport for listings that must read cleanly: returns 1 only when
+ * every line was read and every tag and key was stored, and stops with 0
+ * at the first problem, which it hands to report (null: written as
+ * "Parsing Error at '%s': %s" on stderr).  Besides what ORVOImport
+ * refuses, it refuses a number with anything after it ("5.0e+0x"), a
+ * DOUBLE value that is not a number, more values on a row than it holds,
+ * a missing header line or end marker, anything after the listing's end,
+ * a key the handle refused and a tag whose SetTag returned 0.  Tags and
+ * keys before the problem stay set, as with ORVOImport. */
+ORVO_API int ORVOImportChecked(ORVO *gt, ORVOScanCallback scan, void *aux,
+                               ORVOImportReportCallback report,
+                               void *report_aux);
 
 /* ------------------------------------------------------------------------
  * Errors, assertions, memory, string lists, lines
@@ -452,9 +493,19 @@ ORVO_API const char *orvoCPLReadLine(FILE *fp);
 typedef const char *(*orvoCSVFilenameHook)(const char *basename);
 
 /* Path of an EPSG CSV file ("pcs.csv", ...): from the hook, else the
- * ORVO_CSV directory, else the first directory that holds pcs.csv.  A
- * shared buffer overwritten by the next call. */
+ * ORVO_CSV directory, else the first directory of the search list
+ * (orvoCSVSearchDirectory) that holds pcs.csv, else the list's last entry.
+ * A shared buffer overwritten by the next call. */
 ORVO_API const char *orvoCSVFilename(const char *basename);
+/* Entry index (from 0) of the search list, in the order it is probed, or
+ * null past its end: the library's own tables (share/orvo/epsg_csv of the
+ * prefix it is installed in, found from where the library file is, then
+ * of the prefix it was configured for; the data/epsg_csv of the source
+ * tree it was built from), then /usr/local/share/epsg/csv, csv,
+ * share/epsg_csv (both relative to the working directory),
+ * /usr/share/epsg_csv and, last, /usr/local/share/epsg_csv.  The texts
+ * belong to the library. */
+ORVO_API const char *orvoCSVSearchDirectory(int index);
 /* Installs a hook that replaces the whole search; null restores it. */
 ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook);
 

@@ -78,17 +78,77 @@ int DeleteKey(ORVO *gt, int key)
     return 1;
 }
 
+// A SHORT key of several values keeps them in Shorts, like a loaded one.
+bool HoldsShortArray(const GeoKeyRecord &rec)
+{
+    return rec.Type == TYPE_SHORT && rec.Count > 1;
+}
+
+// The first index of Shorts behind everything in use: the values the tag
+// is written with and every SHORT array, wherever it lies.
+long ShortsInUse(const ORVO &gt)
+{
+    long end = gt.NumShorts;
+    for (int i = 1; i <= gt.NumKeys; ++i) {
+        const GeoKeyRecord &rec = gt.Keys[i];
+        if (HoldsShortArray(rec)) {
+            const long last = static_cast<const unsigned short *>(rec.Data) - gt.Shorts + rec.Count;
+            if (last > end)
+                end = last;
+        }
+    }
+    return end;
+}
+
+// Room for count more SHORT values behind those in use: the index of the
+// first, or -1 when memory ran out or the tag could not hold them.  Shorts
+// grows when its spare room is used up; the arrays move with it.
+long ShortsRoom(HandleState &st, int count)
+{
+    ORVO &gt = st.gt;
+    const long at = ShortsInUse(gt);
+    if (at < 0 || at + count > kMaxField)
+        return -1;
+    if (at + count <= st.shorts_capacity)
+        return at;
+    const long capacity = at + count + kSpareValues;
+    auto *grown = static_cast<unsigned short *>(_ORVOcalloc(static_cast<int>(capacity * 2)));
+    if (grown == nullptr)
+        return -1;
+    _ORVOmemcpy(grown, gt.Shorts, st.shorts_capacity * 2);
+    for (int i = 1; i <= gt.NumKeys; ++i) {
+        GeoKeyRecord &rec = gt.Keys[i];
+        if (HoldsShortArray(rec))
+            rec.Data = grown + (static_cast<unsigned short *>(rec.Data) - gt.Shorts);
+    }
+    _ORVOFree(gt.Shorts);
+    gt.Shorts = grown;
+    st.shorts_capacity = static_cast<int>(capacity);
+    return at;
+}
+
 // Storage for the values when the key cannot reuse what it has: returns
 // the new Data (null when it does not fit or memory ran out).  Nothing in
-// the handle changes until the caller commits.
+// the handle changes until the caller commits, except that Shorts may have
+// grown (and its arrays moved) to make room.
 bool NewStorage(HandleState &st, const NewValue &v, void *&data, int &doublesUsed)
 {
     ORVO &gt = st.gt;
     doublesUsed = 0;
     switch (v.type) {
-    case TYPE_SHORT:
-        data = InlineData(v.shortValue);
+    case TYPE_SHORT: {
+        if (v.count <= 1) {
+            data = InlineData(v.shortValue);
+            return true;
+        }
+        const long at = ShortsRoom(st, v.count);
+        if (at < 0)
+            return false;
+        data = gt.Shorts + at;
+        // Like a loaded array, the values count among those the tag holds.
+        gt.NumShorts = static_cast<int>(at + v.count);
         return true;
+    }
     case TYPE_DOUBLE:
         if (gt.NumDoubles < 0 || v.count > st.doubles_capacity - gt.NumDoubles)
             return false;
@@ -105,7 +165,7 @@ bool NewStorage(HandleState &st, const NewValue &v, void *&data, int &doublesUse
 
 void CopyValues(GeoKeyRecord &rec, const NewValue &v)
 {
-    if (v.type == TYPE_SHORT) {
+    if (v.type == TYPE_SHORT && v.count <= 1) {
         // A SHORT key holds its single value (or none) in Data itself.
         rec.Data = InlineData(v.count == 1 ? v.shortValue : 0);
         return;
@@ -119,6 +179,9 @@ int SetKey(HandleState &st, int key, const NewValue &v)
     int pos = gt.KeyIndex[key];
     if (pos != 0) {
         GeoKeyRecord &rec = gt.Keys[pos];
+        // SHORT values always get new storage: one goes inline, and several
+        // never overwrite an array in place, since a loaded directory may
+        // let arrays share values.
         if (rec.Type == v.type && v.count <= rec.Count && v.type != TYPE_SHORT) {
             if (v.type == TYPE_ASCII) {
                 void *buf = _ORVOcalloc(v.count);
@@ -129,8 +192,8 @@ int SetKey(HandleState &st, int key, const NewValue &v)
             }
             // DOUBLE values are written over the key's own doubles.
         } else {
-            // Another type, more values, or a SHORT key (which always holds
-            // its value inline, even where it had several loaded values).
+            // Another type, more values, or one SHORT value (which is held
+            // inline, even where the key had several values before).
             void *data = nullptr;
             int doublesUsed = 0;
             if (!NewStorage(st, v, data, doublesUsed))
@@ -191,5 +254,24 @@ extern "C" ORVO_API int ORVOKeySet(ORVO *gt, int key, TagType type, int count, .
     va_end(ap);
     if (!accepted)
         return 0;
+    return SetKey(State(gt), key, v);
+}
+
+extern "C" ORVO_API int ORVOKeySetShorts(ORVO *gt, int key, int count,
+                                         const unsigned short *values)
+{
+    using namespace orvo_keydir;
+    if (gt == nullptr || !IsValidKeyId(key) || values == nullptr || count < 1 ||
+        count > kMaxField)
+        return 0;
+    NewValue v;
+    v.type = TYPE_SHORT;
+    v.count = count;
+    if (count == 1) {
+        v.shortValue = values[0];
+        v.source = &v.shortValue;
+    } else {
+        v.source = values;
+    }
     return SetKey(State(gt), key, v);
 }

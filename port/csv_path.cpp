@@ -1,9 +1,19 @@
 // Where the EPSG CSV files are: the filename hook, the ORVO_CSV directory,
-// or the first of a fixed list of directories that holds pcs.csv.
+// or the first directory of the search list that holds pcs.csv: the
+// library's own tables (installed with it, or in the tree it was built
+// from), then a fixed list of places.
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "orvo.h"
+#include "port/csv_search.h"
 #include "port/vesk.h"
 
 namespace {
@@ -13,18 +23,61 @@ constexpr std::size_t kPathBufferSize = 512;
 char g_path_buffer[kPathBufferSize] = "";
 orvoCSVFilenameHook g_filename_hook = nullptr;
 
-struct Probe {
-    const char *probe;
-    const char *pattern;
+// The fixed places, probed after the library's own tables, and the one
+// taken when no place holds pcs.csv.
+const char *const kFixedDirectories[] = {
+    "/usr/local/share/epsg/csv",
+    "csv",
+    "share/epsg_csv",
+    "/usr/share/epsg_csv",
 };
+const char kFallbackDirectory[] = "/usr/local/share/epsg_csv";
 
-const Probe kProbes[] = {
-    {"/usr/local/share/epsg/csv/pcs.csv", "/usr/local/share/epsg/csv/%s"},
-    {"csv/pcs.csv", "csv/%s"},
-    {"share/epsg_csv/pcs.csv", "share/epsg_csv/%s"},
-    {"/usr/share/epsg_csv/pcs.csv", "/usr/share/epsg_csv/%s"},
-};
-const char kFallbackPattern[] = "/usr/local/share/epsg_csv/%s";
+// The library's own table directories, in the order they are probed: the
+// tables directory of the prefix the library was installed to (found from
+// where the library file is, so an install with another --prefix or a
+// moved tree still finds them; then the configured prefix), and the tables
+// of the source tree it was built from, for programs run from the build
+// tree.  Worked out once; only the tests replace it.
+std::vector<std::string> DefaultOwnDirectories()
+{
+    std::vector<std::string> dirs;
+    auto add = [&dirs](const std::string &dir) {
+        if (!dir.empty() && std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
+            dirs.push_back(dir);
+    };
+#ifdef ORVO_TABLES_FROM_LIBDIR
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&orvoCSVFilename), &info) != 0 &&
+        info.dli_fname != nullptr && std::strchr(info.dli_fname, '/') != nullptr) {
+        const std::filesystem::path library(info.dli_fname);
+        add((library.parent_path() / ORVO_TABLES_FROM_LIBDIR).lexically_normal().string());
+    }
+#endif
+#ifdef ORVO_INSTALL_TABLES_DIR
+    add(ORVO_INSTALL_TABLES_DIR);
+#endif
+#ifdef ORVO_BUILD_TABLES_DIR
+    add(ORVO_BUILD_TABLES_DIR);
+#endif
+    return dirs;
+}
+
+std::vector<std::string> &OwnDirectories()
+{
+    static std::vector<std::string> dirs = DefaultOwnDirectories();
+    return dirs;
+}
+
+bool HoldsTables(const char *dir)
+{
+    const std::string probe = std::string(dir) + "/pcs.csv";
+    if (FILE *fp = vesk_Open(probe.c_str(), "rt", 0)) {
+        vesk_Close(fp, 0);
+        return true;
+    }
+    return false;
+}
 
 // Builds the path into the shared buffer.  A path that would not fit is
 // refused rather than cut: a cut path could name another, existing file.
@@ -65,13 +118,28 @@ ORVO_API const char *orvoCSVFilename(const char *basename)
     if (const char *dir = std::getenv("ORVO_CSV"))
         return BuildPath("%s/%s", dir, basename);
 
-    for (const Probe &probe : kProbes) {
-        if (FILE *fp = vesk_Open(probe.probe, "rt", 0)) {
-            vesk_Close(fp, 0);
-            return BuildPath(probe.pattern, nullptr, basename);
-        }
+    for (const std::string &dir : OwnDirectories()) {
+        if (HoldsTables(dir.c_str()))
+            return BuildPath("%s/%s", dir.c_str(), basename);
     }
-    return BuildPath(kFallbackPattern, nullptr, basename);
+    for (const char *dir : kFixedDirectories) {
+        if (HoldsTables(dir))
+            return BuildPath("%s/%s", dir, basename);
+    }
+    return BuildPath("%s/%s", kFallbackDirectory, basename);
+}
+
+ORVO_API const char *orvoCSVSearchDirectory(int index)
+{
+    const std::vector<std::string> &own = OwnDirectories();
+    if (index < 0)
+        return nullptr;
+    if (static_cast<std::size_t>(index) < own.size())
+        return own[index].c_str();
+    const std::size_t fixed = static_cast<std::size_t>(index) - own.size();
+    if (fixed < std::size(kFixedDirectories))
+        return kFixedDirectories[fixed];
+    return fixed == std::size(kFixedDirectories) ? kFallbackDirectory : nullptr;
 }
 
 ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook)
@@ -80,3 +148,11 @@ ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook)
 }
 
 } // extern "C"
+
+namespace orvo_port {
+
+std::vector<std::string> OwnTableDirectories() { return OwnDirectories(); }
+
+void SetOwnTableDirectories(std::vector<std::string> dirs) { OwnDirectories() = std::move(dirs); }
+
+} // namespace orvo_port

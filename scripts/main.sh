@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The README's main command: installs what is missing, builds the library,
-# its tools and the EPSG table generator (Release, without the test suite),
-# then shows orvoinfo on the bundled sample with the bundled EPSG tables.
+# The README's main command: installs what building needs, builds the
+# library and its tools (Release, without tests and benchmarks), then shows
+# orvoinfo on the bundled sample; the library finds the bundled EPSG tables
+# of this tree by itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,8 +11,10 @@ build=build-release
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" >/dev/null
 
 echo
-echo "== $build/tools/orvoinfo --csv data/epsg_csv examples/utm33n_sample.tif =="
-"$build/tools/orvoinfo" --csv data/epsg_csv examples/utm33n_sample.tif
+echo "== $build/tools/orvoinfo examples/utm33n_sample.tif =="
+"$build/tools/orvoinfo" examples/utm33n_sample.tif
+echo
+echo "orvo: built liborvo, orvoinfo and orvoapply in $build/ (install with: cmake --install $build --prefix DIR)"

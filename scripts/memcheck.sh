@@ -7,7 +7,7 @@
 # program's valgrind log is kept in BUILD_DIR/memcheck/<program>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 
 build=${1:-build-memcheck}
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Installs what building and testing orvo needs on Debian 12, skipping
-# packages that are already there.  Uses sudo when not run as root.
+# Installs what orvo needs on Debian 12, skipping packages that are already
+# there, and says in one line what it did.  Uses sudo when not run as root.
+#   bash scripts/setup.sh          what building the library and tools needs:
+#                                  compiler and build tools, libtiff, PROJ
+#   bash scripts/setup.sh --test   also the test, benchmark, fuzzing and
+#                                  checking toolchain
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libtiff-dev libsqlite3-dev nlohmann-json3-dev
-  googletest libgtest-dev libbenchmark-dev
-  proj-bin proj-data libproj-dev
-  clang libclang-rt-14-dev
-  locales valgrind binutils
-  python3-jsonschema libtiff-tools
+  libtiff-dev
+  libproj-dev proj-data
+  nlohmann-json3-dev
 )
+if [ "${1:-}" = "--test" ]; then
+  packages+=(
+    libsqlite3-dev proj-bin
+    googletest libgtest-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    locales valgrind binutils
+    python3-jsonschema libtiff-tools
+  )
+elif [ $# -gt 0 ]; then
+  echo "usage: bash scripts/setup.sh [--test]" >&2
+  exit 2
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,6 +37,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "orvo setup: installing ${missing[*]}"
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
+  $SUDO apt-get update -q >/dev/null
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}" >/dev/null
+  echo "orvo setup: installed ${#missing[@]} packages"
+else
+  echo "orvo setup: all ${#packages[@]} packages already installed"
 fi

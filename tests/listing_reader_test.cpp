@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orvo.h"
+#include "support/listing_text.h"
 #include "support/tiff_fixture.h"
 
 using orvo_test::HandlePtr;
@@ -16,10 +17,7 @@ namespace {
 
 std::string Listing(const std::string &tags, const std::string &keys)
 {
-    return "Geotiff_Information:\n   Version: 1\n   Key_Revision: 1.0\n"
-           "   Tagged_Information:\n" +
-           tags + "      End_Of_Tags.\n   Keyed_Information:\n" + keys +
-           "      End_Of_Keys.\n   End_Of_Geotiff.\n";
+    return orvo_test::ListingOf(tags, keys);
 }
 
 struct Outcome {
@@ -132,7 +130,8 @@ TEST_F(ListingReader, RefusedLinesAreReported)
         {"      ModelPixelScaleTag (1,3):\n         1 x 3\n", "", "x 3"},
         {"      ModelPixelScaleTag (-1,3):\n", "", "ModelPixelScaleTag (-1,3):"},
         {"      ModelPixelScaleTag (1,-3):\n", "", "ModelPixelScaleTag (1,-3):"},
-        {"      ModelTiepointTag (34,3):\n", "", "ModelTiepointTag (34,3):"},
+        // More values than a 16-bit count names.
+        {"      ModelTiepointTag (21846,3):\n", "", "ModelTiepointTag (21846,3):"},
         {"      " + long_name + " (1,3):\n", "", long_name + " (1,3):"},
         {"", "      GTModelTypeGeoKey Short,1: 1\n", "GTModelTypeGeoKey Short,1: 1"},
         {"", "      GTModelTypeGeoKey (Short,1) ModelTypeProjected\n",
@@ -148,15 +147,11 @@ TEST_F(ListingReader, RefusedLinesAreReported)
         {"", "      GTModelTypeGeoKey (Short,1): ModelTypeProjected \n", "ModelTypeProjected "},
         {"", "      MapStyleGeoKey (Short,4): 1 2 3\n         \n", "End_Of_Keys."},
         {"", "      MapStyleGeoKey (Short,2): 1 a\n", "a"},
-        {"", "      MapStyleGeoKey (Short,401): 1\n", "MapStyleGeoKey (Short,401): 1"},
-        {"", "      GeogSemiMajorAxisGeoKey (Double,101): 1\n",
-         "GeogSemiMajorAxisGeoKey (Double,101): 1"},
+        {"", "      MapStyleGeoKey (Short,65536): 1\n", "MapStyleGeoKey (Short,65536): 1"},
+        {"", "      GeogSemiMajorAxisGeoKey (Double,65536): 1\n",
+         "GeogSemiMajorAxisGeoKey (Double,65536): 1"},
         {"", "      GTCitationGeoKey (Ascii,4): abc\n", "GTCitationGeoKey (Ascii,4): abc"},
-        {"", "      GTCitationGeoKey (Ascii,5): \"abc\"\n", "GTCitationGeoKey (Ascii,5): \"abc\""},
-        {"", "      GTCitationGeoKey (Ascii,3): \"abc\"\n", "GTCitationGeoKey (Ascii,3): \"abc\""},
         {"", "      GTCitationGeoKey (Ascii,4): \"abc\n", "GTCitationGeoKey (Ascii,4): \"abc"},
-        {"", "      GTCitationGeoKey (Ascii,2147483647): \"abc\"\n",
-         "GTCitationGeoKey (Ascii,2147483647): \"abc\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tags + c.keys);
@@ -207,13 +202,16 @@ TEST_F(ListingReader, KeyValues)
     EXPECT_EQ(Short(ProjectedCSTypeGeoKey), 26774);
     EXPECT_EQ(Short(33001), 40000);
     EXPECT_EQ(Short(60000), 32767);
-    // Several SHORT values are read past but not stored.
-    EXPECT_EQ(ORVOKeyInfo(gt_.get(), MapStyleGeoKey, nullptr, nullptr), 0);
+    // Several SHORT values are stored, as their 16 bits.
+    unsigned short style[5] = {};
+    ASSERT_EQ(ORVOKeyGet(gt_.get(), MapStyleGeoKey, style, 0, 0), 5);
+    EXPECT_EQ(std::vector<unsigned short>(style, style + 5),
+              (std::vector<unsigned short>{1, 65534, 3, 4, 65535}));
     EXPECT_EQ(Doubles(3078), (std::vector<double>{45.0}));
     EXPECT_EQ(Doubles(2059), (std::vector<double>{1, 2, 3, -4e-100}));
     EXPECT_EQ(Text(GTCitationGeoKey), "a\nb\\n\"c\\d");
     EXPECT_EQ(Text(PCSCitationGeoKey), "");
-    EXPECT_EQ(gt_->NumKeys, 8);
+    EXPECT_EQ(gt_->NumKeys, 9);
 }
 
 // A key or tag the handle does not take fails the import, so that a
@@ -231,7 +229,7 @@ TEST_F(ListingReader, RefusedKeysAndTagsFailTheImport)
         {"new DOUBLE key", "", "      ProjStdParallelGeoKey (Double,1): 4.5e+01\n", 0},
         {"new text key", "", "      GTCitationGeoKey (Ascii,2): \"a\"\n", 0},
         {"key the handle holds", "", "      Unknown-5000 (Short,1): Unknown-7\n", 1},
-        {"several SHORT values, read past", "", "      MapStyleGeoKey (Short,2): 1 2\n", 1},
+        {"new key of several SHORT values", "", "      MapStyleGeoKey (Short,2): 1 2\n", 0},
         {"tag", "      ModelPixelScaleTag (1,3):\n         1 2 3\n", "", 0},
     };
     for (const Case &c : cases) {

@@ -461,19 +461,35 @@ TEST(OrvoinfoCrsText, WktAndProjJsonAreProjsOwn)
                                ProjTexts("EPSG:4326").first + "\n");
 }
 
+// A user-defined projected system without a projection or a geographic
+// system has nothing PROJ can read.
+const GeoFile kProjectedWithoutProjection = {
+    {{GTModelTypeGeoKey, ModelTypeProjected}, {ProjectedCSTypeGeoKey, KvUserDefined}},
+    {},
+    {},
+    {}};
+
 TEST(OrvoinfoCrsText, ASystemProjCannotReadFailsWithItsReason)
 {
     TempDir dir;
-    const std::string geocentric = Write(dir, "geocentric.tif", kGeocentric);
+    const std::string bare = Write(dir, "bare.tif", kProjectedWithoutProjection);
     for (const char *option : {"--wkt", "--projjson"}) {
         SCOPED_TRACE(option);
-        const ProgramResult info = Info(dir, {option, geocentric});
+        const ProgramResult info = Info(dir, {option, bare});
         EXPECT_EQ(info.status, 1);
         EXPECT_EQ(info.out, "");
-        EXPECT_NE(info.err.find(geocentric + ": PROJ cannot read the PROJ.4 string"),
-                  std::string::npos)
+        EXPECT_NE(info.err.find(bare + ": PROJ cannot read the PROJ.4 string"), std::string::npos)
             << info.err;
     }
+}
+
+TEST(OrvoinfoCrsText, GeocentricFileGivesACartesianSystem)
+{
+    TempDir dir;
+    const std::string geocentric = Write(dir, "geocentric.tif", kGeocentric);
+    const ProgramResult info = Info(dir, {"--wkt", geocentric});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("CS[Cartesian,3]"), std::string::npos) << info.out;
 }
 
 TEST(OrvoinfoCode, DefinitionStraightFromTheTables)
@@ -487,11 +503,11 @@ TEST(OrvoinfoCode, DefinitionStraightFromTheTables)
     } cases[] = {
         {"EPSG:32633", 0,
          {"PCS = 32633 (WGS 84 / UTM zone 33N)", "Projection = 16033 (UTM zone 33N)",
-          "GCS: 4326/WGS 84", "PROJ.4 Definition: +proj=utm +zone=33 +ellps=WGS84 +units=m"},
+          "GCS: 4326/WGS 84", "PROJ.4 Definition: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m"},
          ""},
         {"epsg:4326", 0,
          {"GCS: 4326/WGS 84", "Datum: 6326/World Geodetic System 1984 ensemble",
-          "PROJ.4 Definition: +proj=latlong +ellps=WGS84 +to_meter=1.0000000000"},
+          "PROJ.4 Definition: +proj=longlat +ellps=WGS84"},
          ""},
         {"EPSG:6326", 1, {}, "EPSG:6326: unknown code: not a projected or geographic system"},
         {"EPSG:1", 1, {}, "EPSG:1: unknown code"},
@@ -531,8 +547,8 @@ TEST(OrvoinfoCode, SameDefinitionAsAFileNamingTheCode)
     EXPECT_EQ(code["proj4"], from_file["directories"][0]["proj4"]);
 
     const ProgramResult proj4 = Info(dir, {"--proj4", "EPSG:32633", "EPSG:4326"});
-    EXPECT_EQ(proj4.out, "EPSG:32633: +proj=utm +zone=33 +ellps=WGS84 +units=m\n"
-                         "EPSG:4326: +proj=latlong +ellps=WGS84 +to_meter=1.0000000000\n");
+    EXPECT_EQ(proj4.out, "EPSG:32633: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n"
+                         "EPSG:4326: +proj=longlat +ellps=WGS84\n");
     EXPECT_EQ(Info(dir, {"--no-norm", "EPSG:32633"}).status, 1);
 }
 
@@ -549,8 +565,8 @@ TEST(OrvoinfoAll, EveryDirectoryIsReported)
     EXPECT_NE(text.out.find(first.out), std::string::npos);
 
     const ProgramResult proj4 = Info(dir, {"--all", "--proj4", two, kSample});
-    EXPECT_EQ(proj4.out, two + ": directory 0: +proj=utm +zone=33 +ellps=WGS84 +units=m\n" +
-                             kSample + ": directory 0: +proj=utm +zone=33 +ellps=WGS84 +units=m\n");
+    EXPECT_EQ(proj4.out, two + ": directory 0: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n" +
+                             kSample + ": directory 0: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
 
     const ProgramResult wkt = Info(dir, {"--all", "--wkt", two});
     EXPECT_EQ(wkt.out, two + ": directory 0:\n" + ProjTexts("EPSG:32633").first + "\n");

@@ -1,13 +1,16 @@
 // Where the CSV tables are looked for: the hook, ORVO_CSV, the probes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "orvo.h"
+#include "port/csv_search.h"
 #include "port/vesk.h"
 #include "support/tiff_fixture.h"
 
@@ -23,6 +26,10 @@ protected:
             saved_env_ = value;
         unsetenv("ORVO_CSV");
         orvoSetCSVFilenameHook(nullptr);
+        // The library's own tables (the source tree's, here) would be found
+        // before the fixed places these tests probe.
+        saved_own_ = orvo_port::OwnTableDirectories();
+        orvo_port::SetOwnTableDirectories({});
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         saved_cwd_ = cwd;
@@ -36,6 +43,7 @@ protected:
         else
             setenv("ORVO_CSV", saved_env_.c_str(), 1);
         orvoSetCSVFilenameHook(nullptr);
+        orvo_port::SetOwnTableDirectories(saved_own_);
     }
 
     static bool Exists(const char *path)
@@ -55,6 +63,7 @@ protected:
     orvo_test::TempDir dir_;
     std::string saved_env_;
     std::string saved_cwd_;
+    std::vector<std::string> saved_own_;
 };
 
 const char *HookPath(const char *basename)
@@ -123,4 +132,42 @@ TEST_F(CsvPath, HookReplacesTheWholeSearch)
     EXPECT_STREQ(orvoCSVFilename("datum.csv"), "");
     orvoSetCSVFilenameHook(nullptr);
     EXPECT_STREQ(orvoCSVFilename("datum.csv"), "/data/epsg/datum.csv");
+}
+
+// The library's own tables come after ORVO_CSV and before the fixed
+// places; a directory without pcs.csv is passed over.
+TEST_F(CsvPath, OwnTablesComeBeforeTheFixedPlaces)
+{
+    MakeRelativeProbe();
+    ASSERT_EQ(mkdir("own", 0755), 0);
+    ASSERT_EQ(mkdir("own/tables", 0755), 0);
+    FILE *fp = std::fopen("own/tables/pcs.csv", "w");
+    ASSERT_NE(fp, nullptr);
+    std::fclose(fp);
+    orvo_port::SetOwnTableDirectories({dir_.file("empty"), dir_.file("own/tables")});
+    EXPECT_EQ(std::string(orvoCSVFilename("gcs.csv")), dir_.file("own/tables/gcs.csv"));
+    setenv("ORVO_CSV", "/data/epsg", 1);
+    EXPECT_STREQ(orvoCSVFilename("gcs.csv"), "/data/epsg/gcs.csv");
+    unsetenv("ORVO_CSV");
+
+    // The whole list, in the order it is probed.
+    std::vector<std::string> list;
+    for (int i = 0; orvoCSVSearchDirectory(i) != nullptr; ++i)
+        list.push_back(orvoCSVSearchDirectory(i));
+    EXPECT_EQ(list, (std::vector<std::string>{dir_.file("empty"), dir_.file("own/tables"),
+                                              "/usr/local/share/epsg/csv", "csv",
+                                              "share/epsg_csv", "/usr/share/epsg_csv",
+                                              "/usr/local/share/epsg_csv"}));
+    EXPECT_EQ(orvoCSVSearchDirectory(-1), nullptr);
+}
+
+// Built in this tree, the library finds the tables of its source tree.
+TEST(CsvOwnTables, TheSourceTreeTablesAreInTheList)
+{
+    const std::vector<std::string> own = orvo_port::OwnTableDirectories();
+    EXPECT_NE(std::find(own.begin(), own.end(), std::string(ORVO_SOURCE_DIR "/data/epsg_csv")),
+              own.end());
+    // The installed prefix's directory is named after the project.
+    ASSERT_FALSE(own.empty());
+    EXPECT_NE(own.front().find("share/orvo/epsg_csv"), std::string::npos) << own.front();
 }

@@ -8,34 +8,28 @@
 // and check the difference by eye before committing it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "orvo.h"
 #include "support/tiff_fixture.h"
-
-#if defined(ORVOINFO_PATH) && defined(ORVOAPPLY_PATH)
-#define ORVO_TOOLS_BUILT 1
-#else
-#define ORVO_TOOLS_BUILT 0
-#define ORVOINFO_PATH ""
-#define ORVOAPPLY_PATH ""
-#endif
+#include "support/tool_runner.h"
 
 namespace fs = std::filesystem;
+using orvo_test::DirectoryNames;
+using orvo_test::RawImageData;
+using orvo_test::ReadFile;
+using orvo_test::Result;
+using orvo_test::RunOptions;
+using orvo_test::RunTool;
 using orvo_test::TempDir;
+using orvo_test::WriteFile;
 
 namespace {
 
@@ -43,100 +37,17 @@ const std::string kSample = ORVO_SOURCE_DIR "/examples/utm33n_sample.tif";
 const std::string kTables = ORVO_SOURCE_DIR "/data/epsg_csv";
 const std::string kGolden = ORVO_SOURCE_DIR "/tests/tools/golden/utm33n_sample.txt";
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct Result {
-    int status = -1; // exit status, or -1 when the program did not exit
-    std::string out, err;
-};
-
-// Runs a tool with the given arguments in a child process.  `limit_bytes`
-// above 0 caps the size of files the child may write (a full disk).
-Result RunTool(const TempDir &dir, const std::string &program,
-           const std::vector<std::string> &args, long limit_bytes = 0) {
-    const std::string out_path = dir.file(".stdout"), err_path = dir.file(".stderr");
-    std::vector<std::string> argv_text = {program};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (auto &a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-        if (limit_bytes > 0) {
-            // The child sees write errors instead of being killed.
-            std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {static_cast<rlim_t>(limit_bytes),
-                                   static_cast<rlim_t>(limit_bytes)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    Result result;
-    int wstatus = 0;
-    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-        result.status = WEXITSTATUS(wstatus);
-    }
-    result.out = ReadFile(out_path);
-    result.err = ReadFile(err_path);
-    fs::remove(out_path);
-    fs::remove(err_path);
-    return result;
-}
-
 Result Info(const TempDir &dir, const std::vector<std::string> &args) {
     return RunTool(dir, ORVOINFO_PATH, args);
 }
 Result Apply(const TempDir &dir, const std::vector<std::string> &args,
              long limit_bytes = 0) {
-    return RunTool(dir, ORVOAPPLY_PATH, args, limit_bytes);
+    RunOptions options;
+    options.limit_bytes = limit_bytes;
+    return RunTool(dir, ORVOAPPLY_PATH, args, options);
 }
 
-// Names in a directory, hidden temporary files included.
-std::vector<std::string> Listing(const TempDir &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Raw strip or tile bytes of every directory of a TIFF file.
-std::vector<std::vector<std::string>> RawImageData(const std::string &path) {
-    std::vector<std::vector<std::string>> dirs;
-    orvo_test::TiffPtr tif = orvo_test::OpenTiff(path);
-    if (!tif) return dirs;
-    do {
-        std::vector<std::string> chunks;
-        const bool tiled = TIFFIsTiled(tif.get());
-        const uint32_t n = tiled ? TIFFNumberOfTiles(tif.get())
-                                 : TIFFNumberOfStrips(tif.get());
-        for (uint32_t i = 0; i < n; ++i) {
-            std::string bytes(TIFFGetStrileByteCount(tif.get(), i), '\0');
-            const tmsize_t got =
-                tiled ? TIFFReadRawTile(tif.get(), i, bytes.data(), bytes.size())
-                      : TIFFReadRawStrip(tif.get(), i, bytes.data(), bytes.size());
-            bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
-            chunks.push_back(bytes);
-        }
-        dirs.push_back(chunks);
-    } while (TIFFReadDirectory(tif.get()));
-    return dirs;
-}
+std::vector<std::string> Listing(const TempDir &dir) { return DirectoryNames(dir.path()); }
 
 // A private text tag, unknown to the readers of the files written here.
 constexpr uint32_t kPrivateTag = 65000;
@@ -269,7 +180,7 @@ TEST_F(ToolsTest, OptionsSelectTheSections) {
 
     r = Info(dir, {"--proj4", "-c", kTables, kSample});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "+proj=utm +zone=33 +ellps=WGS84 +units=m\n");
+    EXPECT_EQ(r.out, "+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
 
     r = Info(dir, {"--no-corners", "--csv", kTables, kSample});
     EXPECT_EQ(r.status, 0);
@@ -388,8 +299,11 @@ TEST_F(ToolsTest, FailedApplyLeavesNoOutput) {
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_EQ(Listing(dir), before) << "files made or left behind by " << c.reason;
     }
-    // The listing reader names the line it could not parse.
-    EXPECT_NE(Apply(dir, cases[0].args).err.find("Parsing Error at 'NoSuchModel'"),
+    // The listing reader names the line it could not parse, and why.
+    EXPECT_NE(Apply(dir, cases[0].args)
+                  .err.find("orvoapply: " + dir.file("bad.txt") +
+                            ":7: not the name or number of a value of this key: "
+                            "'NoSuchModel'\n"),
               std::string::npos);
     EXPECT_EQ(ReadFile(existing), "previous content");
     EXPECT_EQ(ReadFile(in), in_bytes);
@@ -451,7 +365,7 @@ TEST_F(ToolsTest, ApplyThenInfoRoundTrip) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(Info(dir, {"--no-norm", out}).out, listing);
         EXPECT_EQ(Info(dir, {"-p", "-c", kTables, out}).out,
-                  "+proj=utm +zone=32 +ellps=WGS84 +units=m\n");
+                  "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
         EXPECT_EQ(RawImageData(out), in_data);
         EXPECT_EQ(TagText(out, 0, TIFFTAG_IMAGEDESCRIPTION), "first page");
         EXPECT_EQ(PrivateTag(out, 0), "page one");
@@ -461,7 +375,8 @@ TEST_F(ToolsTest, ApplyThenInfoRoundTrip) {
                   Info(dir, {"-n", "-d", "1", in}).out);
         EXPECT_EQ(ReadFile(in), in_bytes);
 
-        // An EPSG code replaces the keys and keeps the model tags.
+        // An EPSG code replaces the system's keys and keeps the model tags,
+        // the raster type and the general citation.
         r = Apply(dir, {"-c", kTables, "--epsg", "32633", out, dir.file("epsg.tif")});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string epsg_listing = Info(dir, {"-n", dir.file("epsg.tif")}).out;
@@ -469,7 +384,10 @@ TEST_F(ToolsTest, ApplyThenInfoRoundTrip) {
         EXPECT_NE(epsg_listing.find(
                       "   Keyed_Information:\n"
                       "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+                      "      GTRasterTypeGeoKey (Short,1): RasterPixelIsArea\n"
+                      "      GTCitationGeoKey (Ascii,8): \"UTM 32N\"\n"
                       "      ProjectedCSTypeGeoKey (Short,1): PCS_WGS84_UTM_zone_33N\n"
+                      "      PCSCitationGeoKey (Ascii,22): \"WGS 84 / UTM zone 33N\"\n"
                       "      End_Of_Keys.\n"),
                   std::string::npos)
             << epsg_listing;

@@ -111,8 +111,10 @@ void MakeLonLatOperation(const ProjCrs &crs) {
 
 } // namespace
 
-std::string Proj4String(ORVO * /*gt*/, ORVODefn *defn) {
-    char *text = ORVOGetProj4Defn(defn);
+std::string Proj4String(ORVO *gt, ORVODefn *defn) {
+    // The exact string when there are keys to make it from; a record alone
+    // only has the classic one.
+    char *text = gt != nullptr ? ORVOGetExactProj4Defn(gt) : ORVOGetProj4Defn(defn);
     std::string result = text != nullptr ? text : "";
     std::free(text);
     while (!result.empty() && result.back() == ' ') result.pop_back();

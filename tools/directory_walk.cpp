@@ -1,5 +1,7 @@
 #include "directory_walk.h"
 
+#include "directory_check.h"
+
 #include "tool_support.h"
 
 namespace orvo_tools {
@@ -39,6 +41,9 @@ int WalkDirectories(const std::string &path, const DirectoryChoice &choice,
             status = kExitFailure;
         } else if (HasGeoTiffTags(gt.get())) {
             any_geotiff = true;
+            for (const std::string &problem : CheckGeoTiffTags(gt.get())) {
+                Warn(where, problem);
+            }
             if (report({path, tif.get(), gt.get(), index, choice.all}) != kExitOk) {
                 status = kExitFailure;
             }

@@ -1,26 +1,30 @@
 // orvoapply: writes a copy of a TIFF file whose GeoTIFF keys and model
 // tags are replaced from a key listing, set from an EPSG code, or removed.
 // The input is never modified; the output appears only when complete.
-#include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "key_edit.h"
 #include "orvo.h"
+#include "output_file.h"
 #include "tiff_copy.h"
 #include "tool_support.h"
 
 using namespace orvo_tools;
 
 namespace {
+
+// Long options without a short form.
+constexpr int kSetOption = 1000;
+constexpr int kDeleteOption = 1001;
 
 enum class Source { None, Listing, Epsg, Strip };
 
@@ -29,31 +33,58 @@ struct Options {
     std::string listing;
     long epsg = 0;
     long directory = 0;
+    bool all = false;      // --all: every directory (with --strip)
+    bool in_place = false; // --in-place: OUT is IN
+    std::vector<KeyEdit> edits;
     std::string in, out;
 };
 
 void PrintHelp() {
     std::printf(
         "Usage: orvoapply [OPTION]... IN.tif OUT.tif\n"
-        "Write OUT.tif as a copy of IN.tif (every directory, image data copied\n"
-        "without recompression) with its GeoTIFF keys and model tags replaced.\n"
-        "IN.tif is never modified; OUT.tif appears only once it is complete.\n"
+        "       orvoapply [OPTION]... --in-place FILE.tif\n"
+        "Write OUT.tif as a copy of IN.tif (every directory and SubIFD, image\n"
+        "data copied without recompression) with its GeoTIFF keys and model\n"
+        "tags replaced or edited.  IN.tif is not modified; OUT.tif appears only\n"
+        "once it is complete, under a temporary name beside it until then.\n"
         "\n"
-        "Exactly one of:\n"
+        "One of these, or only --set and --delete:\n"
         "  -g, --listing FILE  take keys and model tags from a key listing, as\n"
-        "                      printed by orvoinfo --no-norm\n"
-        "  -e, --epsg CODE     set the keys of an EPSG projected or geographic\n"
-        "                      system; model tags are kept\n"
+        "                      printed by orvoinfo --no-norm; the listing must\n"
+        "                      read cleanly\n"
+        "  -e, --epsg CODE     set an EPSG projected or geographic system: the\n"
+        "                      keys that name the old system are replaced, the\n"
+        "                      others (raster type, vertical keys, citations) and\n"
+        "                      the model tags are kept\n"
         "  -s, --strip         remove all GeoTIFF keys and model tags\n"
+        "Key edits, after the above, in the order given (several allowed):\n"
+        "      --set KEY=VALUE set one key; KEY is a name (GeoTIFF 1.0 or 1.1)\n"
+        "                      or a number, VALUE a code name or number, numbers\n"
+        "                      separated by commas, or a text, as the key's type\n"
+        "                      asks (an unknown key takes the type its value\n"
+        "                      reads as: integers SHORT, numbers DOUBLE, else text)\n"
+        "      --delete KEY    remove one key\n"
         "Other options:\n"
         "  -d, --dir N         change TIFF directory N, counted from 0 (default 0);\n"
         "                      the other directories are copied unchanged\n"
+        "  -a, --all           with --strip: strip every directory and SubIFD\n"
+        "  -i, --in-place      replace FILE.tif itself, through the same temporary\n"
+        "                      file and rename: never a half-written file\n"
         "  -c, --csv DIR       read the EPSG tables from DIR (before $ORVO_CSV)\n"
         "  -h, --help          show this help and exit\n"
         "  -V, --version       show the version and exit\n"
         "\n"
-        "Exit status: 0 on success, 1 when a file cannot be read or written or\n"
-        "the new keys cannot be made, 2 for a usage error.\n");
+        "OUT.tif, when it exists, must be a regular file that may be written;\n"
+        "it is replaced and keeps its permissions.  A symbolic link, FIFO or\n"
+        "device is refused, never replaced or written through.  A new OUT.tif\n"
+        "gets the permissions of IN.tif under the umask.  With --in-place the\n"
+        "same holds for FILE.tif, which is replaced by the new file (other hard\n"
+        "links to it keep the old content).\n"
+        "\n"
+        "Exit status: 0 on success; 1 when a file cannot be read or written, the\n"
+        "new keys cannot be made, the EPSG tables are missing, or anything of\n"
+        "the input would be lost (libtiff drops a tag, a structure cannot be\n"
+        "copied); 2 for a usage error.\n");
 }
 
 // ---------------------------------------------------------------------
@@ -63,7 +94,7 @@ void PrintHelp() {
 struct NewGeoTiff {
     HandlePtr keys; // null: no key directory at all
     std::map<int, std::vector<double>> model_tags;
-    bool keep_model_tags = false;
+    std::set<uint32_t> drop_tags; // left out of the edited directory
 };
 
 // Model tags that the listing reader hands to SetTag while the handle
@@ -96,8 +127,10 @@ HandlePtr NewDetachedHandle() {
     return gt;
 }
 
-struct ListingReader {
+struct ListingFile {
+    std::string path;
     std::FILE *fp = nullptr;
+    int line = 0; // number of the line handed over last
     bool too_long = false;
 };
 
@@ -105,19 +138,20 @@ struct ListingReader {
 // leading blanks and line end; a line longer than the reader's buffer
 // ends the input.
 int ScanListingLine(char *buf, void *aux) {
-    auto *reader = static_cast<ListingReader *>(aux);
+    auto *listing = static_cast<ListingFile *>(aux);
     buf[0] = '\0';
-    if (reader->too_long) return EOF;
+    if (listing->too_long) return EOF;
     for (;;) {
-        if (std::fgets(buf, ORVO_SCAN_BUFFER_SIZE, reader->fp) == nullptr) {
+        if (std::fgets(buf, ORVO_SCAN_BUFFER_SIZE, listing->fp) == nullptr) {
             buf[0] = '\0';
             return EOF;
         }
+        ++listing->line;
         size_t len = std::strlen(buf);
         if (len > 0 && buf[len - 1] == '\n') {
             --len;
-        } else if (!std::feof(reader->fp)) {
-            reader->too_long = true;
+        } else if (!std::feof(listing->fp)) {
+            listing->too_long = true;
             buf[0] = '\0';
             return EOF;
         }
@@ -130,76 +164,170 @@ int ScanListingLine(char *buf, void *aux) {
     }
 }
 
+// "FILE:LINE: message: 'text'" for each problem the reader finds.
+void ReportListingProblem(int warning, const char *message, const char *text, void *aux) {
+    auto *listing = static_cast<ListingFile *>(aux);
+    if (listing->too_long) return; // reported once the import has stopped
+    std::string where = listing->path + ":" + std::to_string(listing->line);
+    std::string what = message;
+    if (*text != '\0') what += std::string(": '") + text + "'";
+    if (warning) {
+        Warn(where, what);
+    } else {
+        Report(where, what);
+    }
+}
+
 bool ReadListing(const std::string &path, NewGeoTiff &geo) {
-    std::FILE *fp = std::fopen(path.c_str(), "r");
-    if (fp == nullptr) {
+    ListingFile listing;
+    listing.path = path;
+    listing.fp = std::fopen(path.c_str(), "r");
+    if (listing.fp == nullptr) {
         Report(path, std::strerror(errno));
         return false;
     }
     geo.keys = NewDetachedHandle();
     if (!geo.keys) {
-        std::fclose(fp);
+        std::fclose(listing.fp);
         Report("", "out of memory");
         return false;
     }
-    ListingReader reader{fp, false};
     g_recorded_tags = &geo.model_tags;
-    const int imported = ORVOImport(geo.keys.get(), ScanListingLine, &reader);
+    const int imported = ORVOImportChecked(geo.keys.get(), ScanListingLine, &listing,
+                                           ReportListingProblem, &listing);
     g_recorded_tags = nullptr;
-    const bool read_error = std::ferror(fp) != 0;
-    std::fclose(fp);
+    const bool read_error = std::ferror(listing.fp) != 0;
+    std::fclose(listing.fp);
     if (read_error) {
         Report(path, "read error");
         return false;
     }
-    if (reader.too_long) {
-        Report(path, "line longer than " +
-                         std::to_string(ORVO_SCAN_BUFFER_SIZE - 1) +
-                         " characters; not a key listing");
+    if (listing.too_long) {
+        Report(path + ":" + std::to_string(listing.line + 1),
+               "line longer than " + std::to_string(ORVO_SCAN_BUFFER_SIZE - 1) +
+                   " characters; not a key listing");
         return false;
     }
     if (!imported) {
-        Report(path, "not a valid key listing");
+        Report(path, "not a valid key listing; nothing written");
+        return false;
+    }
+    // The listing's model tags replace the file's.  It cannot hold the
+    // older matrix tag 33920, which therefore stays unless the listing
+    // sets the transformation matrix that it is the older form of.
+    geo.drop_tags = kGeoKeyTags;
+    geo.drop_tags.insert(kModelTags.begin(), kModelTags.end());
+    if (geo.model_tags.count(ModelTransformationTag) == 0) {
+        geo.drop_tags.erase(IntergraphMatrixTag);
+    }
+    return true;
+}
+
+// A name the library returned, released with ORVOFreeMemory.
+std::string TakeName(char *name) {
+    std::string text = name != nullptr ? name : "";
+    ORVOFreeMemory(name);
+    return text;
+}
+
+// The keys of the old coordinate system that a coded system replaces:
+// the geographic system's definition and, for every code, the projected
+// system's (a geographic code leaves no projected system behind).
+// Citations are updated rather than dropped, and every other key (raster
+// type, vertical system, data description) stays.
+void DeleteReplacedKeys(ORVO *gt, bool projected) {
+    for (int key = GeographicTypeGeoKey; key <= 2062; ++key) {
+        if (key != GeogCitationGeoKey) ORVOKeySet(gt, key, TYPE_SHORT, -1);
+    }
+    for (int key = ProjectedCSTypeGeoKey; key <= ProjRectifiedGridAngleGeoKey; ++key) {
+        if (!projected || key != PCSCitationGeoKey) ORVOKeySet(gt, key, TYPE_SHORT, -1);
+    }
+}
+
+bool SetCitation(ORVO *gt, int key, const std::string &name) {
+    return name.empty() || ORVOKeySet(gt, key, TYPE_ASCII, 0, name.c_str());
+}
+
+// Replaces the coordinate system of the directory's keys by an EPSG code.
+bool ApplyEpsg(long code, ORVO *gt) {
+    const std::string label = "EPSG:" + std::to_string(code);
+    if (code > 65535 || code == KvUserDefined) {
+        Report(label, "unknown code: not a projected or geographic system");
+        return false;
+    }
+    const int epsg = static_cast<int>(code);
+    char *name = nullptr;
+    short gcs = 0;
+    int model = 0;
+    std::string system_name, gcs_name;
+    if (ORVOGetPCSInfo(epsg, &name, nullptr, nullptr, &gcs)) {
+        model = ModelTypeProjected;
+        system_name = TakeName(name);
+        char *geog = nullptr;
+        if (gcs != KvUserDefined && ORVOGetGCSInfo(gcs, &geog, nullptr, nullptr, nullptr)) {
+            gcs_name = TakeName(geog);
+        }
+    } else if (ORVOGetGCSInfo(epsg, &name, nullptr, nullptr, nullptr)) {
+        model = ModelTypeGeographic;
+        system_name = TakeName(name);
+    } else {
+        // UTM and State Plane systems are known to the library even where
+        // the tables lack them.
+        int map_datum = 0, zone = 0;
+        if (ORVOPCSToMapSys(epsg, &map_datum, &zone) != KvUserDefined) {
+            model = ModelTypeProjected;
+        }
+    }
+    ORVODeaccessCSV();
+    if (ReportMissingTables(label)) return false;
+    if (model == 0) {
+        Report(label, "unknown code: not a projected or geographic system in "
+                      "the EPSG tables");
+        return false;
+    }
+    const bool projected = model == ModelTypeProjected;
+    DeleteReplacedKeys(gt, projected);
+    const int key = projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey;
+    bool ok = ORVOKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, model) &&
+              ORVOKeySet(gt, key, TYPE_SHORT, 1, epsg) &&
+              SetCitation(gt, projected ? PCSCitationGeoKey : GeogCitationGeoKey, system_name);
+    if (ok && projected && ORVOKeyInfo(gt, GeogCitationGeoKey, nullptr, nullptr) > 0) {
+        ok = SetCitation(gt, GeogCitationGeoKey, gcs_name);
+    }
+    if (!ok) {
+        Report(label, "cannot set the keys");
         return false;
     }
     return true;
 }
 
-bool KeysForEpsg(long code, NewGeoTiff &geo) {
-    const std::string name = "EPSG:" + std::to_string(code);
-    short projection = 0, unit = 0, gcs = 0, datum = 0, pm = 0;
-    int model = 0;
-    if (ORVOGetPCSInfo(static_cast<int>(code), nullptr, &projection, &unit, &gcs)) {
-        model = ModelTypeProjected;
-    } else if (ORVOGetGCSInfo(static_cast<int>(code), nullptr, &datum, &pm,
-                              &unit)) {
-        model = ModelTypeGeographic;
-    } else {
-        // UTM and State Plane systems are known to the library even where
-        // the tables lack them.
-        int map_datum = 0, zone = 0;
-        if (ORVOPCSToMapSys(static_cast<int>(code), &map_datum, &zone) !=
-            KvUserDefined) {
-            model = ModelTypeProjected;
-        }
+// The key directory of directory `index` of the input, to be edited.
+HandlePtr LoadKeys(TIFF *in, const std::string &in_name, long index) {
+    if (!TIFFSetDirectory(in, static_cast<tdir_t>(index))) {
+        Report(in_name, "cannot read TIFF directory " + std::to_string(index));
+        return nullptr;
     }
-    ORVODeaccessCSV();
-    if (model == 0) {
-        Report(name, "unknown code: not a projected or geographic system in "
-                     "the EPSG tables (" +
-                         std::string(orvoCSVFilename("pcs.csv")) + ")");
-        return false;
+    HandlePtr gt(ORVONew(in));
+    if (!gt) {
+        Report(in_name, "cannot read the GeoTIFF key directory (unsupported "
+                        "version or malformed entries)");
     }
-    geo.keys = NewDetachedHandle();
-    geo.keep_model_tags = true;
-    const int key = model == ModelTypeProjected ? ProjectedCSTypeGeoKey
-                                                : GeographicTypeGeoKey;
-    if (!geo.keys || !ORVOKeySet(geo.keys.get(), GTModelTypeGeoKey, TYPE_SHORT, 1, model) ||
-        !ORVOKeySet(geo.keys.get(), key, TYPE_SHORT, 1, static_cast<int>(code))) {
-        Report(name, "cannot set the keys");
-        return false;
-    }
-    return true;
+    TIFFSetDirectory(in, 0);
+    return gt;
+}
+
+// ---------------------------------------------------------------------
+// Writing the output.
+
+// SetTag results of the key directory writer, which does not look at
+// them itself.
+ORVOTIFFMethods g_libtiff_methods;
+bool g_set_tag_failed = false;
+
+int CheckedSetTag(TIFF *tif, int tag, int count, void *value) {
+    const int result = g_libtiff_methods.SetTag(tif, tag, count, value);
+    if (result == 0) g_set_tag_failed = true;
+    return result;
 }
 
 // Sets the new model tags and key directory on the output's directory.
@@ -216,102 +344,21 @@ bool AddGeoTiff(NewGeoTiff &geo, TIFF *out, const std::string &out_name) {
     if (!geo.keys) return true;
     ORVO *gt = geo.keys.get();
     gt->Tif = out;
-    _ORVOSetDefaultTIFF(&gt->Methods);
+    _ORVOSetDefaultTIFF(&g_libtiff_methods);
+    gt->Methods = g_libtiff_methods;
+    gt->Methods.SetTag = CheckedSetTag;
+    // The directory is written whether or not it changed: the copy left
+    // the input's key tags out.
+    gt->Flags |= FlagModified;
+    g_set_tag_failed = false;
     const int written = ORVOWriteKeys(gt);
     gt->Tif = nullptr;
-    if (!written) {
+    if (!written || g_set_tag_failed) {
         Report(out_name, "cannot write the GeoTIFF key directory");
         return false;
     }
     return true;
 }
-
-// ---------------------------------------------------------------------
-// The output, written under a temporary name beside OUT.
-
-// The temporary file's name for the signal handler, which may only make
-// async-signal-safe calls.
-char g_temp_path[4096];
-
-void RemoveTempAndDie(int sig) {
-    if (g_temp_path[0] != '\0') unlink(g_temp_path);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-class TempOutput {
-public:
-    ~TempOutput() {
-        if (fd_ >= 0) close(fd_);
-        if (!temp_.empty() && !committed_) unlink(temp_.c_str());
-        g_temp_path[0] = '\0';
-    }
-
-    // Creates the temporary file; returns its libtiff handle, or null.
-    TiffPtr Open(const std::string &out, const std::string &mode) {
-        out_ = out;
-        const size_t slash = out.rfind('/');
-        const std::string dir = slash == std::string::npos ? "" : out.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? out : out.substr(slash + 1);
-        std::string pattern = dir + "." + base + ".XXXXXX";
-        if (pattern.size() >= sizeof g_temp_path) {
-            Report(out, "path too long");
-            return nullptr;
-        }
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        fd_ = mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            Report(out, std::string("cannot create a file beside it: ") +
-                            std::strerror(errno));
-            return nullptr;
-        }
-        temp_ = name.data();
-        std::memcpy(g_temp_path, temp_.c_str(), temp_.size() + 1);
-        // mkostemp makes the file private; give it the usual mode.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd_, 0666 & ~mask);
-        SetCurrentFile(out);
-        // libtiff closes its own descriptor; ours stays for the final sync.
-        const int tiff_fd = dup(fd_);
-        if (tiff_fd < 0) {
-            Report(out, std::strerror(errno));
-            return nullptr;
-        }
-        TiffPtr tif = OpenTiffDescriptor(tiff_fd, out, mode.c_str());
-        if (!tif) {
-            close(tiff_fd);
-            Report(out, "cannot start writing");
-        }
-        return tif;
-    }
-
-    // Flushes the closed file to disk and renames it to OUT.
-    bool Commit() {
-        if (fsync(fd_) != 0) {
-            Report(out_, std::strerror(errno));
-            return false;
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (close(fd) != 0) {
-            Report(out_, std::strerror(errno));
-            return false;
-        }
-        if (rename(temp_.c_str(), out_.c_str()) != 0) {
-            Report(out_, std::strerror(errno));
-            return false;
-        }
-        committed_ = true;
-        return true;
-    }
-
-private:
-    std::string out_, temp_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
 
 bool SameFile(const std::string &a, const std::string &b) {
     struct stat sa, sb;
@@ -319,59 +366,111 @@ bool SameFile(const std::string &a, const std::string &b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int Apply(const Options &options, NewGeoTiff &geo) {
-    std::uint64_t in_size = 0;
-    TiffPtr in = OpenTiffForReading(options.in, &in_size);
-    if (!in) return kExitFailure;
-    if (TIFFNumberOfDirectories(in.get()) <= options.directory) {
-        Report(options.in, "has no TIFF directory " +
-                               std::to_string(options.directory));
-        return kExitFailure;
-    }
-
-    TempOutput temp;
-    TiffPtr out = temp.Open(options.out, OutputModeFor(in.get()));
-    if (!out) return kExitFailure;
-
-    DirectoryEdit edit;
-    edit.drop_geokeys = true;
-    edit.drop_model_tags = !geo.keep_model_tags;
-    edit.add_tags = [&](TIFF *tif) { return AddGeoTiff(geo, tif, options.out); };
-
+// Copies every directory of `in` into the output; the edited one gets
+// the new GeoTIFF content.
+bool CopyAll(TIFF *in, const Options &options, std::uint64_t in_size, TIFF *out,
+             const DirectoryEdit &edit) {
     long index = 0;
     for (;;) {
         SetCurrentFile(options.in);
         const int errors_before = TiffErrorCount();
-        if (!CopyDirectory(in.get(), options.in, in_size, out.get(),
-                           index == options.directory ? &edit : nullptr)) {
-            return kExitFailure;
+        bool visited_sub_directories = false;
+        const bool edited = options.all || index == options.directory;
+        if (!CopyDirectory(in, options.in, in_size, out, edited ? &edit : nullptr,
+                           &visited_sub_directories)) {
+            return false;
         }
         SetCurrentFile(options.in);
-        if (!TIFFReadDirectory(in.get())) {
-            if (TiffErrorCount() != errors_before) return kExitFailure;
+        // Back from the SubIFDs to the main chain of directories.
+        if (visited_sub_directories && !TIFFSetDirectory(in, static_cast<tdir_t>(index))) {
+            return false;
+        }
+        if (!TIFFReadDirectory(in)) {
+            if (TiffErrorCount() != errors_before) return false;
             break;
         }
         ++index;
     }
-    SetCurrentFile(options.out);
-    const int errors_before = TiffErrorCount();
-    if (!TIFFFlush(out.get()) || TiffErrorCount() != errors_before) {
-        return kExitFailure;
-    }
-    out.reset();
-    if (TiffErrorCount() != errors_before) return kExitFailure;
-    return temp.Commit() ? kExitOk : kExitFailure;
+    return true;
 }
 
-} // namespace
+int Apply(const Options &options) {
+    NewGeoTiff geo;
+    if (options.source == Source::Listing && !ReadListing(options.listing, geo)) {
+        return kExitFailure;
+    }
 
-int main(int argc, char **argv) {
+    std::uint64_t in_size = 0;
+    TiffPtr in = OpenTiffForReading(options.in, &in_size);
+    if (!in) return kExitFailure;
+    if (TIFFNumberOfDirectories(in.get()) <= options.directory) {
+        Report(options.in, "has no TIFF directory " + std::to_string(options.directory));
+        return kExitFailure;
+    }
+    switch (options.source) {
+    case Source::Epsg:
+    case Source::None: // key edits alone
+        geo.keys = LoadKeys(in.get(), options.in, options.directory);
+        if (!geo.keys) return kExitFailure;
+        if (options.source == Source::Epsg && !ApplyEpsg(options.epsg, geo.keys.get())) {
+            return kExitFailure;
+        }
+        geo.drop_tags = kGeoKeyTags;
+        break;
+    case Source::Strip:
+        geo.drop_tags = kGeoKeyTags;
+        geo.drop_tags.insert(kModelTags.begin(), kModelTags.end());
+        break;
+    case Source::Listing:
+        break;
+    }
+    for (const KeyEdit &key_edit : options.edits) {
+        if (!ApplyKeyEdit(geo.keys.get(), key_edit, options.in)) return kExitFailure;
+    }
+
+    struct stat in_stat;
+    if (fstat(TIFFFileno(in.get()), &in_stat) != 0) in_stat.st_mode = 0644;
+    OutputFile output;
+    if (!output.Prepare(options.out, in_stat.st_mode)) return kExitFailure;
+    RemoveOutputOnFatalSignals();
+    TiffPtr out = output.Open(OutputModeFor(in.get()));
+    if (!out) return kExitFailure;
+
+    DirectoryEdit edit;
+    edit.drop_tags = geo.drop_tags;
+    edit.sub_directories_too = options.all;
+    if (options.source != Source::Strip) {
+        edit.add_tags = [&](TIFF *tif) { return AddGeoTiff(geo, tif, options.out); };
+    }
+    if (!CopyAll(in.get(), options, in_size, out.get(), edit)) return kExitFailure;
+
+    SetCurrentFile(options.out);
+    if (!TIFFFlush(out.get())) return kExitFailure;
+    out.reset();
+    in.reset();
+    // Every libtiff error of the run, the opens included, and every
+    // warning that dropped data fails it: the output would not hold what
+    // the input holds.
+    if (TiffErrorCount() != 0) return kExitFailure;
+    if (DataLossCount() != 0) {
+        Report(options.out, "not written: libtiff dropped or changed data of the input "
+                            "(see the warnings above)");
+        return kExitFailure;
+    }
+    return output.Commit() ? kExitOk : kExitFailure;
+}
+
+int Main(int argc, char **argv) {
     InitTool("orvoapply");
     static const option kLongOptions[] = {
         {"listing", required_argument, nullptr, 'g'},
         {"epsg", required_argument, nullptr, 'e'},
         {"strip", no_argument, nullptr, 's'},
         {"dir", required_argument, nullptr, 'd'},
+        {"all", no_argument, nullptr, 'a'},
+        {"in-place", no_argument, nullptr, 'i'},
+        {"set", required_argument, nullptr, kSetOption},
+        {"delete", required_argument, nullptr, kDeleteOption},
         {"csv", required_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -379,13 +478,22 @@ int main(int argc, char **argv) {
     };
     Options options;
     std::string tables;
-    std::string epsg_text;
     int sources = 0;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":g:e:sd:c:hV", kLongOptions, nullptr)) !=
-           -1) {
+    bool directory_given = false;
+    while ((c = getopt_long(argc, argv, ":g:e:sd:aic:hV", kLongOptions, nullptr)) != -1) {
         switch (c) {
+        case kSetOption:
+        case kDeleteOption: {
+            std::string error;
+            auto key_edit = ParseKeyEdit(optarg, c == kDeleteOption, &error);
+            if (!key_edit) return UsageError(error);
+            options.edits.push_back(*key_edit);
+            break;
+        }
+        case 'a': options.all = true; break;
+        case 'i': options.in_place = true; break;
         case 'g':
             options.source = Source::Listing;
             options.listing = optarg;
@@ -408,10 +516,10 @@ int main(int argc, char **argv) {
         case 'd': {
             auto n = ParseInteger(optarg, 0, 65535);
             if (!n) {
-                return UsageError(std::string("invalid directory number '") +
-                                  optarg + "'");
+                return UsageError(std::string("invalid directory number '") + optarg + "'");
             }
             options.directory = *n;
+            directory_given = true;
             break;
         }
         case 'c': tables = optarg; break;
@@ -420,40 +528,30 @@ int main(int argc, char **argv) {
         default: return OptionError(c, argv);
         }
     }
-    if (sources != 1) {
-        return UsageError("give exactly one of --listing, --epsg and --strip");
+    if (sources > 1 || (sources == 0 && options.edits.empty())) {
+        return UsageError("give one of --listing, --epsg and --strip, or --set and --delete");
     }
-    if (argc - optind != 2) return UsageError("expected IN.tif and OUT.tif");
-    options.in = argv[optind];
-    options.out = argv[optind + 1];
-    if (options.in == options.out || SameFile(options.in, options.out)) {
-        return UsageError("OUT.tif must not be IN.tif: the input is never "
-                          "modified");
+    if (options.source == Source::Strip && !options.edits.empty()) {
+        return UsageError("--set and --delete cannot be combined with --strip");
     }
-    if (tables.empty()) {
-        UseInstalledTablesByDefault();
-    } else if (!UseTablesDirectory(tables)) {
-        return kExitFailure;
+    if (options.all && (options.source != Source::Strip || directory_given)) {
+        return UsageError("--all goes with --strip, and not with --dir");
     }
-
-    NewGeoTiff geo;
-    switch (options.source) {
-    case Source::Listing:
-        if (!ReadListing(options.listing, geo)) return kExitFailure;
-        break;
-    case Source::Epsg:
-        if (options.epsg > 65535 || options.epsg == KvUserDefined) {
-            Report("EPSG:" + std::to_string(options.epsg),
-                   "unknown code: not a projected or geographic system");
-            return kExitFailure;
+    if (options.in_place) {
+        if (argc - optind != 1) return UsageError("expected one FILE.tif with --in-place");
+        options.in = options.out = argv[optind];
+    } else {
+        if (argc - optind != 2) return UsageError("expected IN.tif and OUT.tif");
+        options.in = argv[optind];
+        options.out = argv[optind + 1];
+        if (options.in == options.out || SameFile(options.in, options.out)) {
+            return UsageError("OUT.tif must not be IN.tif (use --in-place to replace it)");
         }
-        if (!KeysForEpsg(options.epsg, geo)) return kExitFailure;
-        break;
-    case Source::Strip:
-    case Source::None:
-        break;
     }
-
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, RemoveTempAndDie);
-    return Apply(options, geo);
+    if (!SetUpTables(tables)) return kExitFailure;
+    return Apply(options);
 }
+
+} // namespace
+
+int main(int argc, char **argv) { return RunMain(Main, argc, argv); }

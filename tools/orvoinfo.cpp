@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crs_text.h"
+#include "directory_check.h"
 #include "directory_walk.h"
 #include "epsg_code.h"
 #include "geo_corners.h"
@@ -30,12 +31,14 @@ struct Options {
     Output output = Output::Report;
     bool corners = true;
     bool lonlat = false;
+    bool strict = false;
     DirectoryChoice directories;
     std::vector<std::string> files;
 };
 
 // Long options without a short form.
 constexpr int kProjJsonOption = 256;
+constexpr int kStrictOption = 257;
 
 void PrintHelp() {
     std::printf(
@@ -57,6 +60,11 @@ void PrintHelp() {
         "                     from the EPSG code the file names when PROJ knows\n"
         "                     it, else from the PROJ.4 string\n"
         "      --projjson     the same as PROJJSON, one object a line\n"
+        "The PROJ.4 string is exact: PROJ reads it as the same system, with\n"
+        "full-precision numbers in degrees and metres, the EPSG method's own\n"
+        "PROJ options, +axis for westing/southing grids, +pm and +towgs84.\n"
+        "The library's classic string (ORVOGetProj4Defn) keeps fixed forms:\n"
+        "rounded numbers, the file's units, no prime meridian and no axes.\n"
         "Text report:\n"
         "  -x, --no-corners   do not print the corner coordinates\n"
         "  -l, --lonlat       also give each corner in longitude/latitude of the\n"
@@ -67,6 +75,7 @@ void PrintHelp() {
         "  -a, --all          report on every TIFF directory of each file;\n"
         "                     directories without GeoTIFF tags are named as such\n"
         "  -c, --csv DIR      read the EPSG tables from DIR (before $ORVO_CSV)\n"
+        "      --strict       exit with 1 when anything is warned about\n"
         "  -h, --help         show this help and exit\n"
         "  -V, --version      show the version and exit\n"
         "\n"
@@ -74,18 +83,15 @@ void PrintHelp() {
         "and WKT text is preceded by its file (and directory) or code, and\n"
         "each PROJJSON object is wrapped in one that names them.\n"
         "\n"
-        "Exit status: 0 on success, 1 when a file cannot be read or holds no\n"
-        "GeoTIFF tags, a code is not in the EPSG tables, or PROJ cannot read\n"
-        "the coordinate system for --wkt or --projjson; 2 for a usage error.\n");
-}
-
-// The PROJ.4 string without its trailing blank, or "" when none was made.
-std::string Proj4Of(ORVODefn *defn) {
-    char *text = ORVOGetProj4Defn(defn);
-    std::string result = text != nullptr ? text : "";
-    std::free(text);
-    while (!result.empty() && result.back() == ' ') result.pop_back();
-    return result;
+        "What the GeoTIFF tags hold that cannot be read as it stands (entries\n"
+        "left out, repeated keys, a count cut short, a zero pixel scale) and\n"
+        "libtiff's warnings are reported on standard error.\n"
+        "\n"
+        "Exit status: 0 on success, also after warnings unless --strict; 1 when\n"
+        "a file cannot be read or holds no GeoTIFF tags, a code is not in the\n"
+        "EPSG tables, an EPSG table that is needed cannot be opened, or PROJ\n"
+        "cannot read the coordinate system for --wkt or --projjson; 2 for a\n"
+        "usage error.\n");
 }
 
 // Prints the text report (or listing, or PROJ.4 string) of one directory,
@@ -100,7 +106,8 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named,
         if (gt == nullptr) return kExitOk;
         ORVODefn defn;
         ORVOGetDefn(gt, &defn);
-        std::string proj4 = Proj4Of(&defn);
+        if (ReportMissingTables(path)) return kExitFailure;
+        std::string proj4 = Proj4String(gt, &defn);
         if (named) std::printf("%s: ", path.c_str());
         if (dir.all) std::printf("%s: ", directory.c_str());
         std::printf("%s\n", proj4.c_str());
@@ -119,14 +126,17 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named,
 
     ORVODefn defn;
     ORVOGetDefn(gt, &defn);
+    if (ReportMissingTables(path)) return kExitFailure;
     std::printf("\n");
     std::fflush(stdout);
     ORVOPrintDefn(&defn, stdout);
-    std::printf("\nPROJ.4 Definition: %s\n", Proj4Of(&defn).c_str());
+    if (ReportMissingTables(path)) return kExitFailure;
+    const std::string proj4 = Proj4String(gt, &defn);
+    std::printf("\nPROJ.4 Definition: %s\n", proj4.c_str());
     if (options.corners) {
         Corners corners = ImageCorners(gt, dir.tif);
         if (options.lonlat) {
-            AddLonLat(corners, CrsOfDefinition(defn, Proj4String(gt, &defn)));
+            AddLonLat(corners, CrsOfDefinition(defn, proj4));
         }
         PrintCorners(corners, defn.ModelType == ModelTypeGeographic, options.lonlat);
     }
@@ -170,7 +180,7 @@ int InfoArgument(const std::string &arg, const Options &options, bool named) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int Main(int argc, char **argv) {
     InitTool("orvoinfo");
     static const option kLongOptions[] = {
         {"no-norm", no_argument, nullptr, 'n'},
@@ -183,6 +193,7 @@ int main(int argc, char **argv) {
         {"all", no_argument, nullptr, 'a'},
         {"csv", required_argument, nullptr, 'c'},
         {"dir", required_argument, nullptr, 'd'},
+        {"strict", no_argument, nullptr, kStrictOption},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -219,6 +230,7 @@ int main(int argc, char **argv) {
             directory_given = true;
             break;
         }
+        case kStrictOption: options.strict = true; break;
         case 'h': PrintHelp(); return kExitOk;
         case 'V': PrintVersion(); return kExitOk;
         default: return OptionError(c, argv);
@@ -233,11 +245,7 @@ int main(int argc, char **argv) {
     if (options.directories.all && directory_given) {
         return UsageError("--all and --dir cannot be combined");
     }
-    if (tables.empty()) {
-        UseInstalledTablesByDefault();
-    } else if (!UseTablesDirectory(tables)) {
-        return kExitFailure;
-    }
+    if (!SetUpTables(tables)) return kExitFailure;
 
     int status = kExitOk;
     const bool named = options.files.size() > 1;
@@ -248,13 +256,20 @@ int main(int argc, char **argv) {
                         options.output == Output::Wkt;
     for (size_t i = 0; i < options.files.size(); ++i) {
         if (named && i > 0 && parted) std::printf("\n");
-        if (InfoArgument(options.files[i], options, named) != kExitOk) {
-            status = kExitFailure;
+        int result = InfoArgument(options.files[i], options, named);
+        // The outputs other than the text report learn of a missing table
+        // only here; the report stops as soon as it needs one.
+        if (result == kExitOk && ReportMissingTables(options.files[i])) {
+            result = kExitFailure;
         }
+        if (result != kExitOk) status = kExitFailure;
     }
+    if (options.strict && WarningCount() > 0) status = kExitFailure;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Report("", "error writing to standard output");
         return kExitFailure;
     }
     return status;
 }
+
+int main(int argc, char **argv) { return RunMain(Main, argc, argv); }

@@ -8,17 +8,13 @@
 #include "tool_support.h"
 
 namespace orvo_tools {
+
+const std::set<uint32_t> kGeoKeyTags = {GeoKeyDirectoryTag, GeoDoubleParamsTag,
+                                        GeoAsciiParamsTag};
+const std::set<uint32_t> kModelTags = {ModelPixelScaleTag, ModelTiepointTag,
+                                       ModelTransformationTag, IntergraphMatrixTag};
+
 namespace {
-
-bool IsGeoKeyTag(uint32_t tag) {
-    return tag == GeoKeyDirectoryTag || tag == GeoDoubleParamsTag ||
-           tag == GeoAsciiParamsTag;
-}
-
-bool IsModelTag(uint32_t tag) {
-    return tag == ModelPixelScaleTag || tag == ModelTiepointTag ||
-           tag == ModelTransformationTag || tag == IntergraphMatrixTag;
-}
 
 // Tags that hold file offsets of other structures; their values would
 // point into the input file.
@@ -64,7 +60,6 @@ public:
         ok_ = false;
     }
 
-    void Warn(const std::string &what) { Report(name_, "warning: " + what); }
 
     // A set that libtiff refused has been reported by libtiff.
     void Check(int set_result, uint32_t tag) {
@@ -148,13 +143,17 @@ public:
 
         char *inks = nullptr;
         if (TIFFGetField(in_, TIFFTAG_INKNAMES, &inks)) {
-            Warn("InkNames tag not copied");
+            Fail("the InkNames tag cannot be copied");
         }
-        uint16_t subifd_count = 0;
-        uint64_t *subifds = nullptr;
-        if (TIFFGetField(in_, TIFFTAG_SUBIFD, &subifd_count, &subifds)) {
-            Warn("SubIFD tag and its sub-directories not copied");
-        }
+    }
+
+    // Announces n SubIFDs on the output: libtiff writes the next n
+    // directories as SubIFDs of this one and fills in their offsets.
+    void SubDirectories(uint16_t n) {
+        if (n == 0) return;
+        std::vector<uint64_t> placeholders(n, 0);
+        Check(TIFFSetField(out_, TIFFTAG_SUBIFD, n, placeholders.data()),
+              TIFFTAG_SUBIFD);
     }
 
     // The tags of the compression scheme that raw data depends on.
@@ -185,22 +184,25 @@ public:
         for (int i = 0; i < count; ++i) {
             const uint32_t tag = TIFFGetTagListEntry(in_, i);
             if (IsHandled(tag)) continue;
-            if (edit != nullptr && edit->drop_geokeys && IsGeoKeyTag(tag)) continue;
-            if (edit != nullptr && edit->drop_model_tags && IsModelTag(tag)) continue;
+            if (edit != nullptr && edit->drop_tags.count(tag) != 0) continue;
             const TIFFField *field = TIFFFieldWithTag(in_, tag);
-            if (field == nullptr) continue;
+            if (field == nullptr) {
+                Fail("tag " + std::to_string(tag) + " cannot be read for copying");
+                continue;
+            }
             const TIFFDataType type = TIFFFieldDataType(field);
             if (IsSubDirectoryTag(tag) || type == TIFF_IFD || type == TIFF_IFD8) {
-                Warn("tag " + std::to_string(tag) +
-                     " points to a sub-directory; not copied");
+                Fail("tag " + std::to_string(tag) +
+                     " points to a directory of its own (EXIF, GPS or private), "
+                     "which cannot be copied");
                 continue;
             }
             if (TIFFFieldIsAnonymous(field) && !RegisterOnOutput(tag, type)) {
                 continue;
             }
             if (TIFFFindField(out_, tag, TIFF_ANY) == nullptr) {
-                Warn("tag " + std::to_string(tag) +
-                     " is unknown to libtiff; not copied");
+                Fail("tag " + std::to_string(tag) + " is unknown to libtiff on the "
+                     "output and cannot be copied");
                 continue;
             }
             CopyCustom(tag, field, type);
@@ -267,8 +269,7 @@ public:
             }
             break;
         default:
-            Warn("tag " + std::to_string(tag) + " has an unsupported type; "
-                 "not copied");
+            Fail("tag " + std::to_string(tag) + " has a type that cannot be copied");
         }
     }
 
@@ -334,8 +335,21 @@ std::string OutputModeFor(TIFF *in) {
     return mode;
 }
 
-bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size,
-                   TIFF *out, const DirectoryEdit *edit) {
+namespace {
+
+// The SubIFD offsets of the current directory of `in`.
+std::vector<uint64_t> SubDirectoryOffsets(TIFF *in) {
+    uint16_t count = 0;
+    uint64_t *offsets = nullptr;
+    if (!TIFFGetField(in, TIFFTAG_SUBIFD, &count, &offsets) || offsets == nullptr) {
+        return {};
+    }
+    return std::vector<uint64_t>(offsets, offsets + count);
+}
+
+// One directory, without its SubIFDs; `subifds` of them are announced.
+bool CopyOne(TIFF *in, const std::string &in_name, std::uint64_t in_size, TIFF *out,
+             const DirectoryEdit *edit, uint16_t subifds) {
     const int errors_before = TiffErrorCount();
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
@@ -345,6 +359,7 @@ bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size,
     }
     Copier copier(in, in_name, out);
     copier.KnownTags(TIFFIsTiled(in));
+    copier.SubDirectories(subifds);
     copier.CustomTags(edit);
     if (copier.ok() && edit != nullptr && edit->add_tags && !edit->add_tags(out)) {
         return false;
@@ -353,6 +368,39 @@ bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size,
     if (!copier.ok()) return false;
     if (!TIFFWriteDirectory(out)) return false;
     return TiffErrorCount() == errors_before;
+}
+
+} // namespace
+
+bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size,
+                   TIFF *out, const DirectoryEdit *edit, bool *visited_sub_directories) {
+    if (visited_sub_directories != nullptr) *visited_sub_directories = false;
+    const std::vector<uint64_t> subifds = SubDirectoryOffsets(in);
+    if (subifds.size() > 65535) {
+        Report(in_name, "too many SubIFDs");
+        return false;
+    }
+    if (!CopyOne(in, in_name, in_size, out, edit, static_cast<uint16_t>(subifds.size()))) {
+        return false;
+    }
+    DirectoryEdit sub_edit;
+    if (edit != nullptr && edit->sub_directories_too) {
+        sub_edit.drop_tags = edit->drop_tags;
+    }
+    for (size_t i = 0; i < subifds.size(); ++i) {
+        if (visited_sub_directories != nullptr) *visited_sub_directories = true;
+        const std::string what = "SubIFD " + std::to_string(i);
+        if (!TIFFSetSubDirectory(in, subifds[i])) {
+            Report(in_name, "cannot read " + what);
+            return false;
+        }
+        if (!SubDirectoryOffsets(in).empty()) {
+            Report(in_name, what + " has SubIFDs of its own, which cannot be copied");
+            return false;
+        }
+        if (!CopyOne(in, in_name, in_size, out, &sub_edit, 0)) return false;
+    }
+    return true;
 }
 
 } // namespace orvo_tools

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <new>
 
 namespace orvo_tools {
 namespace {
@@ -22,8 +24,13 @@ std::string g_current_file;
 // messages carry (the descriptor, for files opened with XTIFFFdOpen).
 std::map<thandle_t, std::string> g_open_files;
 int g_tiff_errors = 0;
+int g_warnings = 0;
+int g_data_loss = 0;
 std::string g_tables_dir;
+std::string g_tables_source; // how the directory was chosen, for messages
 std::string g_table_path;
+std::string g_missing_table; // the first table a lookup could not open
+std::map<std::string, bool> g_table_readable;
 
 // libtiff often repeats the file name at the start of its message, or
 // passes it as the module; both are dropped so that the file appears once.
@@ -58,22 +65,60 @@ void TiffError(thandle_t handle, const char *module, const char *fmt,
     Report(file, TiffReason(file, module, fmt, ap));
 }
 
+// libtiff warnings after which every value of the file is still there.
+bool LosesNothing(const char *fmt) {
+    static const char *const kHarmless[] = {
+        "Invalid TIFF directory; tags are not sorted in ascending order",
+        "Nonstandard tile",
+    };
+    for (const char *text : kHarmless) {
+        if (std::strstr(fmt, text) != nullptr) return true;
+    }
+    return false;
+}
+
 void TiffWarning(thandle_t handle, const char *module, const char *fmt,
                  va_list ap) {
     // Private tags are normal in GeoTIFF files and are carried over as
     // they are; libtiff's note that it met one is noise here.
     if (std::strncmp(fmt, "Unknown field with tag", 22) == 0) return;
+    if (!LosesNothing(fmt)) ++g_data_loss;
     const std::string &file = FileOf(handle);
-    Report(file, "warning: " + TiffReason(file, module, fmt, ap));
+    Warn(file, TiffReason(file, module, fmt, ap));
 }
 
 void LibraryError(int /*eclass*/, int /*errnum*/, const char *msg) {
     Report(g_current_file, msg != nullptr ? msg : "error");
 }
 
+bool Readable(const std::string &path) {
+    auto [it, added] = g_table_readable.try_emplace(path, false);
+    if (added) it->second = access(path.c_str(), R_OK) == 0;
+    return it->second;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Every table path goes through here, so a lookup that needs a missing
+// table is noted.  Override tables are optional, and the datum table may
+// be the older gdal_datum.csv.
 const char *TablePath(const char *basename) {
-    g_table_path = g_tables_dir + "/" + (basename != nullptr ? basename : "");
+    const std::string base = basename != nullptr ? basename : "";
+    g_table_path = g_tables_dir + "/" + base;
+    const bool optional = EndsWith(base, ".override.csv") || base == "gdal_datum.csv" ||
+                          (base == "datum.csv" && Readable(g_tables_dir + "/gdal_datum.csv"));
+    if (g_missing_table.empty() && !optional && !Readable(g_table_path)) {
+        g_missing_table = g_table_path;
+    }
     return g_table_path.c_str();
+}
+
+std::string DirectoryOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace
@@ -108,6 +153,15 @@ void Report(std::string_view file, std::string_view message) {
 }
 
 int TiffErrorCount() { return g_tiff_errors; }
+
+void Warn(std::string_view file, std::string_view message) {
+    ++g_warnings;
+    Report(file, "warning: " + std::string(message));
+}
+
+int WarningCount() { return g_warnings; }
+
+int DataLossCount() { return g_data_loss; }
 
 int UsageError(std::string_view message) {
     std::fprintf(stderr, "%s: %.*s\nTry '%s --help' for more information.\n",
@@ -145,7 +199,25 @@ std::optional<long> ParseInteger(std::string_view text, long min, long max) {
     return value;
 }
 
-bool UseTablesDirectory(const std::string &dir) {
+bool SetUpTables(const std::string &dir) {
+    if (dir.empty()) {
+        // The library's own choice, asked for once; the hook then stands in
+        // for the search so that missing tables are noted.
+        orvoSetCSVFilenameHook(nullptr);
+        g_tables_dir = DirectoryOf(orvoCSVFilename("pcs.csv"));
+        const char *env = std::getenv("ORVO_CSV");
+        if (env != nullptr) {
+            g_tables_source = std::string("ORVO_CSV=") + env;
+        } else {
+            g_tables_source = "";
+            for (int i = 0; orvoCSVSearchDirectory(i) != nullptr; ++i) {
+                if (i > 0) g_tables_source += ", ";
+                g_tables_source += orvoCSVSearchDirectory(i);
+            }
+        }
+        orvoSetCSVFilenameHook(TablePath);
+        return true;
+    }
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) {
         Report(dir, std::strerror(errno));
@@ -163,7 +235,16 @@ bool UseTablesDirectory(const std::string &dir) {
     while (g_tables_dir.size() > 1 && g_tables_dir.back() == '/') {
         g_tables_dir.pop_back();
     }
+    g_tables_source = "--csv " + dir;
     orvoSetCSVFilenameHook(TablePath);
+    return true;
+}
+
+bool ReportMissingTables(std::string_view file) {
+    if (g_missing_table.empty()) return false;
+    Report(file, "cannot open the EPSG table " + g_missing_table +
+                     " (tables looked for in: " + g_tables_source +
+                     "); name the tables directory with --csv DIR or ORVO_CSV");
     return true;
 }
 
@@ -211,24 +292,20 @@ TiffPtr OpenTiffForReading(const std::string &path, std::uint64_t *size) {
     return tif;
 }
 
-void UseInstalledTablesByDefault() {
-#ifdef ORVO_TOOLS_TABLES_FROM_BINDIR
-    const char *env = std::getenv("ORVO_CSV");
-    if (env != nullptr && *env != '\0') return;
-    char exe[4096];
-    const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (len <= 0) return;
-    std::string dir(exe, static_cast<size_t>(len));
-    const size_t slash = dir.rfind('/');
-    if (slash == std::string::npos) return;
-    dir.resize(slash + 1);
-    dir += ORVO_TOOLS_TABLES_FROM_BINDIR;
-    if (access((dir + "/pcs.csv").c_str(), R_OK) != 0) return;
-    g_tables_dir = dir;
-    orvoSetCSVFilenameHook(TablePath);
-#endif
-}
-
 void PrintVersion() { std::printf("%s %s\n", g_program, ORVO_VERSION_STRING); }
+
+int RunMain(int (*main)(int, char **), int argc, char **argv) {
+    // The messages are written without allocating: memory may be short.
+    try {
+        return main(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: out of memory\n", g_program);
+    } catch (const std::exception &e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: internal error: %s\n", g_program, e.what());
+    }
+    return kExitFailure;
+}
 
 } // namespace orvo_tools

@@ -37,6 +37,16 @@ void Report(std::string_view file, std::string_view message);
 // more errors than it started with has failed, whatever libtiff returned.
 int TiffErrorCount();
 
+// "PROGRAM: FILE: warning: message" on standard error, counted.
+void Warn(std::string_view file, std::string_view message);
+// Warnings reported since InitTool: libtiff's (but for its notes about
+// private tags, which are copied) and the tools' own.
+int WarningCount();
+// libtiff warnings that say data was dropped or changed while a file was
+// read or written ("tag ignored", a tag that could not be read, a value
+// it replaced); every warning but a few known to lose nothing counts.
+int DataLossCount();
+
 // "PROGRAM: message" and a hint about --help on standard error; returns
 // kExitUsage so callers can write `return UsageError(...)`.
 int UsageError(std::string_view message);
@@ -48,10 +58,17 @@ int OptionError(int c, char **argv);
 // A whole decimal integer in [min, max], or nullopt.
 std::optional<long> ParseInteger(std::string_view text, long min, long max);
 
-// Makes the library read its EPSG tables from dir (taking precedence over
-// ORVO_CSV).  Returns false, after reporting, when dir is not a readable
-// directory.
-bool UseTablesDirectory(const std::string &dir);
+// Chooses the EPSG tables directory: dir (from --csv) when not empty,
+// else the one the library finds itself (ORVO_CSV, its own tables, the
+// fixed places).  From then on the tools note every table that a lookup
+// needs and that cannot be opened.  Returns false, after reporting, when
+// dir is given and is not a readable directory.
+bool SetUpTables(const std::string &dir);
+
+// When a lookup since SetUpTables needed a table that could not be
+// opened: reports it against `file`, with the places searched, and
+// returns true.
+bool ReportMissingTables(std::string_view file);
 
 // Owners that release a TIFF file (XTIFFClose) and a key directory
 // handle (ORVOFree).
@@ -74,12 +91,13 @@ TiffPtr OpenTiffDescriptor(int fd, const std::string &name, const char *mode);
 // receives the file's length in bytes.
 TiffPtr OpenTiffForReading(const std::string &path, std::uint64_t *size);
 
-// When neither --csv nor ORVO_CSV names the tables, uses the tables
-// installed beside the tool (PREFIX/share/epsg_csv) if they are there.
-void UseInstalledTablesByDefault();
-
 // Prints "PROGRAM VERSION" for --version.
 void PrintVersion();
+
+// Runs a tool's main: out of memory (std::bad_alloc) and any other
+// exception become a message and exit status 1, after the stack has been
+// unwound (so temporary files are removed by their owners).
+int RunMain(int (*main)(int, char **), int argc, char **argv);
 
 } // namespace orvo_tools
 

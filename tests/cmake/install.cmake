@@ -1,7 +1,9 @@
-# Installs the build into a temporary prefix, then builds a small C
-# program (examples/read_crs.c) against the installed package, once with
+# Installs the build into a temporary prefix (another one than it was
+# configured for, as `cmake --install --prefix` does), then builds a small
+# C program (examples/read_crs.c) against the installed package, once with
 # find_package(orvo) and once with pkg-config, and runs both and the
-# installed orvoinfo on the bundled sample.
+# installed tools on the bundled sample.  Nothing tells the programs where
+# the EPSG tables are: the installed library finds its own.
 #
 # Included by tests/CMakeLists.txt, this file registers the test; run with
 # `cmake -P`, it is the test's driver.
@@ -29,7 +31,8 @@ endif()
 # ---------------------------------------------------------------- driver
 
 function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
@@ -52,9 +55,20 @@ file(MAKE_DIRECTORY ${WORK})
 
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed include/orvo.h ${LIBDIR}/liborvo.so ${LIBDIR}/pkgconfig/orvo.pc
-        ${LIBDIR}/cmake/orvo/orvoConfig.cmake share/epsg_csv/pcs.csv)
+        ${LIBDIR}/cmake/orvo/orvoConfig.cmake share/orvo/epsg_csv/pcs.csv)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "${installed} was not installed")
+  endif()
+endforeach()
+# The table generator is a maintainer's tool, installed only on request.
+if(EXISTS ${prefix}/bin/orvo-epsg-csv)
+  message(FATAL_ERROR "orvo-epsg-csv was installed without being asked for")
+endif()
+file(GLOB man_pages ${SOURCE_DIR}/docs/man/*.1)
+foreach(page IN LISTS man_pages)
+  get_filename_component(page_name ${page} NAME)
+  if(NOT EXISTS ${prefix}/share/man/man1/${page_name})
+    message(FATAL_ERROR "the man page ${page_name} was not installed")
   endif()
 endforeach()
 file(GLOB soname_link ${prefix}/${LIBDIR}/liborvo.so.[0-9])
@@ -62,8 +76,8 @@ if(NOT soname_link)
   message(FATAL_ERROR "the SONAME link liborvo.so.N was not installed")
 endif()
 
-# The installed tables, as a user points the library at them.
-set(tables ${prefix}/share/epsg_csv)
+# The programs run in a directory of their own (see run), away from the
+# source tree and from any relative place the library probes.
 
 # With find_package(orvo).
 run("configuring the find_package consumer" ${CMAKE_COMMAND}
@@ -72,7 +86,7 @@ run("configuring the find_package consumer" ${CMAKE_COMMAND}
     "-DCMAKE_C_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}"
     -DORVO_EXAMPLE_SOURCE=${example})
 run("building the find_package consumer" ${CMAKE_COMMAND} --build ${WORK}/cmake-build)
-run("running the find_package consumer" ${CMAKE_COMMAND} -E env ORVO_CSV=${tables}
+run("running the find_package consumer" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
     ${WORK}/cmake-build/read_crs ${sample})
 expect_in("${run_output}" "PCS 32633, GCS 4326, datum 6326" "find_package consumer")
 expect_in("${run_output}" "+proj=utm +zone=33 +ellps=WGS84 +units=m" "find_package consumer")
@@ -87,11 +101,32 @@ run("pkg-config" ${PKG_CONFIG} --cflags --libs orvo)
 string(STRIP "${run_output}" pc_flags)
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 separate_arguments(extra UNIX_COMMAND "${EXTRA_FLAGS}")
+# As the README says: a library outside the system's directories is found
+# at run time through an rpath (or LD_LIBRARY_PATH).
+run("pkg-config libdir" ${PKG_CONFIG} --variable=libdir orvo)
+string(STRIP "${run_output}" pc_libdir)
 run("compiling with pkg-config flags" ${C_COMPILER} ${extra} ${example}
-    -o ${WORK}/read_crs_pc ${pc_flags})
-run("running the pkg-config consumer" ${CMAKE_COMMAND} -E env
-    LD_LIBRARY_PATH=${prefix}/${LIBDIR} ORVO_CSV=${tables} ${WORK}/read_crs_pc ${sample})
+    -o ${WORK}/read_crs_pc ${pc_flags} -Wl,-rpath,${pc_libdir})
+run("running the pkg-config consumer" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
+    --unset=LD_LIBRARY_PATH ${WORK}/read_crs_pc ${sample})
+expect_in("${run_output}" "PCS 32633, GCS 4326, datum 6326" "pkg-config consumer")
 expect_in("${run_output}" "+proj=utm +zone=33 +ellps=WGS84 +units=m" "pkg-config consumer")
+
+# The tables it read are the installed ones (the library also knows the
+# source tree's, which come later in its search).
+file(WRITE ${WORK}/tables_path.c
+  "#include <stdio.h>\n#include \"orvo.h\"\n"
+  "int main(void) { puts(orvoCSVFilename(\"pcs.csv\")); return 0; }\n")
+run("compiling the tables path check" ${C_COMPILER} ${extra} ${WORK}/tables_path.c
+    -o ${WORK}/tables_path ${pc_flags} -Wl,-rpath,${pc_libdir})
+run("running the tables path check" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
+    ${WORK}/tables_path)
+string(STRIP "${run_output}" found_tables)
+file(REAL_PATH ${found_tables} found_tables)
+file(REAL_PATH ${prefix}/share/orvo/epsg_csv/pcs.csv installed_tables)
+if(NOT found_tables STREQUAL installed_tables)
+  message(FATAL_ERROR "the installed library reads ${found_tables}, not ${installed_tables}")
+endif()
 
 # The installed tool finds the installed tables on its own.
 if(HAVE_TOOLS)
@@ -106,5 +141,9 @@ if(HAVE_TOOLS)
   run("the installed orvoinfo --json" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
       ${prefix}/bin/orvoinfo --json ${sample})
   expect_in("${run_output}" "\"lonlat_system\":\"WGS 84\"" "installed orvoinfo --json")
+  run("the installed orvoapply" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
+      ${prefix}/bin/orvoapply -e 4326 ${sample} ${WORK}/geographic.tif)
+  run("orvoinfo of its output" ${prefix}/bin/orvoinfo ${WORK}/geographic.tif)
+  expect_in("${run_output}" "GCS: 4326/WGS 84" "installed orvoapply")
 endif()
 file(REMOVE_RECURSE ${WORK})

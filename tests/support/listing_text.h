@@ -28,6 +28,16 @@ inline std::string PrintListing(ORVO *gt)
     return listing;
 }
 
+// A whole listing around the given tag and key lines (each indented and
+// ended as the writer does it).
+inline std::string ListingOf(const std::string &tags, const std::string &keys)
+{
+    return "Geotiff_Information:\n   Version: 1\n   Key_Revision: 1.0\n"
+           "   Tagged_Information:\n" +
+           tags + "      End_Of_Tags.\n   Keyed_Information:\n" + keys +
+           "      End_Of_Keys.\n   End_Of_Geotiff.\n";
+}
+
 struct LineFeed {
     std::vector<std::string> lines;
     size_t next = 0;

@@ -1,0 +1,18 @@
+// The library's own EPSG table directories in the CSV search list, for the
+// tests that need the search without them.
+#ifndef ORVO_PORT_CSV_SEARCH_H
+#define ORVO_PORT_CSV_SEARCH_H
+
+#include <string>
+#include <vector>
+
+namespace orvo_port {
+
+// The directories probed after ORVO_CSV and before the fixed places.
+std::vector<std::string> OwnTableDirectories();
+// Replaces them (not thread-safe: for tests, before other threads run).
+void SetOwnTableDirectories(std::vector<std::string> dirs);
+
+} // namespace orvo_port
+
+#endif

@@ -1,0 +1,140 @@
+#include "directory_check.h"
+
+#include <cmath>
+#include <map>
+
+namespace orvo_tools {
+namespace {
+
+// A tag's values as GetTag hands them out (values, then spare room).
+struct TagValues {
+    int count = 0;
+    void *values = nullptr;
+    bool present = false;
+    TagValues(ORVO *gt, int tag) {
+        present = gt->Methods.GetTag(gt->Tif, tag, &count, &values) != 0 && values != nullptr;
+        if (!present || count < 0) count = 0;
+    }
+    ~TagValues() { _ORVOFree(values); }
+    TagValues(const TagValues &) = delete;
+    TagValues &operator=(const TagValues &) = delete;
+    template <typename T> const T *as() const { return static_cast<const T *>(values); }
+};
+
+std::string KeyLabel(int key) {
+    return std::string(ORVOKeyName(key)) + " (" + std::to_string(key) + ")";
+}
+
+std::string PastTheEnd(const std::string &label, int count, int offset, const char *type,
+                       const char *tag, int tag_count) {
+    return label + ": its " + std::to_string(count) + " " + type + " values at " +
+           std::to_string(offset) + " lie past the end of " + tag + " (" +
+           std::to_string(tag_count) + " values)";
+}
+
+void CheckEntries(ORVO *gt, std::vector<std::string> &problems) {
+    TagValues dir(gt, GeoKeyDirectoryTag);
+    if (!dir.present) return;
+    if (dir.count < 4) {
+        problems.push_back("GeoKeyDirectoryTag holds " + std::to_string(dir.count) +
+                           " values, less than its header of 4: read as a directory "
+                           "without keys");
+        return;
+    }
+    const unsigned short *v = dir.as<unsigned short>();
+    const int declared = v[3];
+    const int room = (dir.count - 4) / 4;
+    if (declared > room) {
+        problems.push_back("GeoKeyDirectoryTag names " + std::to_string(declared) +
+                           " keys but holds entries for " + std::to_string(room) +
+                           ": the count is cut short to " + std::to_string(room));
+    }
+    TagValues doubles(gt, GeoDoubleParamsTag);
+    TagValues text(gt, GeoAsciiParamsTag);
+    const int text_length = text.count > 0 ? text.count - 1 : 0;
+    std::map<int, int> seen;
+    int previous = -1;
+    bool unordered = false;
+    const int entries = declared < room ? declared : room;
+    for (int i = 1; i <= entries; ++i) {
+        const unsigned short *e = v + 4 * i;
+        const int key = e[0], location = e[1], count = e[2], offset = e[3];
+        const std::string label = KeyLabel(key);
+        if (key <= previous) unordered = true;
+        previous = key;
+        if (++seen[key] == 2) {
+            problems.push_back(label + " is in the directory more than once: the last "
+                               "entry is used");
+        }
+        if (count == 0) {
+            problems.push_back(label + " has no values: not loaded");
+            continue;
+        }
+        switch (location) {
+        case 0:
+            if (count != 1) {
+                problems.push_back(label + " holds its value in its entry with a count of " +
+                                   std::to_string(count) + ": read as one value");
+            }
+            break;
+        case GeoKeyDirectoryTag:
+            if (offset + count > dir.count) {
+                problems.push_back(PastTheEnd(label, count, offset, "SHORT",
+                                              "GeoKeyDirectoryTag", dir.count));
+            }
+            break;
+        case GeoDoubleParamsTag:
+            if (offset + count > doubles.count) {
+                problems.push_back(PastTheEnd(label, count, offset, "DOUBLE",
+                                              "GeoDoubleParamsTag", doubles.count));
+            }
+            break;
+        case GeoAsciiParamsTag:
+            if (offset + count != text_length + 1 && offset < text_length &&
+                offset + count > text_length) {
+                problems.push_back(label + ": its text runs past the end of "
+                                   "GeoAsciiParamsTag and is cut short");
+            }
+            break;
+        default:
+            problems.push_back(label + ": unknown value location " + std::to_string(location));
+        }
+    }
+    if (unordered) {
+        problems.push_back("the keys of GeoKeyDirectoryTag are not in ascending order");
+    }
+}
+
+void CheckModelTags(ORVO *gt, std::vector<std::string> &problems) {
+    TagValues scale(gt, ModelPixelScaleTag);
+    if (scale.present) {
+        const double *s = scale.as<double>();
+        if (scale.count < 2 || s[0] == 0.0 || s[1] == 0.0 || !std::isfinite(s[0]) ||
+            !std::isfinite(s[1])) {
+            problems.push_back("ModelPixelScaleTag has a zero or missing X or Y scale: pixel "
+                               "positions cannot be converted through it");
+        }
+    }
+    TagValues ties(gt, ModelTiepointTag);
+    if (ties.present && ties.count % 6 != 0) {
+        problems.push_back("ModelTiepointTag holds " + std::to_string(ties.count) +
+                           " values, not a whole number of tie points of 6");
+    }
+    TagValues matrix(gt, ModelTransformationTag);
+    if (matrix.present && matrix.count != 16) {
+        problems.push_back("ModelTransformationTag holds " + std::to_string(matrix.count) +
+                           " values instead of 16");
+    }
+}
+
+} // namespace
+
+std::vector<std::string> CheckGeoTiffTags(ORVO *gt) {
+    std::vector<std::string> problems;
+    if (gt == nullptr || gt->Methods.GetTag == nullptr) return problems;
+    CheckEntries(gt, problems);
+    CheckModelTags(gt, problems);
+    return problems;
+}
+
+} // namespace orvo_tools

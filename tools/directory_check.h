@@ -1,0 +1,21 @@
+// What a file's GeoTIFF tags hold that the library cannot take as it
+// stands: the key directory is read leniently (entries that cannot be
+// read are left out, a short directory is cut, a repeated key is taken
+// once), so orvoinfo says what it passed over.
+#ifndef ORVO_TOOLS_DIRECTORY_CHECK_H
+#define ORVO_TOOLS_DIRECTORY_CHECK_H
+
+#include <string>
+#include <vector>
+
+#include "orvo.h"
+
+namespace orvo_tools {
+
+// One sentence per problem of the tags of the handle's current directory,
+// read through its GetTag method; empty for a sound directory.
+std::vector<std::string> CheckGeoTiffTags(ORVO *gt);
+
+} // namespace orvo_tools
+
+#endif
