@@ -1,66 +1,101 @@
-// Internals of the CSV table layer: the cached table record and the steps
-// shared by its source files (reached by the tests through the static
-// library).
+// Internals of the CSV table layer: the table pool, the loaded table and
+// the steps shared by its source files (reached by the tests through the
+// static library).
 #ifndef ORVO_PORT_CSV_INTERNAL_H
 #define ORVO_PORT_CSV_INTERNAL_H
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace orvo_port {
 
-struct CSVTable {
-    FILE *File = nullptr;        // open while header-only or in file mode
-    CSVTable *Next = nullptr;    // next table in the cache, newest first
-    char *FileName = nullptr;    // identity, compared ignoring case
-    char **FieldNames = nullptr; // the header's fields
-    char **CurrentRecord = nullptr;
-    int CurrentLine = -1;
+// What one stat() tells of a table file: a changed, replaced or deleted
+// file reads differently here.  Regular is false when there is no regular
+// file at the path (nothing there, or a FIFO, a device, a directory).
+struct FileIdentity {
+    bool Regular = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    std::int64_t ChangedNs = 0;
+};
+bool SameFile(const FileIdentity &a, const FileIdentity &b);
+// The identity of what the path names now.
+FileIdentity IdentifyFile(const char *path);
+
+// One table as read from its file.  Never changed once made (but for its
+// reference count and use stamp), and shared by every thread that uses
+// the file: each user holds a reference, so a release or a reload
+// elsewhere cannot free it under a reader.
+struct TableSnapshot {
+    std::atomic<long> Refs{1};
+    std::atomic<std::uint64_t> LastUse{0}; // for dropping the least recently used
+    std::uint64_t Serial = 0;        // unique per snapshot made
+    char *FileName = nullptr;        // the path it was read by
+    FileIdentity Identity;           // of the file read, or of its absence
+    bool Present = false;            // false: no regular file (remembered absence)
+    bool Loaded = false;             // text in memory; false: scans read the file
+    char **FieldNames = nullptr;     // the header's fields (null when absent)
+    std::uint32_t *FieldHashes = nullptr; // caseless hash of each field name
     int LineCount = 0;
-    char **LineStarts = nullptr;     // one slot per line feed in the file
+    char **LineStarts = nullptr;     // start of each data line in RawText
     int *FirstFieldValues = nullptr; // only when the first column never decreases
     char *RawText = nullptr;         // the whole file, line ends NUL-ed
-    // Sizes in bytes of the three blocks above, handed back to the block
-    // pool with them.
-    std::size_t LineStartsBytes = 0;
-    std::size_t FirstFieldValuesBytes = 0;
-    std::size_t RawTextBytes = 0;
+    void *RawBlock = nullptr;        // the allocation RawText lies in
+    std::size_t Bytes = 0;           // memory held, for the pool's bound
+};
+void RetainSnapshot(TableSnapshot *snapshot);
+void ReleaseSnapshot(TableSnapshot *snapshot);
+
+// A calling thread's view of one table: the snapshot it reads and the
+// record its last scan found (its own, so threads never see each other's
+// records).  A record stays valid until the thread's next scan of the
+// same table or its release of the table.
+struct ThreadTable {
+    char *Path = nullptr;          // as first asked for, compared ignoring case
+    std::uint32_t PathHash = 0;
+    TableSnapshot *Snapshot = nullptr;
+    std::uint64_t Generation = 0;  // of the pool when the snapshot was checked
+    bool CheckFile = false;        // released: stat() the file on next use
+    bool Uncached = false;         // too large for the pool: only this thread holds it
+    char **CurrentRecord = nullptr;
+    std::uint64_t RecordSerial = 0; // Serial of the snapshot the record came from
+    int CurrentLine = -1;
+    FILE *File = nullptr;          // for scans of a table that could not be loaded
 };
 
-// An allocation of size bytes that is not zero-filled (orvoCPLMalloc
-// rules otherwise: null only for 0 bytes, a fatal report when memory runs
-// out); released with _ORVOFree.
-void *CPLMallocUnfilled(std::size_t size);
+// The calling thread's table for the path (compared ignoring case),
+// loading the file on first use and checking it with one stat() on the
+// first use after a release; null for a null path or a path with no
+// regular file that opens.
+ThreadTable *CSVFindTable(const char *path);
+// The calling thread's table for the path, without opening or checking
+// anything (for tests).
+ThreadTable *CSVCachedTable(const char *path);
+// A table that could not be loaded tries again (reporting a failed read);
+// true when its text is now in memory.
+bool CSVLoadTable(ThreadTable *table);
+// Whether a table file is there for the path, answered from the pool.
+bool CSVTablePresent(const char *path);
 
-// Blocks for loaded tables (texts and line indexes), not zero-filled.
-// The definition builders release every table after each call and the
-// next call loads the same files again; keeping the last few large blocks
-// for the next load saves handing their pages back to the system and
-// faulting fresh ones in every time.  A block holds at least size bytes,
-// *bytes tells how many; it goes back with CSVGiveBackBlock (or _ORVOFree).
-void *CSVTakeBlock(std::size_t size, std::size_t *bytes);
-void CSVGiveBackBlock(void *block, std::size_t bytes);
-// Releases every kept block.
-void CSVReleaseBlockPool();
-// Bytes held by the kept blocks.
-std::size_t CSVBlockPoolBytes();
+// The end-of-call release of the definition builder and printer: the
+// calling thread's tables are released, but the pool keeps their
+// snapshots, each checked with one stat() on its next use.  Records and
+// the line buffer are given back as a release gives them back.
+void CSVReleaseAfterCall();
 
-// Releases every cached table as orvoCSVDeaccess(NULL) does, but keeps the
-// block pool: for the definition builder and printer, which empty the
-// cache at the end of every call and load the same files on the next one.
-// A release the host asks for itself frees the pool as well.
-void CSVDeaccessAllKeepBlocks();
-
-// The cached table of the path (case-insensitive), opening it and reading
-// its header on first use; null for a null path or a file that will not
-// open.
-CSVTable *CSVFindTable(const char *path);
-// The cached table of the path, without opening anything.
-CSVTable *CSVCachedTable(const char *path);
-// Reads the whole file into memory and indexes its lines; nothing when
-// already loaded.  A short read is reported and leaves the table in file
-// mode.
-void CSVLoadTable(CSVTable *table);
+// The pool's bound on the bytes of the snapshots it keeps, and what it
+// keeps now (for tests and benchmarks).
+constexpr std::size_t kTablePoolBound = 8u << 20;
+std::size_t CSVPoolBytes();
+std::size_t CSVPoolTables();
+// Replaces the bound (0 restores kTablePoolBound), for tests.
+void CSVSetPoolBound(std::size_t bytes);
 
 // Ends the line of loaded text that starts at line (end is the text's
 // terminating NUL): the line end and any run of CR/LF after it become
@@ -71,13 +106,12 @@ char *CSVNextLine(char *line, char *end);
 // start of each line after the header, at most one per line feed in the
 // text.  Starts is null when there are none.  FirstFieldValues holds the
 // integer value of each line's first field when those never decrease from
-// one line to the next, else it is null.
+// one line to the next, else it is null.  Both are released with
+// _ORVOFree.
 struct LineIndex {
     char **Starts = nullptr;
     int Count = 0;
     int *FirstFieldValues = nullptr;
-    std::size_t StartsBytes = 0; // block sizes, as CSVTakeBlock gave them
-    std::size_t FirstFieldValuesBytes = 0;
 };
 LineIndex CSVIndexLines(char *text, std::size_t size);
 // The same with a chosen byte scanner (Best: the one CSVIndexLines picks),
@@ -99,6 +133,8 @@ bool CSVKeyMatches(const char *field, const char *value, int criterion);
 
 // ASCII case-insensitive equality, whatever the locale.
 bool EqualIgnoringCase(const char *a, const char *b);
+// A hash that agrees for texts equal ignoring ASCII case.
+std::uint32_t CaselessHash(const char *text);
 
 } // namespace orvo_port
 

@@ -345,10 +345,11 @@ struct StartList {
         if (*bytes >= wanted)
             return;
         std::size_t got = 0;
-        void *grown = CSVTakeBlock(wanted, &got);
+        void *grown = CPLMallocUnfilled(wanted);
+        got = wanted;
         if (used != 0)
             std::memcpy(grown, *block, used);
-        CSVGiveBackBlock(*block, *bytes);
+        _ORVOFree(*block);
         *block = grown;
         *bytes = got;
     }
@@ -433,19 +434,17 @@ __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t si
     std::size_t count = starts.count < line_feeds ? starts.count : line_feeds;
     LineIndex index;
     if (count == 0) {
-        CSVGiveBackBlock(starts.slots, starts.slots_bytes);
-        CSVGiveBackBlock(starts.values, starts.values_bytes);
+        _ORVOFree(starts.slots);
+        _ORVOFree(starts.values);
         return index;
     }
     index.Starts = starts.slots;
-    index.StartsBytes = starts.slots_bytes;
     index.Count = static_cast<int>(count);
     FillFirstFields<Scanner>(starts.slots, starts.values, count, text + size);
     if (AscendingFirstFields(starts.slots, starts.values, count)) {
         index.FirstFieldValues = starts.values;
-        index.FirstFieldValuesBytes = starts.values_bytes;
     } else {
-        CSVGiveBackBlock(starts.values, starts.values_bytes);
+        _ORVOFree(starts.values);
     }
     return index;
 }

@@ -27,6 +27,19 @@ bool EqualIgnoringCase(const char *a, const char *b)
     }
 }
 
+std::uint32_t CaselessHash(const char *text)
+{
+    // FNV-1a over the bytes with ASCII letters folded to lower case.
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p) {
+        unsigned char c = *p;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c - 'A' + 'a');
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
+}
+
 bool CSVKeyMatches(const char *field, const char *value, int criterion)
 {
     if (field == nullptr || value == nullptr)
@@ -126,10 +139,12 @@ int CSVFirstFieldValue(const char *text)
 
 char **CSVSplitFields(const char *text)
 {
-    char **list = nullptr;
     if (text == nullptr || *text == '\0')
         return static_cast<char **>(orvoCPLCalloc(1, sizeof(char *)));
 
+    // Fields are collected in time linear in their number: a row of a
+    // hundred thousand fields splits as fast, per field, as a short one.
+    StringListBuilder list;
     std::size_t size = 10;
     auto field = static_cast<char *>(orvoCPLCalloc(size, 1));
     const char *p = text;
@@ -158,13 +173,12 @@ char **CSVSplitFields(const char *text)
             }
             field[length++] = *p;
         }
-        field[length] = '\0';
-        list = orvoCSLAddString(list, field);
+        list.Add(field, length);
     }
     if (p > text && p[-1] == ',')
-        list = orvoCSLAddString(list, "");
+        list.Add("", 0);
     _ORVOFree(field);
-    return list;
+    return list.Finish();
 }
 
 } // namespace orvo_port

@@ -1,5 +1,6 @@
 // Where the EPSG CSV files are: the filename hook, the ORVO_CSV directory,
 // or the first of a fixed list of directories that holds pcs.csv.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,8 +11,10 @@ namespace {
 
 constexpr std::size_t kPathBufferSize = 512;
 
-char g_path_buffer[kPathBufferSize] = "";
-orvoCSVFilenameHook g_filename_hook = nullptr;
+// The last path built, per thread: each thread's result stays valid until
+// its own next call.  The hook is one for the process.
+thread_local char g_path_buffer[kPathBufferSize] = "";
+std::atomic<orvoCSVFilenameHook> g_filename_hook{nullptr};
 
 struct Probe {
     const char *probe;
@@ -57,8 +60,8 @@ ORVO_API const char *orvoCSVFilename(const char *basename)
     // The hook's result is handed on as it is (it never passes through the
     // shared buffer); only a null result becomes the empty path, so that
     // callers always get a text.
-    if (g_filename_hook != nullptr) {
-        const char *path = g_filename_hook(basename);
+    if (orvoCSVFilenameHook hook = g_filename_hook.load()) {
+        const char *path = hook(basename);
         return path != nullptr ? path : "";
     }
 

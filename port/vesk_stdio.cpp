@@ -1,6 +1,10 @@
 // The host file and text-formatting layer, on C stdio.
 #include "port/vesk.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <climits>
 #include <cstdarg>
@@ -18,11 +22,33 @@ void orvo_port::SetReadSeqOverride(ReadSeqOverride fn)
     g_read_seq_override = fn;
 }
 
+FILE *vesk_OpenRegular(const char *path, const char *mode, struct stat *status)
+{
+    if (path == nullptr || mode == nullptr || mode[0] != 'r')
+        return nullptr;
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the
+    // flag changes nothing for the reads of a regular file.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE *fp = ::fdopen(fd, "r");
+    if (fp == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (status != nullptr)
+        *status = st;
+    return fp;
+}
+
 FILE *vesk_Open(const char *path, const char *mode, int /*reserved*/)
 {
-    if (path == nullptr || mode == nullptr)
-        return nullptr;
-    return std::fopen(path, mode);
+    return vesk_OpenRegular(path, mode, nullptr);
 }
 
 void vesk_Close(FILE *fp, int /*reserved*/)
