@@ -63,7 +63,10 @@ struct ThreadTable {
     std::uint64_t Generation = 0;  // of the pool when the snapshot was checked
     bool CheckFile = false;        // released: stat() the file on next use
     bool Uncached = false;         // too large for the pool: only this thread holds it
-    char **CurrentRecord = nullptr;
+    char **CurrentRecord = nullptr; // in RecordBlock, or a list of its own
+    bool RecordIsList = false;     // a list (from a file-mode scan) to destroy
+    void *RecordBlock = nullptr;   // where records of loaded text are split
+    std::size_t RecordBlockBytes = 0;
     std::uint64_t RecordSerial = 0; // Serial of the snapshot the record came from
     int CurrentLine = -1;
     FILE *File = nullptr;          // for scans of a table that could not be loaded
@@ -74,6 +77,8 @@ struct ThreadTable {
 // first use after a release; null for a null path or a path with no
 // regular file that opens.
 ThreadTable *CSVFindTable(const char *path);
+// Drops the thread's record of the table (the block it lies in stays).
+void CSVForgetRecord(ThreadTable *table);
 // The calling thread's table for the path, without opening or checking
 // anything (for tests).
 ThreadTable *CSVCachedTable(const char *path);
@@ -125,6 +130,10 @@ LineIndex CSVIndexLinesUsing(LineScanner scanner, char *text, std::size_t size);
 bool CSVForceLineScanner(LineScanner scanner);
 // Splits one record into a new list of its fields.
 char **CSVSplitFields(const char *text);
+// Splits one record into the block (of *bytes bytes, grown as needed):
+// the list of its fields and their texts in one piece, valid until the
+// block is split into again or released with _ORVOFree.
+char **CSVSplitRecordInto(const char *text, void **block, std::size_t *bytes);
 // AtoiValue of a record's first field as CSVSplitFields gives it (quotes
 // removed), without splitting the record.
 int CSVFirstFieldValue(const char *text);

@@ -57,7 +57,8 @@ char **CSVFindByFirstField(ThreadTable *table, int key)
             low = middle + 1;
         } else {
             table->CurrentLine = middle;
-            return orvo_port::CSVSplitFields(snapshot->LineStarts[middle]);
+            return orvo_port::CSVSplitRecordInto(snapshot->LineStarts[middle],
+                                                 &table->RecordBlock, &table->RecordBlockBytes);
         }
     }
     return nullptr;
@@ -71,10 +72,11 @@ char **CSVScanLoadedLines(ThreadTable *table, int key_column, const char *value,
 
     while (table->CurrentLine + 1 < snapshot->LineCount) {
         ++table->CurrentLine;
-        char **fields = orvo_port::CSVSplitFields(snapshot->LineStarts[table->CurrentLine]);
+        char **fields = orvo_port::CSVSplitRecordInto(snapshot->LineStarts[table->CurrentLine],
+                                                      &table->RecordBlock,
+                                                      &table->RecordBlockBytes);
         if (RecordMatches(fields, key_column, value, criterion))
             return fields;
-        orvoCSLDestroy(fields);
     }
     return nullptr;
 }
@@ -99,9 +101,7 @@ char **ScanTable(const char *path, ThreadTable *table, int key_column, const cha
         RecordMatches(table->CurrentRecord, key_column, value, criterion))
         return table->CurrentRecord;
 
-    table->CurrentLine = -1;
-    orvoCSLDestroy(table->CurrentRecord);
-    table->CurrentRecord = nullptr;
+    orvo_port::CSVForgetRecord(table);
     table->RecordSerial = table->Snapshot->Serial;
 
     if (table->Snapshot->Loaded) {
@@ -119,6 +119,7 @@ char **ScanTable(const char *path, ThreadTable *table, int key_column, const cha
         vesk_Seek(table->File, 0, 0, 0);
         orvoCPLReadLine(table->File); // the header
         table->CurrentRecord = orvoCSVScanLines(table->File, key_column, value, criterion);
+        table->RecordIsList = true;
     }
     return table->CurrentRecord;
 }

@@ -274,6 +274,31 @@ struct ThreadTables {
         return nullptr;
     }
 
+    // Find for the hot path: lookups come in runs on one or two tables,
+    // so the two tables used last are tried first, byte for byte; the one
+    // found by hash moves to the front.
+    ThreadTable *FindRecent(const char *path, std::uint32_t *hash)
+    {
+        for (std::size_t i = 0; i < count && i < 2; ++i) {
+            if (std::strcmp(items[i]->Path, path) == 0) {
+                *hash = items[i]->PathHash;
+                return items[i];
+            }
+        }
+        *hash = CaselessHash(path);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (items[i]->PathHash == *hash && EqualIgnoringCase(items[i]->Path, path)) {
+                ThreadTable *found = items[i];
+                items[i] = items[1 < count ? 1 : 0];
+                if (count > 1)
+                    items[1] = items[0];
+                items[0] = found;
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
     std::size_t IndexOf(const ThreadTable *table) const
     {
         std::size_t i = 0;
@@ -307,11 +332,13 @@ struct ThreadTables {
         _ORVOFree(table);
     }
 
+    // Gives back what the thread's table holds besides its snapshot.
     static void ForgetRecord(ThreadTable &table)
     {
-        orvoCSLDestroy(table.CurrentRecord);
-        table.CurrentRecord = nullptr;
-        table.CurrentLine = -1;
+        CSVForgetRecord(&table);
+        _ORVOFree(table.RecordBlock);
+        table.RecordBlock = nullptr;
+        table.RecordBlockBytes = 0;
         if (table.File != nullptr) {
             vesk_Close(table.File, 0);
             table.File = nullptr;
@@ -362,6 +389,15 @@ void FromPool(ThreadTable *table, const FileIdentity *now)
 
 } // namespace
 
+void CSVForgetRecord(ThreadTable *table)
+{
+    if (table->RecordIsList)
+        orvoCSLDestroy(table->CurrentRecord);
+    table->CurrentRecord = nullptr;
+    table->RecordIsList = false;
+    table->CurrentLine = -1;
+}
+
 bool SameFile(const FileIdentity &a, const FileIdentity &b)
 {
     return a.Regular == b.Regular && a.Device == b.Device && a.Inode == b.Inode &&
@@ -399,14 +435,15 @@ ThreadTable *CSVFindTable(const char *path)
 {
     if (path == nullptr)
         return nullptr;
-    const std::uint32_t hash = CaselessHash(path);
-    ThreadTable *table = t_tables.Find(path, hash);
+    std::uint32_t hash = 0;
+    ThreadTable *table = t_tables.FindRecent(path, &hash);
     if (table == nullptr) {
         // A snapshot other threads released may be in the pool: its use
         // here checks the file as any first use after a release does.
         const FileIdentity now = IdentifyFile(path);
         table = t_tables.Add(path, hash);
         FromPool(table, &now);
+        t_tables.FindRecent(path, &hash); // to the front
     } else if (table->CheckFile) {
         // The first use after a release: one stat() tells whether the
         // snapshot still holds.

@@ -105,16 +105,31 @@ TEST(CsvSyntax, SplittingRecords)
         {"\"never closed,", {"never closed,", ""}}, // unbalanced: no overrun
         {"\"", {""}},
     };
+    // Both splitters: into a list of its own, and into one reused block
+    // (grown from too small, then reused for a shorter record).
+    void *block = nullptr;
+    std::size_t bytes = 0;
     for (const Case &c : cases) {
         char **list = orvo_port::CSVSplitFields(c.text);
         ASSERT_NE(list, nullptr) << c.text;
         EXPECT_EQ(ToVector(list), c.fields) << c.text;
         orvoCSLDestroy(list);
+        EXPECT_EQ(ToVector(orvo_port::CSVSplitRecordInto(c.text, &block, &bytes)), c.fields)
+            << c.text;
     }
+    _ORVOFree(block);
     std::string longfield(5000, 'w');
-    char **list = orvo_port::CSVSplitFields(("\"" + longfield + "\",1").c_str());
+    const std::string quoted = "\"" + longfield + "\",1";
+    char **list = orvo_port::CSVSplitFields(quoted.c_str());
     EXPECT_EQ(ToVector(list), (std::vector<std::string>{longfield, "1"}));
     orvoCSLDestroy(list);
+    block = nullptr;
+    bytes = 0;
+    EXPECT_EQ(ToVector(orvo_port::CSVSplitRecordInto(quoted.c_str(), &block, &bytes)),
+              (std::vector<std::string>{longfield, "1"}));
+    EXPECT_EQ(ToVector(orvo_port::CSVSplitRecordInto("a,b", &block, &bytes)),
+              (std::vector<std::string>{"a", "b"}));
+    _ORVOFree(block);
 }
 
 // Loading indexes all lines in one sweep; it must find exactly the lines
