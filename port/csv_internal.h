@@ -40,6 +40,7 @@ struct TableSnapshot {
     FileIdentity Identity;           // of the file read, or of its absence
     bool Present = false;            // false: no regular file (remembered absence)
     bool Loaded = false;             // text in memory; false: scans read the file
+    bool Racy = false;               // changed too shortly before it was read to be trusted
     char **FieldNames = nullptr;     // the header's fields (null when absent)
     std::uint32_t *FieldHashes = nullptr; // caseless hash of each field name
     int LineCount = 0;

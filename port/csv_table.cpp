@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <ctime>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -30,6 +31,12 @@ namespace {
 // aligned (as the allocator's large blocks, 16 bytes into a page, are)
 // copies about ten times slower on some processors.
 constexpr std::size_t kTextAlignment = 64;
+
+// A file changed this shortly before it was read may change again within
+// the same tick of the file system's clock, where a stat() would show
+// nothing: its snapshot is not trusted by the check after a release, but
+// read again.  Two seconds cover the coarsest file time stamps.
+constexpr std::int64_t kRacyNs = 2000000000;
 
 std::int64_t Nanoseconds(const struct timespec &t)
 {
@@ -133,6 +140,8 @@ TableSnapshot *LoadSnapshot(const char *path)
     snapshot->LastUse.store(g_use_clock.fetch_add(1, std::memory_order_relaxed) + 1,
                             std::memory_order_relaxed);
 
+    struct timespec read_at;
+    clock_gettime(CLOCK_REALTIME, &read_at);
     struct stat st;
     FILE *fp = vesk_OpenRegular(path, "rb", &st);
     if (fp == nullptr) {
@@ -141,6 +150,8 @@ TableSnapshot *LoadSnapshot(const char *path)
     }
     snapshot->Identity = IdentityOf(st);
     snapshot->Present = true;
+    const std::int64_t trusted_before = Nanoseconds(read_at) - kRacyNs;
+    snapshot->Racy = snapshot->Identity.ModifiedNs >= trusted_before;
     // The header as a record read from the file, then the whole text.
     snapshot->FieldNames = orvoCSVReadParseLine(fp);
     IndexFieldNames(snapshot);
@@ -155,7 +166,7 @@ bool StillCurrent(const TableSnapshot *snapshot, const FileIdentity &now)
 {
     if (!snapshot->Present)
         return !now.Regular;
-    return now.Regular && SameFile(now, snapshot->Identity);
+    return now.Regular && !snapshot->Racy && SameFile(now, snapshot->Identity);
 }
 
 // ---------------------------------------------------------------------
