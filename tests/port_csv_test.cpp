@@ -16,19 +16,14 @@
 #include "port/port_internal.h"
 #include "port/vesk.h"
 #include "port/vesk_seam.h"
+#include "support/csv_snapshot.h"
 #include "support/tiff_fixture.h"
 
 namespace {
 
 using orvo_port::CSVCachedTable;
 using orvo_port::TableSnapshot;
-
-// The snapshot the calling thread reads for the path, or null.
-const TableSnapshot *Snapshot(const std::string &path)
-{
-    orvo_port::ThreadTable *table = CSVCachedTable(path.c_str());
-    return table != nullptr ? table->Snapshot : nullptr;
-}
+using orvo_test::Snapshot;
 
 std::vector<std::string> ToVector(char **list)
 {

@@ -20,18 +20,14 @@
 #include "port/csv_internal.h"
 #include "port/port_internal.h"
 #include "support/csv_tables_fixture.h"
+#include "support/csv_snapshot.h"
 #include "support/tiff_fixture.h"
 
 namespace {
 
 using orvo_port::CSVCachedTable;
 using orvo_port::TableSnapshot;
-
-const TableSnapshot *Snapshot(const std::string &path)
-{
-    orvo_port::ThreadTable *table = CSVCachedTable(path.c_str());
-    return table != nullptr ? table->Snapshot : nullptr;
-}
+using orvo_test::Snapshot;
 
 std::string Field(const std::string &path, const char *key)
 {
