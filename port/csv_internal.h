@@ -120,9 +120,10 @@ struct LineIndex {
     int *FirstFieldValues = nullptr;
 };
 LineIndex CSVIndexLines(char *text, std::size_t size);
-// The same with a chosen byte scanner (Best: the one CSVIndexLines picks),
-// so that each can be checked on any machine that has it.
-enum class LineScanner { Best, Portable, Sse2, Avx2, Avx512 };
+// The same with a chosen byte scanner (Best: the one CSVIndexLines picks:
+// 32 bytes at a time where the processor can, else eight), so that each
+// can be checked on any machine that has it.
+enum class LineScanner { Best, Portable, Avx2 };
 bool CSVLineScannerAvailable(LineScanner scanner);
 LineIndex CSVIndexLinesUsing(LineScanner scanner, char *text, std::size_t size);
 // Makes every later load index its lines with the scanner (Best restores

@@ -133,8 +133,8 @@ TEST(CsvSyntax, SplittingRecords)
 TEST(CsvSyntax, LineIndexAgreesWithLineByLineWalk)
 {
     using orvo_port::LineScanner;
-    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable, LineScanner::Sse2,
-                                     LineScanner::Avx2, LineScanner::Avx512};
+    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable,
+                                     LineScanner::Avx2};
     const char alphabet[] = {'a', '1', ',', ' ', '"', '"', '\\', '\r', '\n', '\n', '\0'};
     std::mt19937 random(20240611);
     for (int round = 0; round < 3000; ++round) {
@@ -593,8 +593,8 @@ TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
     struct RestoreScanner {
         ~RestoreScanner() { orvo_port::CSVForceLineScanner(LineScanner::Best); }
     } restore;
-    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable, LineScanner::Sse2,
-                                     LineScanner::Avx2, LineScanner::Avx512};
+    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable,
+                                     LineScanner::Avx2};
     std::mt19937 random(77031);
     const std::string path = dir_.file("keys.csv");
     for (LineScanner scanner : kScanners) {
