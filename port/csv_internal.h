@@ -18,6 +18,7 @@ namespace orvo_port {
 // file at the path (nothing there, or a FIFO, a device, a directory).
 struct FileIdentity {
     bool Regular = false;
+    bool Directory = false;
     dev_t Device = 0;
     ino_t Inode = 0;
     off_t Size = 0;
@@ -41,6 +42,12 @@ struct TableSnapshot {
     bool Present = false;            // false: no regular file (remembered absence)
     bool Loaded = false;             // text in memory; false: scans read the file
     bool Racy = false;               // changed too shortly before it was read to be trusted
+    // For an absent table whose name was nowhere in its directory: that
+    // directory as it was, before the table was looked for.  While the
+    // directory is unchanged no entry can have come into it, so one stat()
+    // of the directory answers for all the absent tables in it.
+    bool DirectoryAnswers = false;
+    FileIdentity DirectoryIdentity;
     char **FieldNames = nullptr;     // the header's fields (null when absent)
     std::uint32_t *FieldHashes = nullptr; // caseless hash of each field name
     int LineCount = 0;

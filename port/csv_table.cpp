@@ -12,6 +12,7 @@
 // with one stat() and keeps the snapshot while the file is unchanged.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <cstring>
@@ -47,6 +48,7 @@ FileIdentity IdentityOf(const struct stat &st)
 {
     FileIdentity id;
     id.Regular = S_ISREG(st.st_mode);
+    id.Directory = S_ISDIR(st.st_mode);
     id.Device = st.st_dev;
     id.Inode = st.st_ino;
     id.Size = st.st_size;
@@ -128,6 +130,30 @@ bool ReadText(TableSnapshot *snapshot, FILE *fp, std::size_t size)
     return true;
 }
 
+// The length of the directory part of a path ("" for a bare name, which
+// lies in ".").
+std::size_t DirectoryLength(const char *path)
+{
+    const char *slash = std::strrchr(path, '/');
+    return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + (slash == path);
+}
+
+// The identity of the directory a table path lies in.
+FileIdentity IdentifyDirectory(const char *path)
+{
+    const std::size_t length = DirectoryLength(path);
+    if (length == 0)
+        return IdentifyFile(".");
+    char stack[256];
+    char *dir = length < sizeof stack ? stack : static_cast<char *>(orvoCPLMalloc(length + 1));
+    std::memcpy(dir, path, length);
+    dir[length] = '\0';
+    FileIdentity id = IdentifyFile(dir);
+    if (dir != stack)
+        _ORVOFree(dir);
+    return id;
+}
+
 // A snapshot of what the path names now: the header and the whole text
 // of a regular file, the header alone when the text could not be read,
 // or the absence of a file.  Reports nothing.
@@ -142,15 +168,21 @@ TableSnapshot *LoadSnapshot(const char *path)
 
     struct timespec read_at;
     clock_gettime(CLOCK_REALTIME, &read_at);
+    const std::int64_t trusted_before = Nanoseconds(read_at) - kRacyNs;
+    const FileIdentity directory = IdentifyDirectory(path);
     struct stat st;
     FILE *fp = vesk_OpenRegular(path, "rb", &st);
     if (fp == nullptr) {
         snapshot->Identity = IdentifyFile(path);
+        struct stat entry;
+        snapshot->DirectoryAnswers = directory.Directory &&
+                                     directory.ModifiedNs < trusted_before &&
+                                     ::lstat(path, &entry) != 0 && errno == ENOENT;
+        snapshot->DirectoryIdentity = directory;
         return snapshot;
     }
     snapshot->Identity = IdentityOf(st);
     snapshot->Present = true;
-    const std::int64_t trusted_before = Nanoseconds(read_at) - kRacyNs;
     snapshot->Racy = snapshot->Identity.ModifiedNs >= trusted_before;
     // The header as a record read from the file, then the whole text.
     snapshot->FieldNames = orvoCSVReadParseLine(fp);
@@ -161,7 +193,8 @@ TableSnapshot *LoadSnapshot(const char *path)
 }
 
 // Whether the snapshot still tells what the path names: the same regular
-// file, or still none.
+// file, or still none.  For an absent table the directory may answer
+// (directory: its identity now, or null when not known).
 bool StillCurrent(const TableSnapshot *snapshot, const FileIdentity &now)
 {
     if (!snapshot->Present)
@@ -270,11 +303,44 @@ struct ThreadTables {
     std::size_t count = 0;
     std::size_t capacity = 0;
 
+    // The directories of absent tables checked since the last release,
+    // each with one stat().
+    struct CheckedDirectory {
+        char *path = nullptr; // owned, reused from release to release
+        std::size_t length = 0;
+        FileIdentity identity;
+    };
+    static constexpr int kCheckedDirectories = 4;
+    CheckedDirectory checked[kCheckedDirectories];
+    int checked_count = 0;
+
     ~ThreadTables()
     {
         while (count > 0)
             Drop(count - 1);
         _ORVOFree(items);
+        for (CheckedDirectory &dir : checked)
+            _ORVOFree(dir.path);
+    }
+
+    // The identity now of the directory the table path lies in, from one
+    // stat() per directory between two releases.
+    FileIdentity DirectoryNow(const char *path)
+    {
+        const std::size_t length = DirectoryLength(path);
+        for (int i = 0; i < checked_count; ++i)
+            if (checked[i].length == length && std::memcmp(checked[i].path, path, length) == 0)
+                return checked[i].identity;
+        const FileIdentity identity = IdentifyDirectory(path);
+        if (checked_count < kCheckedDirectories) {
+            CheckedDirectory &dir = checked[checked_count++];
+            dir.path = static_cast<char *>(orvoCPLRealloc(dir.path, length + 1));
+            std::memcpy(dir.path, path, length);
+            dir.path[length] = '\0';
+            dir.length = length;
+            dir.identity = identity;
+        }
+        return identity;
     }
 
     ThreadTable *Find(const char *path, std::uint32_t hash) const
@@ -411,7 +477,7 @@ void CSVForgetRecord(ThreadTable *table)
 
 bool SameFile(const FileIdentity &a, const FileIdentity &b)
 {
-    return a.Regular == b.Regular && a.Device == b.Device && a.Inode == b.Inode &&
+    return a.Regular == b.Regular && a.Directory == b.Directory && a.Device == b.Device && a.Inode == b.Inode &&
            a.Size == b.Size && a.ModifiedNs == b.ModifiedNs && a.ChangedNs == b.ChangedNs;
 }
 
@@ -457,8 +523,17 @@ ThreadTable *CSVFindTable(const char *path)
         t_tables.FindRecent(path, &hash); // to the front
     } else if (table->CheckFile) {
         // The first use after a release: one stat() tells whether the
-        // snapshot still holds.
+        // snapshot still holds; for an absent table, the stat() of its
+        // directory may tell (shared by the absent tables in it).
         table->CheckFile = false;
+        const TableSnapshot *snapshot = table->Snapshot;
+        const bool unchanged_pool =
+            table->Uncached || table->Generation == g_generation.load(std::memory_order_acquire);
+        if (!snapshot->Present && snapshot->DirectoryAnswers && unchanged_pool &&
+            SameFile(t_tables.DirectoryNow(table->Path), snapshot->DirectoryIdentity)) {
+            Stamp(table->Snapshot);
+            return nullptr;
+        }
         const FileIdentity now = IdentifyFile(table->Path);
         if (!StillCurrent(table->Snapshot, now) ||
             (!table->Uncached &&
@@ -535,6 +610,7 @@ void CSVReleaseAfterCall()
     }
     if (hold.owns_lock())
         hold.unlock();
+    tables.checked_count = 0;
     orvoCPLReadLine(nullptr);
 }
 

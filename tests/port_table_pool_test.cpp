@@ -143,22 +143,64 @@ TEST_F(TablePool, ChangesBetweenCallsAreSeenByTheNextCall)
 }
 
 // A missing table (as the override tables are) is remembered, and checked
-// again after a release like a present one.
+// again after a release like a present one: however it comes to be there
+// (written, renamed into its directory, or as the target of a link that
+// pointed nowhere), the next call after a release finds it.  The
+// directory is aged first, so that its own time stamp may answer for the
+// absent tables in it.
 TEST_F(TablePool, AMissingTableIsRememberedAndSeenWhenItAppears)
 {
-    const std::string path = dir_.file("pcs.override.csv");
-    EXPECT_EQ(orvoCSVScanFile(path.c_str(), 0, "1", CSVMatchInteger), nullptr);
-    ASSERT_NE(Snapshot(path), nullptr);
-    EXPECT_FALSE(Snapshot(path)->Present);
-    const std::uint64_t serial = Snapshot(path)->Serial;
-    orvo_port::CSVReleaseAfterCall();
-    EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "code"), -1);
-    EXPECT_EQ(Snapshot(path)->Serial, serial);
+    struct Arrival {
+        const char *how;
+        std::function<void(const std::string &path)> bring;
+    };
+    const Arrival arrivals[] = {
+        {"written", [&](const std::string &path) { WriteFile(path, "code,name\n1,override\n"); }},
+        {"renamed into the directory", [&](const std::string &path) {
+             orvo_test::TempDir elsewhere;
+             const std::string from = elsewhere.file("t.csv");
+             WriteFile(from, "code,name\n1,override\n");
+             ASSERT_EQ(std::rename(from.c_str(), path.c_str()), 0);
+         }},
+    };
+    for (const Arrival &arrival : arrivals) {
+        SCOPED_TRACE(arrival.how);
+        orvo_test::TempDir dir;
+        const std::string path = dir.file("pcs.override.csv");
+        Age(dir.path());
+        EXPECT_EQ(orvoCSVScanFile(path.c_str(), 0, "1", CSVMatchInteger), nullptr);
+        ASSERT_NE(Snapshot(path), nullptr);
+        EXPECT_FALSE(Snapshot(path)->Present);
+        EXPECT_TRUE(Snapshot(path)->DirectoryAnswers);
+        const std::uint64_t serial = Snapshot(path)->Serial;
+        orvo_port::CSVReleaseAfterCall();
+        EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "code"), -1);
+        EXPECT_EQ(Snapshot(path)->Serial, serial);
 
-    Table("pcs.override.csv", "1,override\n");
-    EXPECT_EQ(Field(path, "1"), ""); // no release yet
+        arrival.bring(path);
+        Age(path);
+        EXPECT_EQ(Field(path, "1"), ""); // no release yet
+        orvo_port::CSVReleaseAfterCall();
+        EXPECT_EQ(Field(path, "1"), "override");
+        orvoCSVDeaccess(nullptr);
+    }
+
+    // A link to nowhere: its directory does not change when the target
+    // appears, so the table itself is checked.
+    orvo_test::TempDir dir, target_dir;
+    const std::string path = dir.file("gcs.override.csv");
+    const std::string target = target_dir.file("real.csv");
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    Age(dir.path());
+    EXPECT_EQ(Field(path, "1"), "");
+    EXPECT_FALSE(Snapshot(path)->DirectoryAnswers);
     orvo_port::CSVReleaseAfterCall();
-    EXPECT_EQ(Field(path, "1"), "override");
+    EXPECT_EQ(Field(path, "1"), "");
+    WriteFile(target, "code,name\n1,linked\n");
+    Age(target);
+    EXPECT_EQ(Field(path, "1"), "");
+    orvo_port::CSVReleaseAfterCall();
+    EXPECT_EQ(Field(path, "1"), "linked");
 }
 
 // The definition calls end with the release: through them, an override
