@@ -1,6 +1,8 @@
 // Finding records in CSV tables: in the loaded text (by binary search on
 // an ascending first column, else line by line) or, for a table that
 // could not be loaded, by reading the file sequentially.
+#include <cstring>
+
 #include "orvo.h"
 #include "port/csv_internal.h"
 #include "port/port_internal.h"
@@ -31,7 +33,8 @@ int FieldIndex(const TableSnapshot *snapshot, const char *name)
     const std::uint32_t hash = orvo_port::CaselessHash(name);
     for (int i = 0; snapshot->FieldNames[i] != nullptr; ++i)
         if (snapshot->FieldHashes[i] == hash &&
-            orvo_port::EqualIgnoringCase(snapshot->FieldNames[i], name))
+            (std::strcmp(snapshot->FieldNames[i], name) == 0 ||
+             orvo_port::EqualIgnoringCase(snapshot->FieldNames[i], name)))
             return i;
     return -1;
 }

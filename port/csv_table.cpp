@@ -364,7 +364,8 @@ struct ThreadTables {
         }
         *hash = CaselessHash(path);
         for (std::size_t i = 0; i < count; ++i) {
-            if (items[i]->PathHash == *hash && EqualIgnoringCase(items[i]->Path, path)) {
+            if (items[i]->PathHash == *hash && (std::strcmp(items[i]->Path, path) == 0 ||
+                                                EqualIgnoringCase(items[i]->Path, path))) {
                 ThreadTable *found = items[i];
                 items[i] = items[1 < count ? 1 : 0];
                 if (count > 1)
