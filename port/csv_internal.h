@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "orvo.h"
+
 namespace orvo_port {
 
 // What one stat() tells of a table file: a changed, replaced or deleted
@@ -104,7 +106,7 @@ void CSVReleaseAfterCall();
 
 // The pool's bound on the bytes of the snapshots it keeps, and what it
 // keeps now (for tests and benchmarks).
-constexpr std::size_t kTablePoolBound = 8u << 20;
+constexpr std::size_t kTablePoolBound = ORVO_TABLE_POOL_BOUND;
 std::size_t CSVPoolBytes();
 std::size_t CSVPoolTables();
 // Replaces the bound (0 restores kTablePoolBound), for tests.
