@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <clocale>
 #include <climits>
 #include <cstdarg>
@@ -14,12 +15,13 @@
 #include "port/vesk_seam.h"
 
 namespace {
-orvo_port::ReadSeqOverride g_read_seq_override = nullptr;
+// Set only by tests; atomic so that setting it races with no reader.
+std::atomic<orvo_port::ReadSeqOverride> g_read_seq_override{nullptr};
 } // namespace
 
 void orvo_port::SetReadSeqOverride(ReadSeqOverride fn)
 {
-    g_read_seq_override = fn;
+    g_read_seq_override.store(fn);
 }
 
 FILE *vesk_OpenRegular(const char *path, const char *mode, struct stat *status)
@@ -85,8 +87,8 @@ std::size_t vesk_ReadSeq(FILE *fp, void *buf, std::size_t count, int /*reserved*
 {
     if (fp == nullptr || (buf == nullptr && count != 0))
         return 0;
-    if (g_read_seq_override != nullptr)
-        return g_read_seq_override(fp, buf, count);
+    if (orvo_port::ReadSeqOverride read = g_read_seq_override.load())
+        return read(fp, buf, count);
     return std::fread(buf, 1, count, fp);
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libtiff-dev libsqlite3-dev
+  libtiff-dev libtiff-tools libsqlite3-dev
   googletest libgtest-dev libbenchmark-dev
   proj-bin proj-data libproj-dev
   clang libclang-rt-14-dev
