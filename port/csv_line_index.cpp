@@ -9,6 +9,7 @@
 // before a line start is a line end, never a backslash; so the sweep finds
 // the very lines CSVNextLine would, without walking the text once per line.
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
@@ -214,6 +215,15 @@ bool AscendingFirstFields(char **starts, int *values, std::size_t count)
     return true;
 }
 
+// The block cut down to bytes (at least one, so that it stays a block).
+void *ShrinkTo(void *block, std::size_t bytes)
+{
+    if (bytes > static_cast<std::size_t>(INT_MAX))
+        return block;
+    void *shrunk = _ORVOrealloc(block, static_cast<int>(bytes));
+    return shrunk != nullptr ? shrunk : block;
+}
+
 // Line starts and their first fields, collected in blocks grown by
 // doubling: a handful of allocations for the whole table, none per line.
 struct StartList {
@@ -339,14 +349,15 @@ __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t si
         _ORVOFree(starts.values);
         return index;
     }
-    index.Starts = starts.slots;
     index.Count = static_cast<int>(count);
     FillFirstFields(starts.slots, starts.values, count, text + size);
-    if (AscendingFirstFields(starts.slots, starts.values, count)) {
-        index.FirstFieldValues = starts.values;
-    } else {
+    // The lists stay with the table: room the guess left over goes back.
+    const bool ascending = AscendingFirstFields(starts.slots, starts.values, count);
+    index.Starts = static_cast<char **>(ShrinkTo(starts.slots, count * sizeof(char *)));
+    if (ascending)
+        index.FirstFieldValues = static_cast<int *>(ShrinkTo(starts.values, count * sizeof(int)));
+    else
         _ORVOFree(starts.values);
-    }
     return index;
 }
 
