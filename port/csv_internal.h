@@ -28,8 +28,9 @@ struct FileIdentity {
     std::int64_t ChangedNs = 0;
 };
 bool SameFile(const FileIdentity &a, const FileIdentity &b);
-// The identity of what the path names now.
+// The identity of what the path names now, and of an open file.
 FileIdentity IdentifyFile(const char *path);
+FileIdentity IdentifyOpenFile(int fd);
 
 // One table as read from its file.  Never changed once made (but for its
 // reference count and use stamp), and shared by every thread that uses
@@ -44,12 +45,16 @@ struct TableSnapshot {
     bool Present = false;            // false: no regular file (remembered absence)
     bool Loaded = false;             // text in memory; false: scans read the file
     bool Racy = false;               // changed too shortly before it was read to be trusted
-    // For an absent table whose name was nowhere in its directory: that
-    // directory as it was, before the table was looked for.  While the
-    // directory is unchanged no entry can have come into it, so one stat()
-    // of the directory answers for all the absent tables in it.
+    // The directory the table lies in, as it was before the table was
+    // looked for, when it can answer for the table's name: while the
+    // directory is unchanged no entry came into it, left it or was renamed
+    // in it.  One stat() of the directory then answers for every table in
+    // it: an absent one (its name was nowhere in the directory) is still
+    // absent, and a present one (a regular file, not a link) is still the
+    // file read, whose content one fstat() of KeptFile checks.
     bool DirectoryAnswers = false;
     FileIdentity DirectoryIdentity;
+    int KeptFile = -1;               // the table file, open, for DirectoryAnswers
     char **FieldNames = nullptr;     // the header's fields (null when absent)
     std::uint32_t *FieldHashes = nullptr; // caseless hash of each field name
     int LineCount = 0;

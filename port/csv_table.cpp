@@ -10,7 +10,9 @@
 // generation on, which sends each thread back to the pool for the tables
 // it holds.  A released table is not freed: its next use checks the file
 // with one stat() and keeps the snapshot while the file is unchanged.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -83,6 +85,8 @@ void FreeSnapshot(TableSnapshot *snapshot)
     _ORVOFree(snapshot->FirstFieldValues);
     _ORVOFree(snapshot->RawBlock);
     _ORVOFree(snapshot->FileName);
+    if (snapshot->KeptFile >= 0)
+        ::close(snapshot->KeptFile);
     snapshot->~TableSnapshot();
     _ORVOFree(snapshot);
 }
@@ -188,6 +192,16 @@ TableSnapshot *LoadSnapshot(const char *path)
     snapshot->FieldNames = orvoCSVReadParseLine(fp);
     IndexFieldNames(snapshot);
     ReadText(snapshot, fp, static_cast<std::size_t>(st.st_size));
+    // The directory answers for the name when the name is the file itself
+    // (no link) and the directory did not change just before.
+    struct stat entry;
+    if (directory.Directory && directory.ModifiedNs < trusted_before &&
+        ::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) && entry.st_ino == st.st_ino &&
+        entry.st_dev == st.st_dev) {
+        snapshot->KeptFile = ::fcntl(fileno(fp), F_DUPFD_CLOEXEC, 0);
+        snapshot->DirectoryAnswers = snapshot->KeptFile >= 0;
+        snapshot->DirectoryIdentity = directory;
+    }
     vesk_Close(fp, 0);
     return snapshot;
 }
@@ -482,6 +496,15 @@ bool SameFile(const FileIdentity &a, const FileIdentity &b)
            a.Size == b.Size && a.ModifiedNs == b.ModifiedNs && a.ChangedNs == b.ChangedNs;
 }
 
+FileIdentity IdentifyOpenFile(int fd)
+{
+    struct stat st;
+    // A file deleted since (no link left) is no table any more.
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0)
+        return FileIdentity{};
+    return IdentityOf(st);
+}
+
 FileIdentity IdentifyFile(const char *path)
 {
     struct stat st;
@@ -530,10 +553,15 @@ ThreadTable *CSVFindTable(const char *path)
         const TableSnapshot *snapshot = table->Snapshot;
         const bool unchanged_pool =
             table->Uncached || table->Generation == g_generation.load(std::memory_order_acquire);
-        if (!snapshot->Present && snapshot->DirectoryAnswers && unchanged_pool &&
+        if (snapshot->DirectoryAnswers && unchanged_pool &&
             SameFile(t_tables.DirectoryNow(table->Path), snapshot->DirectoryIdentity)) {
-            Stamp(table->Snapshot);
-            return nullptr;
+            // The name still means what it meant: an absent table is still
+            // absent, a present one is still the file read, unchanged if
+            // its own status says so.
+            if (!snapshot->Present || StillCurrent(snapshot, IdentifyOpenFile(snapshot->KeptFile))) {
+                Stamp(table->Snapshot);
+                return snapshot->Present ? table : nullptr;
+            }
         }
         const FileIdentity now = IdentifyFile(table->Path);
         if (!StillCurrent(table->Snapshot, now) ||

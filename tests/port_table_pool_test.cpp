@@ -3,6 +3,7 @@
 // names that are no regular file, and the per-thread texts and records.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -52,6 +53,18 @@ void Age(const std::string &path, int seconds_ago = 60)
     times[0].tv_sec -= seconds_ago;
     times[1] = times[0];
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The number of files the process has open.
+int OpenFiles()
+{
+    int count = 0;
+    if (DIR *fds = opendir("/proc/self/fd")) {
+        while (readdir(fds) != nullptr)
+            ++count;
+        closedir(fds);
+    }
+    return count;
 }
 
 class TablePool : public ::testing::Test {
@@ -121,16 +134,33 @@ TEST_F(TablePool, ChangesBetweenCallsAreSeenByTheNextCall)
              ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
          }, ""},
     };
-    EXPECT_EQ(Field(path, "1"), "one");
-    for (const Change &change : changes) {
-        SCOPED_TRACE(change.what);
-        change.apply();
+    // Twice: with the directory aged after each change, so that its time
+    // stamp answers for the table's name and the open table file for its
+    // content; then with a directory changed just now, where each check
+    // looks at the file by its path.
+    for (bool aged_directory : {true, false}) {
+        SCOPED_TRACE(aged_directory ? "directory answers" : "file checked by path");
+        if (!aged_directory)
+            std::remove(path.c_str());
+        WriteFile(path, "code,name\n1,one\n");
+        Age(path);
+        if (aged_directory)
+            Age(dir_.path());
         orvo_port::CSVReleaseAfterCall();
-        EXPECT_EQ(Field(path, "1"), change.want);
+        EXPECT_EQ(Field(path, "1"), "one");
+        EXPECT_EQ(Snapshot(path)->DirectoryAnswers, aged_directory);
+        for (const Change &change : changes) {
+            SCOPED_TRACE(change.what);
+            change.apply();
+            if (aged_directory)
+                Age(dir_.path());
+            orvo_port::CSVReleaseAfterCall();
+            EXPECT_EQ(Field(path, "1"), change.want);
+        }
     }
 
     // With no release in between, the table is used as it was read.
-    ASSERT_EQ(std::remove(path.c_str()), 0);
+    std::remove(path.c_str());
     WriteFile(path, "code,name\n1,first\n");
     Age(path);
     orvo_port::CSVReleaseAfterCall();
@@ -236,14 +266,18 @@ TEST_F(TablePool, TheHostsReleaseFreesEverything)
 {
     const std::string a = Table("a.csv", "1,a\n");
     const std::string b = Table("b.csv", "1,b\n");
+    Age(dir_.path()); // the pool keeps these files open to check them
+    const int files_before = OpenFiles();
     EXPECT_EQ(Field(a, "1"), "a");
     EXPECT_EQ(Field(b, "1"), "b");
     orvo_port::CSVReleaseAfterCall();
     EXPECT_EQ(orvo_port::CSVPoolTables(), 2u);
+    EXPECT_EQ(OpenFiles(), files_before + 2);
 
     ORVODeaccessCSV();
     EXPECT_EQ(orvo_port::CSVPoolTables(), 0u);
     EXPECT_EQ(orvo_port::CSVPoolBytes(), 0u);
+    EXPECT_EQ(OpenFiles(), files_before); // the tables' files are closed
     EXPECT_EQ(CSVCachedTable(a.c_str()), nullptr);
     EXPECT_EQ(CSVCachedTable(b.c_str()), nullptr);
 
