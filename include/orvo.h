@@ -543,8 +543,11 @@ ORVO_API void orvoCSVDeaccess(const char *path);
  * keeps the tables: the next use of a released table checks its file with
  * one stat() (device, inode, size, modification and change times) and
  * reads it again when it changed, was replaced or is gone; a missing table
- * is remembered and checked the same way.  orvoCSVDeaccess and
- * ORVODeaccessCSV free the tables at once.  The pool keeps at most this
+ * is remembered and checked the same way.  (While a table's directory is
+ * unchanged, one stat() of the directory per release answers for the
+ * names in it, and the table is checked with one fstat() of its file,
+ * which the pool keeps open.)  orvoCSVDeaccess and ORVODeaccessCSV free
+ * the tables, and close their files, at once.  The pool keeps at most this
  * many bytes of tables (text and index), dropping the least recently used
  * first; a table larger than the whole bound is used by the call that
  * reads it and freed by that call's release. */
