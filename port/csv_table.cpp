@@ -77,6 +77,25 @@ void Stamp(TableSnapshot *snapshot)
 // ---------------------------------------------------------------------
 // Snapshots
 
+// Table files kept open for their checks.  A host's own files come
+// first: past this many, tables are checked by their path alone.
+constexpr int kMaxKeptFiles = 32;
+std::atomic<int> g_kept_files{0};
+
+// A descriptor of the open file for the snapshot to keep, or -1 when the
+// kept files are at their limit (or none can be made).
+int KeepFile(FILE *fp)
+{
+    if (g_kept_files.fetch_add(1, std::memory_order_relaxed) >= kMaxKeptFiles) {
+        g_kept_files.fetch_sub(1, std::memory_order_relaxed);
+        return -1;
+    }
+    int fd = ::fcntl(fileno(fp), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        g_kept_files.fetch_sub(1, std::memory_order_relaxed);
+    return fd;
+}
+
 void FreeSnapshot(TableSnapshot *snapshot)
 {
     orvoCSLDestroy(snapshot->FieldNames);
@@ -85,8 +104,10 @@ void FreeSnapshot(TableSnapshot *snapshot)
     _ORVOFree(snapshot->FirstFieldValues);
     _ORVOFree(snapshot->RawBlock);
     _ORVOFree(snapshot->FileName);
-    if (snapshot->KeptFile >= 0)
+    if (snapshot->KeptFile >= 0) {
         ::close(snapshot->KeptFile);
+        g_kept_files.fetch_sub(1, std::memory_order_relaxed);
+    }
     snapshot->~TableSnapshot();
     _ORVOFree(snapshot);
 }
@@ -198,7 +219,7 @@ TableSnapshot *LoadSnapshot(const char *path)
     if (directory.Directory && directory.ModifiedNs < trusted_before &&
         ::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) && entry.st_ino == st.st_ino &&
         entry.st_dev == st.st_dev) {
-        snapshot->KeptFile = ::fcntl(fileno(fp), F_DUPFD_CLOEXEC, 0);
+        snapshot->KeptFile = KeepFile(fp);
         snapshot->DirectoryAnswers = snapshot->KeptFile >= 0;
         snapshot->DirectoryIdentity = directory;
     }

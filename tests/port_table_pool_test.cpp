@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "orvo.h"
 #include "port/csv_internal.h"
@@ -288,6 +289,31 @@ TEST_F(TablePool, TheHostsReleaseFreesEverything)
     EXPECT_EQ(orvo_port::CSVPoolTables(), 1u);
     EXPECT_EQ(CSVCachedTable(a.c_str()), nullptr);
     EXPECT_NE(CSVCachedTable(b.c_str()), nullptr);
+}
+
+// The files the pool keeps open to check its tables are few, however many
+// tables there are; the others are checked by their path, just as well.
+TEST_F(TablePool, FewTableFilesAreKeptOpen)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 60; ++i)
+        paths.push_back(Table("t" + std::to_string(i) + ".csv", "1,v" + std::to_string(i) + "\n"));
+    Age(dir_.path());
+    const int files_before = OpenFiles();
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 60; ++i)
+            ASSERT_EQ(Field(paths[i], "1"), "v" + std::to_string(i));
+        orvo_port::CSVReleaseAfterCall();
+    }
+    EXPECT_LE(OpenFiles(), files_before + 32);
+    WriteFile(paths[59], "code,name\n1,changed\n");
+    Age(paths[59]);
+    WriteFile(paths[0], "code,name\n1,changed too\n");
+    Age(paths[0]);
+    EXPECT_EQ(Field(paths[59], "1"), "changed");
+    EXPECT_EQ(Field(paths[0], "1"), "changed too");
+    orvoCSVDeaccess(nullptr);
+    EXPECT_EQ(OpenFiles(), files_before);
 }
 
 // The pool never keeps more than its bound: the least recently used
