@@ -8,12 +8,14 @@
 // ThreadSanitizer by the test command as well, where any report fails it.
 //
 //   thread_stress [THREADS [ROUNDS]]     (default 8 threads, 3 rounds)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,18 @@ private:
     std::condition_variable go_;
     int waiting_;
 };
+
+// Moves a file's times a minute into the past: the pool then trusts the
+// directory and the files as settled, and checks them through the
+// directory and the kept files, not only by path.
+void Age(const std::string &path)
+{
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
 
 bool CopyFile(const std::string &from, const std::string &to)
 {
@@ -184,11 +198,14 @@ int main(int argc, char **argv)
     const std::string bundled = std::string(ORVO_SOURCE_DIR) + "/data/epsg_csv";
     if (mkdir(tables.c_str(), 0700) != 0)
         return 1;
-    for (const char *table : kTables)
+    for (const char *table : kTables) {
         if (!CopyFile(bundled + "/" + table, tables + "/" + table)) {
             std::fprintf(stderr, "thread_stress: cannot copy %s\n", table);
             return 1;
         }
+        Age(tables + "/" + table);
+    }
+    Age(tables);
     setenv("ORVO_CSV", tables.c_str(), 1);
 
     std::vector<int> codes;
@@ -235,8 +252,11 @@ int main(int argc, char **argv)
             ORVODeaccessCSV();
             if (n % 8 == 0) {
                 const std::string copy = tables + "/pcs.copy";
-                if (CopyFile(tables + "/pcs.csv", copy))
+                if (CopyFile(tables + "/pcs.csv", copy)) {
+                    Age(copy);
                     std::rename(copy.c_str(), (tables + "/pcs.csv").c_str());
+                    Age(tables);
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
