@@ -9,7 +9,9 @@
 // tables; every change that takes a snapshot out of the pool moves the
 // generation on, which sends each thread back to the pool for the tables
 // it holds.  A released table is not freed: its next use checks the file
-// with one stat() and keeps the snapshot while the file is unchanged.
+// with one stat() and keeps the snapshot while the file is unchanged (or,
+// while the table's directory is unchanged, with one fstat() of the file
+// the snapshot keeps open, the directory's stat() shared by its tables).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,9 +229,9 @@ TableSnapshot *LoadSnapshot(const char *path)
     return snapshot;
 }
 
-// Whether the snapshot still tells what the path names: the same regular
-// file, or still none.  For an absent table the directory may answer
-// (directory: its identity now, or null when not known).
+// Whether the snapshot still tells what the path names (now: what a
+// stat() of the path, or an fstat() of the kept file, says): the same
+// regular file, or still none.
 bool StillCurrent(const TableSnapshot *snapshot, const FileIdentity &now)
 {
     if (!snapshot->Present)
@@ -513,8 +515,9 @@ void CSVForgetRecord(ThreadTable *table)
 
 bool SameFile(const FileIdentity &a, const FileIdentity &b)
 {
-    return a.Regular == b.Regular && a.Directory == b.Directory && a.Device == b.Device && a.Inode == b.Inode &&
-           a.Size == b.Size && a.ModifiedNs == b.ModifiedNs && a.ChangedNs == b.ChangedNs;
+    return a.Regular == b.Regular && a.Directory == b.Directory && a.Device == b.Device &&
+           a.Inode == b.Inode && a.Size == b.Size && a.ModifiedNs == b.ModifiedNs &&
+           a.ChangedNs == b.ChangedNs;
 }
 
 FileIdentity IdentifyOpenFile(int fd)
