@@ -1,6 +1,7 @@
-// CSV table speed: a cold load plus one lookup against plainly reading the
-// file and counting its lines; integer lookups in a loaded table; a second
-// field of the record just found.
+// CSV table speed: a cold load of the real pcs.csv plus one lookup against
+// plainly reading the file and counting its lines; integer lookups in a
+// loaded table; a second field of the record just found; splitting rows
+// of many fields (linear in the fields).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "orvo.h"
+#include "port/csv_internal.h"
 
 namespace {
 
@@ -56,11 +58,29 @@ std::string CodeOfRow(int row)
 
 constexpr int kRows = 5500;
 
+// The bundled EPSG projected systems table.
+const std::string &RealPcsPath()
+{
+    static const std::string path = std::string(ORVO_SOURCE_DIR) + "/data/epsg_csv/pcs.csv";
+    return path;
+}
+
+long FileSize(const std::string &path)
+{
+    FILE *fp = std::fopen(path.c_str(), "rb");
+    if (fp == nullptr)
+        return 0;
+    std::fseek(fp, 0, SEEK_END);
+    long length = std::ftell(fp);
+    std::fclose(fp);
+    return length;
+}
+
 // Baseline: the whole file read with one fread, its line feeds counted
 // with memchr.
 void BM_ReadAndCountLines(benchmark::State &state)
 {
-    const std::string &path = TablePath(kRows);
+    const std::string &path = RealPcsPath();
     for (auto _ : state) {
         FILE *fp = std::fopen(path.c_str(), "rb");
         std::fseek(fp, 0, SEEK_END);
@@ -76,26 +96,43 @@ void BM_ReadAndCountLines(benchmark::State &state)
         benchmark::DoNotOptimize(lines);
         std::free(text);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(MakeTable(kRows).size()));
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
 BENCHMARK(BM_ReadAndCountLines);
 
-// Cold: the table leaves the cache before each load and lookup.
-void BM_ColdLoadAndLookup(benchmark::State &state)
+// Cold: the table leaves the pool before each load and lookup (of a code
+// two thirds down the table).
+void ColdLoadAndLookup(benchmark::State &state)
 {
-    const std::string &path = TablePath(kRows);
-    std::string key = CodeOfRow(kRows * 2 / 3);
+    const std::string &path = RealPcsPath();
     for (auto _ : state) {
         orvoCSVDeaccess(path.c_str());
-        char **record = orvoCSVScanFile(path.c_str(), 0, key.c_str(), CSVMatchInteger);
+        char **record = orvoCSVScanFile(path.c_str(), 0, "26915", CSVMatchInteger);
         if (record == nullptr)
             state.SkipWithError("lookup failed");
         benchmark::DoNotOptimize(record);
     }
     orvoCSVDeaccess(nullptr);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(MakeTable(kRows).size()));
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+void BM_ColdLoadAndLookup(benchmark::State &state)
+{
+    ColdLoadAndLookup(state);
 }
 BENCHMARK(BM_ColdLoadAndLookup);
+
+// The same with each line scanner the processor has (1: eight bytes at a
+// time, portable; 2: 32 bytes at a time).
+void BM_ColdLoadAndLookupScanner(benchmark::State &state)
+{
+    const auto scanner = static_cast<orvo_port::LineScanner>(state.range(0));
+    if (!orvo_port::CSVForceLineScanner(scanner))
+        return state.SkipWithError("scanner not available");
+    ColdLoadAndLookup(state);
+    orvo_port::CSVForceLineScanner(orvo_port::LineScanner::Best);
+}
+BENCHMARK(BM_ColdLoadAndLookupScanner)->DenseRange(1, 2);
 
 // Loaded table, a different key each time so the cached record does not
 // answer; the table size is the argument (cost grows with log n).
@@ -133,6 +170,47 @@ void BM_SecondFieldOfCachedRecord(benchmark::State &state)
 }
 BENCHMARK(BM_SecondFieldOfCachedRecord);
 
+// A table of two rows of fields columns each; every lookup alternates
+// between them, so that each splits a whole row.
+const std::string &WideTablePath(int fields)
+{
+    static std::map<int, std::string> paths;
+    auto found = paths.find(fields);
+    if (found != paths.end())
+        return found->second;
+    std::string text = "code";
+    for (int row = 0; row <= 2; ++row) {
+        text += row == 0 ? "" : std::to_string(row);
+        for (int i = 1; i < fields; ++i)
+            text += "," + std::to_string(i % 1000);
+        text += "\n";
+    }
+    const char *tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/orvo_csv_bench_" +
+                       std::to_string(getpid()) + "_wide" + std::to_string(fields) + ".csv";
+    FILE *fp = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), fp);
+    std::fclose(fp);
+    return paths.emplace(fields, path).first->second;
+}
+
+void BM_SplitWideRow(benchmark::State &state)
+{
+    const int fields = static_cast<int>(state.range(0));
+    const std::string &path = WideTablePath(fields);
+    int row = 1;
+    for (auto _ : state) {
+        row = 3 - row;
+        char **record = orvoCSVScanFile(path.c_str(), 0, row == 1 ? "1" : "2", CSVMatchInteger);
+        if (record == nullptr)
+            state.SkipWithError("lookup failed");
+        benchmark::DoNotOptimize(record);
+    }
+    orvoCSVDeaccess(nullptr);
+    state.counters["fields"] = fields;
+}
+BENCHMARK(BM_SplitWideRow)->Arg(25000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,5 +220,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     for (int rows : {550, kRows, 55000})
         std::remove(TablePath(rows).c_str());
+    for (int fields : {25000, 400000})
+        std::remove(WideTablePath(fields).c_str());
     return 0;
 }

@@ -1,10 +1,13 @@
 // Key lookup cost with 1 and 100 keys (a direct index: it must not grow),
-// and the cost of loading and releasing a 30-key directory.
+// the cost of loading and releasing a 30-key directory against opening and
+// closing the same file, and the memory an open handle keeps resident.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "support/tiff_fixture.h"
@@ -116,6 +119,59 @@ void BM_NewFree30Keys(benchmark::State &state)
 }
 BENCHMARK(BM_NewFree30Keys);
 
+// The baseline of the handle's cost: opening and closing the same file.
+void BM_XTIFFOpenClose30Keys(benchmark::State &state)
+{
+    OpenFile file(30, kShortKey);
+    const std::string path = file.dir.file("bench.tif");
+    for (auto _ : state) {
+        TIFF *tif = XTIFFOpen(path.c_str(), "r");
+        benchmark::DoNotOptimize(tif);
+        XTIFFClose(tif);
+    }
+}
+BENCHMARK(BM_XTIFFOpenClose30Keys);
+
+// Resident bytes of the process, from /proc/self/statm.
+long ResidentBytes()
+{
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (statm == nullptr)
+        return 0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(statm);
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The growth of resident memory per handle while 2000 handles on the
+// 30-key file are open at once.
+void PrintResidentPerHandle()
+{
+    constexpr int kHandles = 2000;
+    OpenFile file(30, kShortKey);
+    std::vector<ORVO *> handles;
+    handles.reserve(kHandles);
+    const long before = ResidentBytes();
+    for (int i = 0; i < kHandles; ++i)
+        handles.push_back(ORVONew(file.tif.get()));
+    const long after = ResidentBytes();
+    for (ORVO *gt : handles)
+        ORVOFree(gt);
+    std::printf("figure: resident memory per open handle (30 keys, %d handles open): %.0f bytes\n",
+                kHandles, static_cast<double>(after - before) / kHandles);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    PrintResidentPerHandle();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,7 +2,7 @@
 // for the four commonest datums.
 #include "epsg/number_text.h"
 #include "orvo.h"
-#include "port/vesk.h"
+#include "port/csv_internal.h"
 
 namespace {
 
@@ -19,13 +19,11 @@ constexpr BuiltinDatum kBuiltinDatums[] = {
     {6322, 7043, "World Geodetic System 1972"},
 };
 
-// datum.csv when it can be opened, else the older gdal_datum.csv.
+// datum.csv when it can be opened, else the older gdal_datum.csv.  The
+// table pool answers, so the probe costs no open of its own.
 const char *DatumTablePath() {
     const char *path = orvoCSVFilename("datum.csv");
-    if (FILE *probe = vesk_Open(path, "r", 0)) {
-        vesk_Close(probe, 0);
-        return path;
-    }
+    if (orvo_port::CSVTablePresent(path)) return path;
     return orvoCSVFilename("gdal_datum.csv");
 }
 

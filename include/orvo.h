@@ -14,9 +14,75 @@
  *    buffers from a GetTag callback) are released with _ORVOFree or
  *    ORVOFreeMemory.  The PROJ.4 string alone is released with free().
  *  - Texts returned by the name functions, ORVODecToDMS and the CSV layer
- *    belong to the library and are overwritten by later calls.
- *  - The library takes no lock; the host serialises calls that touch
- *    process-wide state (error state, CSV cache, name buffer).
+ *    belong to the library and are overwritten by later calls of the same
+ *    thread (see the thread rules below).
+ *
+ * Threads.  The library starts no thread.  A handle (ORVO) and its TIFF
+ * file are used by one thread at a time; everything else is safe from any
+ * number of threads at once.  The texts the library owns and hands out
+ * (built names, angle texts, the CSV path, CSV records and fields, the
+ * line buffer, the last error) are kept per thread, so each thread sees
+ * them as its own calls leave them.  The error handler and the CSV
+ * filename hook are one for the process and may be called from any
+ * thread.  The EPSG tables are read into one pool for the process: see
+ * ORVO_TABLE_POOL_BOUND.
+ *
+ * The thread rule of each exported function, in one line ("handle": from
+ * any thread, one thread at a time per handle; "any": from any thread at
+ * any time; "own text": any, and the text returned is the calling
+ * thread's own, valid until that thread's next such call):
+ *   ORVONew, ORVONewX ................ any; the TIFF file one thread at a time
+ *   ORVOFree ......................... handle
+ *   ORVODirectoryInfo ................ handle
+ *   ORVOKeyInfo ...................... handle
+ *   ORVOKeyGet ....................... handle
+ *   ORVOKeySet ....................... handle
+ *   ORVOWriteKeys .................... handle, and its TIFF file
+ *   _ORVOcalloc, _ORVOrealloc ........ any
+ *   _ORVOmemcpy, _ORVOFree ........... any
+ *   _ORVOSetDefaultTIFF .............. any (the table filled is the caller's)
+ *   XTIFFInitialize .................. any; registers the tags exactly once
+ *   XTIFFOpen, XTIFFFdOpen ........... any; the first call registers the tags once
+ *   XTIFFClientOpen .................. any; the first call registers the tags once
+ *   XTIFFClose ....................... the TIFF file one thread at a time
+ *   ORVOKeyName, ORVOTypeName ........ own text
+ *   ORVOTagName, ORVOValueName ....... own text
+ *   ORVOKeyCode, ORVOTypeCode ........ any
+ *   ORVOTagCode, ORVOValueCode ....... any
+ *   ORVOPrint ........................ handle (the callback runs in the caller's thread)
+ *   ORVOImport ....................... handle (the callback runs in the caller's thread)
+ *   orvoCPLError ..................... any; records the calling thread's last error
+ *   orvoCPLErrorReset ................ any; the calling thread's last error
+ *   orvoCPLGetLastErrorNo ............ any; the calling thread's last error
+ *   orvoCPLGetLastErrorMsg ........... own text
+ *   orvoCPLSetErrorHandler ........... any; one handler for all threads
+ *   orvo_CPLAssert ................... any
+ *   orvoCPLCalloc, orvoCPLMalloc ..... any
+ *   orvoCPLRealloc, orvoCPLStrdup .... any
+ *   orvoCSL* (string lists) .......... any; a list one thread at a time
+ *   orvoCPLReadLine .................. own text; the file one thread at a time
+ *   orvoCSVFilename .................. own text (a hook's result is the hook's)
+ *   orvoSetCSVFilenameHook ........... any; one hook for all threads, called from any
+ *   orvoCSVScanFile .................. own text (the record)
+ *   orvoCSVScanFileByName ............ own text (the record)
+ *   orvoCSVGetFileFieldId ............ any
+ *   orvoCSVGetField .................. own text
+ *   orvoCSVDeaccess .................. any; frees the calling thread's records at once
+ *   orvoCSVReadParseLine ............. any; the file one thread at a time
+ *   orvoCSVScanLines, orvoCSVGetFieldId  any; the file one thread at a time
+ *   ORVOGet*Info, ORVOGetProjTRFInfo . any
+ *   ORVOAngleStringToDD, ORVOAngleToDD any
+ *   ORVOMapSysToPCS, ORVOMapSysToProj  any
+ *   ORVOPCSToMapSys, ORVOProjToMapSys  any
+ *   ORVOGetDefn ...................... handle
+ *   ORVOFreeMemory ................... any
+ *   ORVODeaccessCSV .................. any; frees the calling thread's records at once
+ *   ORVOPrintDefn .................... any; the stream one thread at a time
+ *   ORVODecToDMS ..................... own text
+ *   ORVOGetProj4Defn ................. any
+ *   ORVOProj4ToLatLong ............... any
+ *   ORVOProj4FromLatLong ............. any
+ *   ORVOImageToPCS, ORVOPCSToImage ... handle
  */
 #ifndef ORVO_H_INCLUDED
 #define ORVO_H_INCLUDED
@@ -352,8 +418,9 @@ ORVO_API void XTIFFClose(TIFF *tif);
  * Names of keys, types, tags and key values
  * --------------------------------------------------------------------- */
 
-/* Never null.  The text is a constant table name, or a library buffer
- * ("Unknown-%d", or a plain number) valid until the next such call. */
+/* Never null.  The text is a constant table name, or a buffer of the
+ * calling thread ("Unknown-%d", or a plain number) valid until its next
+ * such call. */
 ORVO_API const char *ORVOKeyName(int key);
 ORVO_API const char *ORVOTypeName(int type);
 ORVO_API const char *ORVOTagName(int tag);
@@ -448,7 +515,7 @@ ORVO_API void orvoCPLError(int eclass, int errnum, const char *fmt, ...)
     ;
 ORVO_API void orvoCPLErrorReset(void);
 ORVO_API int orvoCPLGetLastErrorNo(void);
-/* The library's own buffer, not a copy. */
+/* The calling thread's own buffer, not a copy. */
 ORVO_API const char *orvoCPLGetLastErrorMsg(void);
 /* null restores the default report. */
 ORVO_API void orvoCPLSetErrorHandler(orvoCPLErrorHandler handler);
@@ -477,9 +544,9 @@ ORVO_API char **orvoCSLTokenizeStringComplex(const char *text,
                                              int honour_quotes,
                                              int allow_empty);
 
-/* The next line of the file without its line end, in a shared buffer
- * overwritten by the next call; null at end of file.  With null, releases
- * the buffer. */
+/* The next line of the file without its line end, in a buffer of the
+ * calling thread overwritten by its next call; null at end of file.  With
+ * null, releases the buffer. */
 ORVO_API const char *orvoCPLReadLine(FILE *fp);
 
 /* ------------------------------------------------------------------------
@@ -494,8 +561,10 @@ typedef const char *(*orvoCSVFilenameHook)(const char *basename);
 
 /* Path of an EPSG CSV file ("pcs.csv", ...): from the hook, else the
  * ORVO_CSV directory, else the first directory of the search list
- * (orvoCSVSearchDirectory) that holds pcs.csv, else the list's last entry.
- * A shared buffer overwritten by the next call. */
+ * (orvoCSVSearchDirectory) that holds pcs.csv as a regular file, else the
+ * list's last entry.  A buffer of the calling thread overwritten by its
+ * next call.  Only regular files are tables: a FIFO, device or directory
+ * of a table's name counts as absent and is never waited on. */
 ORVO_API const char *orvoCSVFilename(const char *basename);
 /* Entry index (from 0) of the search list, in the order it is probed, or
  * null past its end: the library's own tables (share/orvo/epsg_csv of the
@@ -509,8 +578,9 @@ ORVO_API const char *orvoCSVSearchDirectory(int index);
 /* Installs a hook that replaces the whole search; null restores it. */
 ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook);
 
-/* The record whose key column matches, owned by the cached table and valid
- * until its next scan or release; null when none. */
+/* The record whose key column matches, the calling thread's own and valid
+ * until its next scan of the same table or its release of it; null when
+ * none. */
 ORVO_API char **orvoCSVScanFile(const char *path, int key_column,
                                 const char *value, int criterion);
 ORVO_API char **orvoCSVScanFileByName(const char *path, const char *key_field,
@@ -522,8 +592,25 @@ ORVO_API int orvoCSVGetFileFieldId(const char *path, const char *field);
 ORVO_API const char *orvoCSVGetField(const char *path, const char *key_field,
                                      const char *value, int criterion,
                                      const char *target_field);
-/* Releases the cached table of the path; null releases all. */
+/* Releases the cached table of the path; null releases all, and with
+ * them every block the pool keeps.  Records a thread holds stay valid
+ * until that thread's next use of the tables. */
 ORVO_API void orvoCSVDeaccess(const char *path);
+
+/* The table pool.  A table file is read once for the process and shared
+ * by all threads.  The release at the end of ORVOGetDefn and ORVOPrintDefn
+ * keeps the tables: the next use of a released table checks its file with
+ * one stat() (device, inode, size, modification and change times) and
+ * reads it again when it changed, was replaced or is gone; a missing table
+ * is remembered and checked the same way.  (While a table's directory is
+ * unchanged, one stat() of the directory per release answers for the
+ * names in it, and the table is checked with one fstat() of its file,
+ * which the pool keeps open.)  orvoCSVDeaccess and ORVODeaccessCSV free
+ * the tables, and close their files, at once.  The pool keeps at most this
+ * many bytes of tables (text and index), dropping the least recently used
+ * first; a table larger than the whole bound is used by the call that
+ * reads it and freed by that call's release. */
+#define ORVO_TABLE_POOL_BOUND (8u << 20)
 
 /* On an open file: the next record as a new list (orvoCSLDestroy), null at
  * end of file. */
@@ -593,11 +680,13 @@ typedef struct ORVODefn {
 } ORVODefn;
 
 /* Fills defn from the handle's keys, completed from the EPSG tables, and
- * releases every cached CSV table at its end.  Always returns 1. */
+ * releases the tables it used at its end (the pool keeps them: see
+ * ORVO_TABLE_POOL_BOUND).  Always returns 1. */
 ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn);
 /* Releases memory the library returned (lookup names); null is allowed. */
 ORVO_API void ORVOFreeMemory(void *ptr);
-/* Releases every cached CSV table. */
+/* Frees every table of the pool and every block it keeps, as
+ * orvoCSVDeaccess(NULL). */
 ORVO_API void ORVODeaccessCSV(void);
 
 /* An EPSG projection (coordinate operation) code to its name, method code
@@ -606,10 +695,12 @@ ORVO_API void ORVODeaccessCSV(void);
 ORVO_API int ORVOGetProjTRFInfo(int projection, char **name,
                                 short *method, double *params);
 
-/* Writes a readable report of the definition to the stream. */
+/* Writes a readable report of the definition to the stream, and releases
+ * the tables it used at its end as ORVOGetDefn does. */
 ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp);
 /* An angle as degrees, minutes, seconds and hemisphere ("Long" selects
- * E/W, anything else N/S), in a shared buffer overwritten by each call. */
+ * E/W, anything else N/S), in a buffer of the calling thread overwritten
+ * by its next call. */
 ORVO_API const char *ORVODecToDMS(double angle, const char *axis,
                                   int precision);
 

@@ -1,5 +1,63 @@
-// Releasing a handle and reporting its directory header.
+// Releasing a handle and reporting its directory header; the blocks of
+// the handles' key indexes.
+#include <sys/mman.h>
+
 #include "keydir/keydir_internal.h"
+
+namespace orvo_keydir {
+namespace {
+
+// A key index is 256 KiB, of which a file's keys use a page or two.  Its
+// blocks come zero-filled from the system and are faulted in only where
+// keys land, so an open handle costs only the pages its keys use; filling
+// 256 KiB with zeros was most of the cost of a handle.  Getting a fresh
+// block from the system costs more still, so each thread keeps a few
+// released ones, cleared entry by entry (only the entries of the records
+// are ever non-zero) and ready for its next handles.
+constexpr std::size_t kIndexBytes = kKeyIdCount * sizeof(int);
+constexpr int kKeptBlocks = 4;
+
+struct KeptBlocks {
+    int *blocks[kKeptBlocks] = {};
+    int count = 0;
+    ~KeptBlocks()
+    {
+        while (count > 0)
+            ::munmap(blocks[--count], kIndexBytes);
+    }
+};
+thread_local KeptBlocks t_kept;
+
+} // namespace
+
+int *NewKeyIndex()
+{
+    KeptBlocks &kept = t_kept;
+    if (kept.count > 0)
+        return kept.blocks[--kept.count];
+    void *block = ::mmap(nullptr, kIndexBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : static_cast<int *>(block);
+}
+
+void FreeKeyIndex(ORVO *gt)
+{
+    int *index = gt->KeyIndex;
+    if (index == nullptr)
+        return;
+    gt->KeyIndex = nullptr;
+    KeptBlocks &kept = t_kept;
+    if (kept.count == kKeptBlocks) {
+        ::munmap(index, kIndexBytes);
+        return;
+    }
+    for (int i = 1; gt->Keys != nullptr && i <= gt->NumKeys; ++i)
+        if (IsValidKeyId(gt->Keys[i].KeyId))
+            index[gt->Keys[i].KeyId] = 0;
+    kept.blocks[kept.count++] = index;
+}
+
+} // namespace orvo_keydir
 
 extern "C" {
 
@@ -15,8 +73,8 @@ ORVO_API void ORVOFree(ORVO *gt)
                 _ORVOFree(gt->Keys[i].Data);
         }
     }
+    orvo_keydir::FreeKeyIndex(gt);
     _ORVOFree(gt->Keys);
-    _ORVOFree(gt->KeyIndex);
     _ORVOFree(&orvo_keydir::State(gt));
 }
 

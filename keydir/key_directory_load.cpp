@@ -276,7 +276,7 @@ ORVO *NewHandle(TIFF *tif, int load, const ORVOTIFFMethods &methods)
     st->record_capacity = entries + kSpareRecords;
     gt->Keys = static_cast<GeoKeyRecord *>(
         _ORVOcalloc(static_cast<int>(st->record_capacity * sizeof(GeoKeyRecord))));
-    gt->KeyIndex = static_cast<int *>(_ORVOcalloc(static_cast<int>(kKeyIdCount * sizeof(int))));
+    gt->KeyIndex = NewKeyIndex();
     gt->KeyMin = kKeyIdCount - 1;
     gt->KeyMax = 0;
     gt->NumKeys = 0;

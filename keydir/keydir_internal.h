@@ -64,6 +64,12 @@ inline bool HoldsInlineShort(const GeoKeyRecord &rec)
     return rec.Type == TYPE_SHORT && rec.Count == 1;
 }
 
+// A KeyIndex block of kKeyIdCount zero entries, or null when memory ran
+// out; FreeKeyIndex gives back the block of a handle whose records are
+// still in place (ORVOFree does).
+int *NewKeyIndex();
+void FreeKeyIndex(ORVO *gt);
+
 // ORVONewX with a method table of the caller's choice: the directory is
 // read (load non-zero) through these methods instead of the libtiff ones,
 // and the handle keeps them.

@@ -1,5 +1,7 @@
 // Registration of the seven GeoTIFF tags with libtiff, and the open/close
 // wrappers that make sure it happened before a file is opened.
+#include <mutex>
+
 #include "orvo.h"
 
 namespace {
@@ -23,9 +25,12 @@ const TIFFFieldInfo kGeoFieldInfo[] = {
     {GeoAsciiParamsTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, kAsciiParamsName},
 };
 
-// Process-wide, unguarded: the host makes its first call before it opens
-// files from several threads.
-int FirstCall = 1;
+// Process-wide.  The extender is installed exactly once, also when several
+// threads make their first open at the same moment: installing it twice
+// would chain it to itself, and every later open would recurse without
+// end.  PreviousTagExtender is written once, before any open that could
+// call the extender.
+std::once_flag InstallOnce;
 TIFFExtendProc PreviousTagExtender = nullptr;
 
 void GeoTagExtender(TIFF *tif)
@@ -37,12 +42,11 @@ void GeoTagExtender(TIFF *tif)
         PreviousTagExtender(tif);
 }
 
-void InstallExtender()
+void InstallExtender() noexcept
 {
-    if (FirstCall == 0)
-        return;
-    FirstCall = 0;
-    PreviousTagExtender = TIFFSetTagExtender(GeoTagExtender);
+    // No exception can come out: the callable does not throw, and a
+    // failure of the underlying once-primitive ends the process.
+    std::call_once(InstallOnce, [] { PreviousTagExtender = TIFFSetTagExtender(GeoTagExtender); });
 }
 
 } // namespace

@@ -10,8 +10,9 @@ namespace orvo_names {
 
 namespace {
 
-// Built names ("Unknown-<n>", plain numbers); overwritten by each build.
-char NameScratch[kNameScratchSize];
+// Built names ("Unknown-<n>", plain numbers), per thread; overwritten by
+// the thread's next build.
+thread_local char NameScratch[kNameScratchSize];
 
 constexpr char kUnknownPrefix[] = "Unknown-";
 constexpr std::size_t kUnknownPrefixLength = sizeof kUnknownPrefix - 1;

@@ -11,7 +11,8 @@ namespace {
 // Precisions are limited so the text always fits: degrees of any double
 // magnitude (up to 309 digits) plus the seconds field.
 constexpr int kMaxPrecision = 20;
-char g_dms_text[400];
+// Per thread: each thread's text stays until its own next call.
+thread_local char g_dms_text[400];
 
 }  // namespace
 

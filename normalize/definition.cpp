@@ -160,9 +160,9 @@ extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
 {
     NormalizeDefinition(gt, defn);
 
-    // Every table goes, but the block pool stays: the next definition call
-    // loads the same files again into the blocks kept.
-    orvo_port::CSVDeaccessAllKeepBlocks();
+    // The tables are released; the pool keeps them, and their next use
+    // checks each file with one stat() before using it again.
+    orvo_port::CSVReleaseAfterCall();
     return 1;
 }
 

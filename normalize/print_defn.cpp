@@ -107,7 +107,7 @@ extern "C" ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp)
         vesk_Fprintf(fp, "Projection Linear Units: %d/%s (%fm)\n", defn->LinearUnitCode,
                      text.get(), defn->LinearUnitToMeters);
     }
-    // Every table goes, but the block pool stays: the next report loads
-    // the same files again into the blocks kept.
-    orvo_port::CSVDeaccessAllKeepBlocks();
+    // The tables are released; the pool keeps them, and their next use
+    // checks each file with one stat() before using it again.
+    orvo_port::CSVReleaseAfterCall();
 }

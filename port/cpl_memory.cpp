@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "orvo.h"
-#include "port/csv_internal.h"
+#include "port/port_internal.h"
 
 namespace {
 

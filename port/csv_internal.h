@@ -1,66 +1,121 @@
-// Internals of the CSV table layer: the cached table record and the steps
-// shared by its source files (reached by the tests through the static
-// library).
+// Internals of the CSV table layer: the table pool, the loaded table and
+// the steps shared by its source files (reached by the tests through the
+// static library).
 #ifndef ORVO_PORT_CSV_INTERNAL_H
 #define ORVO_PORT_CSV_INTERNAL_H
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+
+#include "orvo.h"
 
 namespace orvo_port {
 
-struct CSVTable {
-    FILE *File = nullptr;        // open while header-only or in file mode
-    CSVTable *Next = nullptr;    // next table in the cache, newest first
-    char *FileName = nullptr;    // identity, compared ignoring case
-    char **FieldNames = nullptr; // the header's fields
-    char **CurrentRecord = nullptr;
-    int CurrentLine = -1;
+// What one stat() tells of a table file: a changed, replaced or deleted
+// file reads differently here.  Regular is false when there is no regular
+// file at the path (nothing there, or a FIFO, a device, a directory).
+struct FileIdentity {
+    bool Regular = false;
+    bool Directory = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    std::int64_t ChangedNs = 0;
+};
+bool SameFile(const FileIdentity &a, const FileIdentity &b);
+// The identity of what the path names now, and of an open file.
+FileIdentity IdentifyFile(const char *path);
+FileIdentity IdentifyOpenFile(int fd);
+
+// One table as read from its file.  Never changed once made (but for its
+// reference count and use stamp), and shared by every thread that uses
+// the file: each user holds a reference, so a release or a reload
+// elsewhere cannot free it under a reader.
+struct TableSnapshot {
+    std::atomic<long> Refs{1};
+    std::atomic<std::uint64_t> LastUse{0}; // for dropping the least recently used
+    std::uint64_t Serial = 0;        // unique per snapshot made
+    char *FileName = nullptr;        // the path it was read by
+    FileIdentity Identity;           // of the file read, or of its absence
+    bool Present = false;            // false: no regular file (remembered absence)
+    bool Loaded = false;             // text in memory; false: scans read the file
+    bool Racy = false;               // changed too shortly before it was read to be trusted
+    // The directory the table lies in, as it was before the table was
+    // looked for, when it can answer for the table's name: while the
+    // directory is unchanged no entry came into it, left it or was renamed
+    // in it.  One stat() of the directory then answers for every table in
+    // it: an absent one (its name was nowhere in the directory) is still
+    // absent, and a present one (a regular file, not a link) is still the
+    // file read, whose content one fstat() of KeptFile checks.
+    bool DirectoryAnswers = false;
+    FileIdentity DirectoryIdentity;
+    int KeptFile = -1;               // the table file, open, for DirectoryAnswers
+    char **FieldNames = nullptr;     // the header's fields (null when absent)
+    std::uint32_t *FieldHashes = nullptr; // caseless hash of each field name
     int LineCount = 0;
-    char **LineStarts = nullptr;     // one slot per line feed in the file
+    char **LineStarts = nullptr;     // start of each data line in RawText
     int *FirstFieldValues = nullptr; // only when the first column never decreases
     char *RawText = nullptr;         // the whole file, line ends NUL-ed
-    // Sizes in bytes of the three blocks above, handed back to the block
-    // pool with them.
-    std::size_t LineStartsBytes = 0;
-    std::size_t FirstFieldValuesBytes = 0;
-    std::size_t RawTextBytes = 0;
+    void *RawBlock = nullptr;        // the allocation RawText lies in
+    std::size_t Bytes = 0;           // memory held, for the pool's bound
+};
+void RetainSnapshot(TableSnapshot *snapshot);
+void ReleaseSnapshot(TableSnapshot *snapshot);
+
+// A calling thread's view of one table: the snapshot it reads and the
+// record its last scan found (its own, so threads never see each other's
+// records).  A record stays valid until the thread's next scan of the
+// same table or its release of the table.
+struct ThreadTable {
+    char *Path = nullptr;          // as first asked for, compared ignoring case
+    std::uint32_t PathHash = 0;
+    TableSnapshot *Snapshot = nullptr;
+    std::uint64_t Generation = 0;  // of the pool when the snapshot was checked
+    bool CheckFile = false;        // released: stat() the file on next use
+    bool Uncached = false;         // too large for the pool: only this thread holds it
+    char **CurrentRecord = nullptr; // in RecordBlock, or a list of its own
+    bool RecordIsList = false;     // a list (from a file-mode scan) to destroy
+    void *RecordBlock = nullptr;   // where records of loaded text are split
+    std::size_t RecordBlockBytes = 0;
+    std::uint64_t RecordSerial = 0; // Serial of the snapshot the record came from
+    int CurrentLine = -1;
+    FILE *File = nullptr;          // for scans of a table that could not be loaded
 };
 
-// An allocation of size bytes that is not zero-filled (orvoCPLMalloc
-// rules otherwise: null only for 0 bytes, a fatal report when memory runs
-// out); released with _ORVOFree.
-void *CPLMallocUnfilled(std::size_t size);
+// The calling thread's table for the path (compared ignoring case),
+// loading the file on first use and checking it with one stat() on the
+// first use after a release; null for a null path or a path with no
+// regular file that opens.
+ThreadTable *CSVFindTable(const char *path);
+// Drops the thread's record of the table (the block it lies in stays).
+void CSVForgetRecord(ThreadTable *table);
+// The calling thread's table for the path, without opening or checking
+// anything (for tests).
+ThreadTable *CSVCachedTable(const char *path);
+// A table that could not be loaded tries again (reporting a failed read);
+// true when its text is now in memory.
+bool CSVLoadTable(ThreadTable *table);
+// Whether a table file is there for the path, answered from the pool.
+bool CSVTablePresent(const char *path);
 
-// Blocks for loaded tables (texts and line indexes), not zero-filled.
-// The definition builders release every table after each call and the
-// next call loads the same files again; keeping the last few large blocks
-// for the next load saves handing their pages back to the system and
-// faulting fresh ones in every time.  A block holds at least size bytes,
-// *bytes tells how many; it goes back with CSVGiveBackBlock (or _ORVOFree).
-void *CSVTakeBlock(std::size_t size, std::size_t *bytes);
-void CSVGiveBackBlock(void *block, std::size_t bytes);
-// Releases every kept block.
-void CSVReleaseBlockPool();
-// Bytes held by the kept blocks.
-std::size_t CSVBlockPoolBytes();
+// The end-of-call release of the definition builder and printer: the
+// calling thread's tables are released, but the pool keeps their
+// snapshots, each checked with one stat() on its next use.  Records and
+// the line buffer are given back as a release gives them back.
+void CSVReleaseAfterCall();
 
-// Releases every cached table as orvoCSVDeaccess(NULL) does, but keeps the
-// block pool: for the definition builder and printer, which empty the
-// cache at the end of every call and load the same files on the next one.
-// A release the host asks for itself frees the pool as well.
-void CSVDeaccessAllKeepBlocks();
-
-// The cached table of the path (case-insensitive), opening it and reading
-// its header on first use; null for a null path or a file that will not
-// open.
-CSVTable *CSVFindTable(const char *path);
-// The cached table of the path, without opening anything.
-CSVTable *CSVCachedTable(const char *path);
-// Reads the whole file into memory and indexes its lines; nothing when
-// already loaded.  A short read is reported and leaves the table in file
-// mode.
-void CSVLoadTable(CSVTable *table);
+// The pool's bound on the bytes of the snapshots it keeps, and what it
+// keeps now (for tests and benchmarks).
+constexpr std::size_t kTablePoolBound = ORVO_TABLE_POOL_BOUND;
+std::size_t CSVPoolBytes();
+std::size_t CSVPoolTables();
+// Replaces the bound (0 restores kTablePoolBound), for tests.
+void CSVSetPoolBound(std::size_t bytes);
 
 // Ends the line of loaded text that starts at line (end is the text's
 // terminating NUL): the line end and any run of CR/LF after it become
@@ -71,18 +126,18 @@ char *CSVNextLine(char *line, char *end);
 // start of each line after the header, at most one per line feed in the
 // text.  Starts is null when there are none.  FirstFieldValues holds the
 // integer value of each line's first field when those never decrease from
-// one line to the next, else it is null.
+// one line to the next, else it is null.  Both are released with
+// _ORVOFree.
 struct LineIndex {
     char **Starts = nullptr;
     int Count = 0;
     int *FirstFieldValues = nullptr;
-    std::size_t StartsBytes = 0; // block sizes, as CSVTakeBlock gave them
-    std::size_t FirstFieldValuesBytes = 0;
 };
 LineIndex CSVIndexLines(char *text, std::size_t size);
-// The same with a chosen byte scanner (Best: the one CSVIndexLines picks),
-// so that each can be checked on any machine that has it.
-enum class LineScanner { Best, Portable, Sse2, Avx2, Avx512 };
+// The same with a chosen byte scanner (Best: the one CSVIndexLines picks:
+// 32 bytes at a time where the processor can, else eight), so that each
+// can be checked on any machine that has it.
+enum class LineScanner { Best, Portable, Avx2 };
 bool CSVLineScannerAvailable(LineScanner scanner);
 LineIndex CSVIndexLinesUsing(LineScanner scanner, char *text, std::size_t size);
 // Makes every later load index its lines with the scanner (Best restores
@@ -91,6 +146,10 @@ LineIndex CSVIndexLinesUsing(LineScanner scanner, char *text, std::size_t size);
 bool CSVForceLineScanner(LineScanner scanner);
 // Splits one record into a new list of its fields.
 char **CSVSplitFields(const char *text);
+// Splits one record into the block (of *bytes bytes, grown as needed):
+// the list of its fields and their texts in one piece, valid until the
+// block is split into again or released with _ORVOFree.
+char **CSVSplitRecordInto(const char *text, void **block, std::size_t *bytes);
 // AtoiValue of a record's first field as CSVSplitFields gives it (quotes
 // removed), without splitting the record.
 int CSVFirstFieldValue(const char *text);
@@ -99,6 +158,8 @@ bool CSVKeyMatches(const char *field, const char *value, int criterion);
 
 // ASCII case-insensitive equality, whatever the locale.
 bool EqualIgnoringCase(const char *a, const char *b);
+// A hash that agrees for texts equal ignoring ASCII case.
+std::uint32_t CaselessHash(const char *text);
 
 } // namespace orvo_port
 

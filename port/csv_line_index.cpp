@@ -8,6 +8,8 @@
 // lines is exactly the per-line count that CSVNextLine keeps, and the byte
 // before a line start is a line end, never a backslash; so the sweep finds
 // the very lines CSVNextLine would, without walking the text once per line.
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
@@ -58,20 +60,34 @@ struct GenericSteps {
     static void EndLines(char *block, std::uint64_t ends) { EndLinesBitByBit(block, ends); }
 };
 
-// Portable scanner, one byte at a time.
+// Bit i of the result is set when byte i of the eight at p is c, found
+// for all eight at once in a 64-bit word.
+inline std::uint64_t WordMatches(std::uint64_t word, unsigned char c)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    std::uint64_t x = word ^ (0x0101010101010101u * c); // zero bytes where equal
+    std::uint64_t zero = ~(((x & kLow7) + kLow7) | x) & 0x8080808080808080u;
+    // The high bits of the eight bytes, gathered into the low byte.
+    return (zero * 0x0002040810204081u) >> 56;
+}
+
+// Portable scanner, eight bytes at a time.
 struct ScalarScanner : GenericSteps {
     static BlockMasks Scan(const char *p)
     {
         BlockMasks m;
-        for (std::size_t i = 0; i < kBlock; ++i) {
-            std::uint64_t bit = std::uint64_t{1} << i;
-            switch (p[i]) {
-            case '"': m.quotes |= bit; break;
-            case '\\': m.backslashes |= bit; break;
-            case '\n': m.line_feeds |= bit; m.line_ends |= bit; break;
-            case '\r': m.line_ends |= bit; break;
-            default: break;
-            }
+        for (int i = 0; i < 8; ++i) {
+            std::uint64_t word;
+            std::memcpy(&word, p + 8 * i, 8);
+            // Byte j of the text is byte j of the word.
+            if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+                word = __builtin_bswap64(word);
+            const int shift = 8 * i;
+            const std::uint64_t lf = WordMatches(word, '\n');
+            m.quotes |= WordMatches(word, '"') << shift;
+            m.backslashes |= WordMatches(word, '\\') << shift;
+            m.line_feeds |= lf << shift;
+            m.line_ends |= (lf | WordMatches(word, '\r')) << shift;
         }
         return m;
     }
@@ -85,27 +101,6 @@ __attribute__((target("pclmul,sse2"))) inline std::uint64_t ClmulParity(std::uin
                                            _mm_set1_epi8(static_cast<char>(0xFF)), 0);
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
 }
-
-struct Sse2Scanner : GenericSteps {
-    static std::uint64_t Matches(__m128i chunk, char c)
-    {
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
-    }
-    static BlockMasks Scan(const char *p)
-    {
-        BlockMasks m;
-        for (int i = 0; i < 4; ++i) {
-            __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
-            int shift = 16 * i;
-            std::uint64_t lf = Matches(chunk, '\n');
-            m.quotes |= Matches(chunk, '"') << shift;
-            m.backslashes |= Matches(chunk, '\\') << shift;
-            m.line_feeds |= lf << shift;
-            m.line_ends |= (lf | Matches(chunk, '\r')) << shift;
-        }
-        return m;
-    }
-};
 
 struct Avx2Scanner {
     __attribute__((target("pclmul,sse2"))) static std::uint64_t Parity(std::uint64_t x)
@@ -134,28 +129,6 @@ struct Avx2Scanner {
     }
 };
 
-struct Avx512Scanner {
-    __attribute__((target("pclmul,sse2"))) static std::uint64_t Parity(std::uint64_t x)
-    {
-        return ClmulParity(x);
-    }
-    // One masked store ends every line of the block.
-    __attribute__((target("avx512f,avx512bw"))) static void EndLines(char *block,
-                                                                     std::uint64_t ends)
-    {
-        _mm512_mask_storeu_epi8(block, ends, _mm512_setzero_si512());
-    }
-    __attribute__((target("avx512f,avx512bw"))) static BlockMasks Scan(const char *p)
-    {
-        __m512i block = _mm512_loadu_si512(p);
-        BlockMasks m;
-        m.quotes = _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('"'));
-        m.backslashes = _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('\\'));
-        m.line_feeds = _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('\n'));
-        m.line_ends = m.line_feeds | _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('\r'));
-        return m;
-    }
-};
 #endif
 
 // The first field's integer value of a line whose field is plainly one to
@@ -221,87 +194,12 @@ bool ExactFirstField(const char *line, int *value)
 // The first fields of the line starts, read after the sweep in a loop of
 // their own: inside the sweep, the work per start lengthened the chain
 // behind each block's hard-to-predict branch on whether it holds one.
-template <class Scanner>
 void FillFirstFields(char **starts, int *values, std::size_t count, const char *end)
 {
     for (std::size_t i = 0; i < count; ++i)
         values[i] = PlainFirstField(starts[i], end);
 }
 
-#if defined(ORVO_CSV_X86) && defined(__SSE2__)
-// PlainFirstField for eight starts at once, lane for lane the same steps;
-// the starts that lie fewer than eight bytes before the end go one by one.
-__attribute__((target("avx512f,avx512dq,avx512cd"))) void
-FillFirstFieldsAvx512(char **starts, int *values, std::size_t count, const char *end)
-{
-    // The zero-masked forms over all lanes: the plain ones start from an
-    // undefined register, which some compilers warn of.
-    const __mmask8 all = 0xFF;
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i one = _mm512_set1_epi64(1);
-    const __m512i high = _mm512_set1_epi64(static_cast<long long>(0xF0F0F0F0F0F0F0F0u));
-    const __m512i low = _mm512_set1_epi64(0x0F0F0F0F0F0F0F0F);
-    constexpr long long kFieldEnds = (1ll << ',') | (1ll << 0) | (1ll << '\n') | (1ll << '\r');
-    const __m512i field_ends = _mm512_set1_epi64(kFieldEnds);
-    const __m512i byte_mask = _mm512_set1_epi64(0xFF);
-    const __m512i pair_mask = _mm512_set1_epi64(0x000000FF000000FF);
-    std::size_t i = 0;
-    for (; i + 8 <= count && end - starts[i + 7] >= 8; i += 8) {
-        __m512i addresses = _mm512_loadu_si512(starts + i);
-        __m512i bytes = _mm512_mask_i64gather_epi64(zero, all, addresses, nullptr, 1);
-        __m512i offsets = _mm512_xor_si512(bytes, _mm512_set1_epi64(0x3030303030303030));
-        __m512i not_digit = _mm512_or_si512(
-            _mm512_and_si512(offsets, high),
-            _mm512_and_si512(_mm512_add_epi64(_mm512_and_si512(offsets, low),
-                                              _mm512_set1_epi64(0x0606060606060606)),
-                             high));
-        not_digit =
-            _mm512_or_si512(not_digit, _mm512_set1_epi64(static_cast<long long>(1ull << 63)));
-        // The trailing zeros: 63 less the leading zeros of the lowest set bit.
-        __m512i lowest = _mm512_and_si512(not_digit, _mm512_sub_epi64(zero, not_digit));
-        __m512i trailing = _mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(lowest));
-        // 8 times the digits.
-        __m512i digit_bits = _mm512_maskz_andnot_epi64(all, _mm512_set1_epi64(7), trailing);
-        __m512i after =
-            _mm512_and_si512(_mm512_maskz_srlv_epi64(all, bytes, digit_bits), byte_mask);
-        // A shift by 64 or more gives 0: an after byte past 63 is no field end.
-        __m512i ends_bit = _mm512_and_si512(_mm512_maskz_srlv_epi64(all, field_ends, after), one);
-        __mmask8 plain = _mm512_test_epi64_mask(digit_bits, digit_bits) &
-                         _mm512_test_epi64_mask(ends_bit, ends_bit);
-        __m512i shift = _mm512_and_si512(_mm512_sub_epi64(_mm512_set1_epi64(64), digit_bits),
-                                         _mm512_set1_epi64(63));
-        __m512i v = _mm512_maskz_sllv_epi64(all, offsets, shift);
-        v = _mm512_add_epi64(_mm512_mullo_epi64(v, _mm512_set1_epi64(10)),
-                             _mm512_maskz_srli_epi64(all, v, 8));
-        __m512i evens = _mm512_mullo_epi64(_mm512_and_si512(v, pair_mask),
-                                           _mm512_set1_epi64(100 + (1000000ll << 32)));
-        __m512i odds =
-            _mm512_mullo_epi64(_mm512_and_si512(_mm512_maskz_srli_epi64(all, v, 16), pair_mask),
-                               _mm512_set1_epi64(1 + (10000ll << 32)));
-        v = _mm512_maskz_srli_epi64(all, _mm512_add_epi64(evens, odds), 32);
-        v = _mm512_mask_blend_epi64(plain, _mm512_set1_epi64(-1), v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(values + i),
-                            _mm512_maskz_cvtepi64_epi32(all, v));
-    }
-    for (; i < count; ++i)
-        values[i] = PlainFirstField(starts[i], end);
-}
-
-template <>
-void FillFirstFields<Avx512Scanner>(char **starts, int *values, std::size_t count,
-                                    const char *end)
-{
-    static const bool wide = __builtin_cpu_supports("avx512f") &&
-                             __builtin_cpu_supports("avx512dq") &&
-                             __builtin_cpu_supports("avx512cd");
-    if (wide) {
-        FillFirstFieldsAvx512(starts, values, count, end);
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        values[i] = PlainFirstField(starts[i], end);
-}
-#endif
 
 // The first column's integer values, kept only when they never decrease
 // from one line to the next, so that a binary search on them finds what a
@@ -317,6 +215,15 @@ bool AscendingFirstFields(char **starts, int *values, std::size_t count)
     return true;
 }
 
+// The block cut down to bytes (at least one, so that it stays a block).
+void *ShrinkTo(void *block, std::size_t bytes)
+{
+    if (bytes > static_cast<std::size_t>(INT_MAX))
+        return block;
+    void *shrunk = _ORVOrealloc(block, static_cast<int>(bytes));
+    return shrunk != nullptr ? shrunk : block;
+}
+
 // Line starts and their first fields, collected in blocks grown by
 // doubling: a handful of allocations for the whole table, none per line.
 struct StartList {
@@ -327,10 +234,13 @@ struct StartList {
     std::size_t count = 0;
     std::size_t capacity = 0;
 
-    // Room for every start one block can hold.
+    // Room for every start one block can hold.  The first size is a guess
+    // from the text's size (a line of an EPSG table is rarely shorter than
+    // 32 bytes), so that a table is indexed without growing the list.
+    std::size_t first_capacity = 1024;
     __attribute__((noinline, cold)) void Enlarge()
     {
-        std::size_t wanted = capacity == 0 ? 1024 : capacity * 2;
+        std::size_t wanted = capacity == 0 ? first_capacity : capacity * 2;
         Grow(reinterpret_cast<void **>(&slots), &slots_bytes, wanted * sizeof(char *),
              count * sizeof(char *));
         Grow(reinterpret_cast<void **>(&values), &values_bytes, wanted * sizeof(int),
@@ -345,10 +255,11 @@ struct StartList {
         if (*bytes >= wanted)
             return;
         std::size_t got = 0;
-        void *grown = CSVTakeBlock(wanted, &got);
+        void *grown = CPLMallocUnfilled(wanted);
+        got = wanted;
         if (used != 0)
             std::memcpy(grown, *block, used);
-        CSVGiveBackBlock(*block, *bytes);
+        _ORVOFree(*block);
         *block = grown;
         *bytes = got;
     }
@@ -388,6 +299,7 @@ template <class Scanner>
 __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t size)
 {
     StartList starts;
+    starts.first_capacity = size / 32 + kBlock;
     StartCursor at{nullptr, 0, 0};
     std::size_t line_feeds = 0;
     std::uint64_t in_quotes = 0; // all ones when the block starts inside quotes
@@ -433,20 +345,19 @@ __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t si
     std::size_t count = starts.count < line_feeds ? starts.count : line_feeds;
     LineIndex index;
     if (count == 0) {
-        CSVGiveBackBlock(starts.slots, starts.slots_bytes);
-        CSVGiveBackBlock(starts.values, starts.values_bytes);
+        _ORVOFree(starts.slots);
+        _ORVOFree(starts.values);
         return index;
     }
-    index.Starts = starts.slots;
-    index.StartsBytes = starts.slots_bytes;
     index.Count = static_cast<int>(count);
-    FillFirstFields<Scanner>(starts.slots, starts.values, count, text + size);
-    if (AscendingFirstFields(starts.slots, starts.values, count)) {
-        index.FirstFieldValues = starts.values;
-        index.FirstFieldValuesBytes = starts.values_bytes;
-    } else {
-        CSVGiveBackBlock(starts.values, starts.values_bytes);
-    }
+    FillFirstFields(starts.slots, starts.values, count, text + size);
+    // The lists stay with the table: room the guess left over goes back.
+    const bool ascending = AscendingFirstFields(starts.slots, starts.values, count);
+    index.Starts = static_cast<char **>(ShrinkTo(starts.slots, count * sizeof(char *)));
+    if (ascending)
+        index.FirstFieldValues = static_cast<int *>(ShrinkTo(starts.values, count * sizeof(int)));
+    else
+        _ORVOFree(starts.values);
     return index;
 }
 
@@ -456,17 +367,28 @@ __attribute__((target("avx2,popcnt,bmi,pclmul"))) LineIndex SweepAvx2(char *text
     return Sweep<Avx2Scanner>(text, size);
 }
 
-__attribute__((target("avx512f,avx512bw,popcnt,bmi,pclmul"))) LineIndex SweepAvx512(char *text,
-                                                                           std::size_t size)
-{
-    return Sweep<Avx512Scanner>(text, size);
-}
 #endif
 
 } // namespace
 
 namespace {
-LineIndex BestSweep(char *text, std::size_t size);
+
+// The scanner loading uses instead of the best one (Best: no choice
+// made); set only by tests.
+std::atomic<LineScanner> g_forced_scanner{LineScanner::Best};
+
+LineIndex BestSweep(char *text, std::size_t size)
+{
+    // The 32-byte comparisons where the processor has them; both scanners
+    // give the same result.
+#if defined(ORVO_CSV_X86) && defined(__SSE2__)
+    static const bool has_avx2 = CSVLineScannerAvailable(LineScanner::Avx2);
+    if (has_avx2)
+        return SweepAvx2(text, size);
+#endif
+    return Sweep<ScalarScanner>(text, size);
+}
+
 } // namespace
 
 bool CSVLineScannerAvailable(LineScanner scanner)
@@ -476,12 +398,8 @@ bool CSVLineScannerAvailable(LineScanner scanner)
     case LineScanner::Portable:
         return true;
 #if defined(ORVO_CSV_X86) && defined(__SSE2__)
-    case LineScanner::Sse2:
-        return true;
     case LineScanner::Avx2:
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
-    case LineScanner::Avx512:
-        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("pclmul");
 #endif
     default:
         return false;
@@ -492,12 +410,8 @@ LineIndex CSVIndexLinesUsing(LineScanner scanner, char *text, std::size_t size)
 {
     switch (scanner) {
 #if defined(ORVO_CSV_X86) && defined(__SSE2__)
-    case LineScanner::Sse2:
-        return Sweep<Sse2Scanner>(text, size);
     case LineScanner::Avx2:
         return SweepAvx2(text, size);
-    case LineScanner::Avx512:
-        return SweepAvx512(text, size);
 #endif
     case LineScanner::Portable:
         return Sweep<ScalarScanner>(text, size);
@@ -506,42 +420,19 @@ LineIndex CSVIndexLinesUsing(LineScanner scanner, char *text, std::size_t size)
     }
 }
 
-namespace {
-
-// The scanner loading uses instead of the best one (Best: no choice made).
-LineScanner g_forced_scanner = LineScanner::Best;
-
-LineIndex BestSweep(char *text, std::size_t size)
-{
-    // The widest byte comparison the processor offers; all give the same
-    // result.
-#if defined(ORVO_CSV_X86) && defined(__SSE2__)
-    static const bool has_avx512 = CSVLineScannerAvailable(LineScanner::Avx512);
-    static const bool has_avx2 = CSVLineScannerAvailable(LineScanner::Avx2);
-    if (has_avx512)
-        return SweepAvx512(text, size);
-    if (has_avx2)
-        return SweepAvx2(text, size);
-    return Sweep<Sse2Scanner>(text, size);
-#else
-    return Sweep<ScalarScanner>(text, size);
-#endif
-}
-
-} // namespace
-
 bool CSVForceLineScanner(LineScanner scanner)
 {
     if (!CSVLineScannerAvailable(scanner))
         return false;
-    g_forced_scanner = scanner;
+    g_forced_scanner.store(scanner);
     return true;
 }
 
 LineIndex CSVIndexLines(char *text, std::size_t size)
 {
-    if (g_forced_scanner != LineScanner::Best)
-        return CSVIndexLinesUsing(g_forced_scanner, text, size);
+    LineScanner forced = g_forced_scanner.load(std::memory_order_relaxed);
+    if (forced != LineScanner::Best)
+        return CSVIndexLinesUsing(forced, text, size);
     return BestSweep(text, size);
 }
 

@@ -16,15 +16,42 @@ bool EqualIgnoringCase(const char *a, const char *b)
     for (;; ++a, ++b) {
         unsigned char ca = static_cast<unsigned char>(*a);
         unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb)
+        if (ca == cb) {
+            if (ca == '\0')
+                return true;
+            continue;
+        }
+        // Bytes that differ match only as the two cases of one letter.
+        if ((ca | 0x20) != (cb | 0x20))
             return false;
-        if (ca == '\0')
-            return true;
+        ca |= 0x20;
+        if (ca < 'a' || ca > 'z')
+            return false;
     }
+}
+
+std::uint32_t CaselessHash(const char *text)
+{
+    // Eight bytes at a time, each with bit 5 set: texts equal ignoring the
+    // case of ASCII letters hash alike (so do a few other pairs, such as
+    // '@' and '`', which the comparison after the hash tells apart).
+    std::size_t length = std::strlen(text);
+    std::uint64_t hash = 0x9E3779B97F4A7C15u ^ length;
+    constexpr std::uint64_t kFold = 0x2020202020202020u;
+    for (; length >= 8; text += 8, length -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text, 8);
+        hash = (hash ^ (word | kFold)) * 0xFF51AFD7ED558CCDu;
+        hash ^= hash >> 29;
+    }
+    if (length > 0) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]) | 0x20) << (8 * i);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
+        hash ^= hash >> 29;
+    }
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 bool CSVKeyMatches(const char *field, const char *value, int criterion)
@@ -124,17 +151,21 @@ int CSVFirstFieldValue(const char *text)
     return AtoiValue(number);
 }
 
-char **CSVSplitFields(const char *text)
-{
-    char **list = nullptr;
-    if (text == nullptr || *text == '\0')
-        return static_cast<char **>(orvoCPLCalloc(1, sizeof(char *)));
+namespace {
 
-    std::size_t size = 10;
-    auto field = static_cast<char *>(orvoCPLCalloc(size, 1));
+// Walks the fields of a record, copying each (its quotes removed) to out
+// and ending it with a NUL; emit(field, length) then gives where the next
+// field is copied to.  A comma ends a field outside quotes; a quote
+// outside quotes opens them, inside them a doubled quote stands for one
+// and a single one closes them; quotes may open anywhere in a field.  A
+// comma as the last character gives one more, empty, field.  A copy is
+// never longer than its part of the text.
+template <class Emit>
+void ForEachField(const char *text, char *out, Emit emit)
+{
     const char *p = text;
     while (*p != '\0') {
-        std::size_t length = 0;
+        char *field = out;
         bool in_quotes = false;
         for (; *p != '\0'; ++p) {
             if (!in_quotes && *p == ',') {
@@ -152,18 +183,60 @@ char **CSVSplitFields(const char *text)
                 }
                 ++p; // a doubled quote inside quotes stands for one
             }
-            if (length + 2 >= size) {
-                size = size * 2 + 10;
-                field = static_cast<char *>(orvoCPLRealloc(field, size));
-            }
-            field[length++] = *p;
+            *out++ = *p;
         }
-        field[length] = '\0';
-        list = orvoCSLAddString(list, field);
+        *out = '\0';
+        out = emit(field, static_cast<std::size_t>(out - field));
     }
-    if (p > text && p[-1] == ',')
-        list = orvoCSLAddString(list, "");
+    if (p > text && p[-1] == ',') {
+        *out = '\0';
+        emit(out, 0);
+    }
+}
+
+} // namespace
+
+char **CSVSplitFields(const char *text)
+{
+    if (text == nullptr || *text == '\0')
+        return static_cast<char **>(orvoCPLCalloc(1, sizeof(char *)));
+
+    // Fields are collected in time linear in their number: a row of a
+    // hundred thousand fields splits as fast, per field, as a short one.
+    StringListBuilder list;
+    auto field = static_cast<char *>(CPLMallocUnfilled(std::strlen(text) + 1));
+    ForEachField(text, field, [&](char *start, std::size_t length) {
+        list.Add(start, length);
+        return start;
+    });
     _ORVOFree(field);
+    return list.Finish();
+}
+
+char **CSVSplitRecordInto(const char *text, void **block, std::size_t *bytes)
+{
+    std::size_t length = 0;
+    std::size_t commas = 0;
+    for (const char *p = text; *p != '\0'; ++p, ++length)
+        commas += *p == ',';
+    // At most one field per comma and one more, each ended by a NUL, plus
+    // the list's terminator.
+    const std::size_t fields = length == 0 ? 0 : commas + 2;
+    const std::size_t needed = (fields + 1) * sizeof(char *) + length + fields + 1;
+    if (*bytes < needed) {
+        _ORVOFree(*block);
+        *bytes = needed < 256 ? 256 : needed;
+        *block = CPLMallocUnfilled(*bytes);
+    }
+    auto list = static_cast<char **>(*block);
+    auto chars = reinterpret_cast<char *>(list + fields + 1);
+    std::size_t count = 0;
+    if (length != 0)
+        ForEachField(text, chars, [&](char *start, std::size_t field_length) {
+            list[count++] = start;
+            return start + field_length + 1;
+        });
+    list[count] = nullptr;
     return list;
 }
 

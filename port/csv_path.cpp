@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,8 +21,10 @@ namespace {
 
 constexpr std::size_t kPathBufferSize = 512;
 
-char g_path_buffer[kPathBufferSize] = "";
-orvoCSVFilenameHook g_filename_hook = nullptr;
+// The last path built, per thread: each thread's result stays valid until
+// its own next call.  The hook is one for the process.
+thread_local char g_path_buffer[kPathBufferSize] = "";
+std::atomic<orvoCSVFilenameHook> g_filename_hook{nullptr};
 
 // The fixed places, probed after the library's own tables, and the one
 // taken when no place holds pcs.csv.
@@ -79,7 +82,7 @@ bool HoldsTables(const char *dir)
     return false;
 }
 
-// Builds the path into the shared buffer.  A path that would not fit is
+// Builds the path into the calling thread's buffer.  A path that would not fit is
 // refused rather than cut: a cut path could name another, existing file.
 // The refused result is the empty path, which no open succeeds on.
 const char *BuildPath(const char *pattern, const char *dir, const char *basename)
@@ -110,8 +113,8 @@ ORVO_API const char *orvoCSVFilename(const char *basename)
     // The hook's result is handed on as it is (it never passes through the
     // shared buffer); only a null result becomes the empty path, so that
     // callers always get a text.
-    if (g_filename_hook != nullptr) {
-        const char *path = g_filename_hook(basename);
+    if (orvoCSVFilenameHook hook = g_filename_hook.load()) {
+        const char *path = hook(basename);
         return path != nullptr ? path : "";
     }
 

@@ -1,7 +1,26 @@
-// The cache of CSV tables: finding or opening a table, loading it into
-// memory with its line index, and releasing it.
+// The table pool: one snapshot per table file for the whole process,
+// shared by every thread, and each thread's own view of the tables it
+// uses (the record its last scan found, whether the file is due for a
+// check).
+//
+// A thread finds its tables in its own list without any lock.  The pool
+// itself is locked only when a thread meets a table for the first time,
+// when a file changed and is read again, and on releases that drop
+// tables; every change that takes a snapshot out of the pool moves the
+// generation on, which sends each thread back to the pool for the tables
+// it holds.  A released table is not freed: its next use checks the file
+// with one stat() and keeps the snapshot while the file is unchanged (or,
+// while the table's directory is unchanged, with one fstat() of the file
+// the snapshot keeps open, the directory's stat() shared by its tables).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "orvo.h"
@@ -13,166 +32,656 @@ namespace orvo_port {
 
 namespace {
 
-CSVTable *g_table_list = nullptr;
+// Loads land at this alignment: a read into a block that is not 32-byte
+// aligned (as the allocator's large blocks, 16 bytes into a page, are)
+// copies about ten times slower on some processors.
+constexpr std::size_t kTextAlignment = 64;
 
-// The block pool.  Small blocks are cheap to get from the allocator again
-// and are not kept; the bounds keep what stays behind a release to about
-// what one definition call loads.
-constexpr std::size_t kPoolSlots = 16;
-constexpr std::size_t kPoolMaxBytes = 4u << 20;
-constexpr std::size_t kPoolMinBlock = 4096;
+// A file changed this shortly before it was read may change again within
+// the same tick of the file system's clock, where a stat() would show
+// nothing: its snapshot is not trusted by the check after a release, but
+// read again.  Two seconds cover the coarsest file time stamps.
+constexpr std::int64_t kRacyNs = 2000000000;
 
-struct PooledBlock {
-    void *data;
-    std::size_t bytes;
-};
-PooledBlock g_pool[kPoolSlots];
-std::size_t g_pool_count = 0;
-std::size_t g_pool_bytes = 0;
-
-void ReportReadFailure(const CSVTable *table)
+std::int64_t Nanoseconds(const struct timespec &t)
 {
-    orvoCPLError(ErrClassFailure, ErrNoFileIO, "Read of file %s failed.", table->FileName);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-void ReleaseTable(CSVTable *table)
+FileIdentity IdentityOf(const struct stat &st)
 {
-    if (table->File != nullptr)
-        vesk_Close(table->File, 0);
-    orvoCSLDestroy(table->FieldNames);
-    orvoCSLDestroy(table->CurrentRecord);
-    _ORVOFree(table->FileName);
-    CSVGiveBackBlock(table->FirstFieldValues, table->FirstFieldValuesBytes);
-    CSVGiveBackBlock(table->RawText, table->RawTextBytes);
-    CSVGiveBackBlock(table->LineStarts, table->LineStartsBytes);
-    table->~CSVTable();
-    _ORVOFree(table);
+    FileIdentity id;
+    id.Regular = S_ISREG(st.st_mode);
+    id.Directory = S_ISDIR(st.st_mode);
+    id.Device = st.st_dev;
+    id.Inode = st.st_ino;
+    id.Size = st.st_size;
+    id.ModifiedNs = Nanoseconds(st.st_mtim);
+    id.ChangedNs = Nanoseconds(st.st_ctim);
+    return id;
+}
+
+std::atomic<std::uint64_t> g_snapshot_serial{0};
+// Moves on with every file read into the pool.  A snapshot's LastUse is
+// the clock when a thread last used it, so the least recently used ones
+// are those whose stamp is oldest; the stamp is written only when the
+// clock moved, so that threads using the same tables do not write to them
+// in turn.
+std::atomic<std::uint64_t> g_use_clock{1};
+
+void Stamp(TableSnapshot *snapshot)
+{
+    const std::uint64_t now = g_use_clock.load(std::memory_order_relaxed);
+    if (snapshot->LastUse.load(std::memory_order_relaxed) != now)
+        snapshot->LastUse.store(now, std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------
+// Snapshots
+
+// Table files kept open for their checks.  A host's own files come
+// first: past this many, tables are checked by their path alone.
+constexpr int kMaxKeptFiles = 32;
+std::atomic<int> g_kept_files{0};
+
+// A descriptor of the open file for the snapshot to keep, or -1 when the
+// kept files are at their limit (or none can be made).
+int KeepFile(FILE *fp)
+{
+    if (g_kept_files.fetch_add(1, std::memory_order_relaxed) >= kMaxKeptFiles) {
+        g_kept_files.fetch_sub(1, std::memory_order_relaxed);
+        return -1;
+    }
+    int fd = ::fcntl(fileno(fp), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        g_kept_files.fetch_sub(1, std::memory_order_relaxed);
+    return fd;
+}
+
+void FreeSnapshot(TableSnapshot *snapshot)
+{
+    orvoCSLDestroy(snapshot->FieldNames);
+    _ORVOFree(snapshot->FieldHashes);
+    _ORVOFree(snapshot->LineStarts);
+    _ORVOFree(snapshot->FirstFieldValues);
+    _ORVOFree(snapshot->RawBlock);
+    _ORVOFree(snapshot->FileName);
+    if (snapshot->KeptFile >= 0) {
+        ::close(snapshot->KeptFile);
+        g_kept_files.fetch_sub(1, std::memory_order_relaxed);
+    }
+    snapshot->~TableSnapshot();
+    _ORVOFree(snapshot);
+}
+
+void IndexFieldNames(TableSnapshot *snapshot)
+{
+    int count = orvoCSLCount(snapshot->FieldNames);
+    if (count == 0)
+        return;
+    snapshot->FieldHashes = static_cast<std::uint32_t *>(
+        orvoCPLMalloc(static_cast<std::size_t>(count) * sizeof(std::uint32_t)));
+    snapshot->Bytes += (count + 1) * sizeof(char *) + count * sizeof(std::uint32_t);
+    for (int i = 0; i < count; ++i) {
+        snapshot->FieldHashes[i] = CaselessHash(snapshot->FieldNames[i]);
+        snapshot->Bytes += std::strlen(snapshot->FieldNames[i]) + 1;
+    }
+}
+
+// Reads the whole of an opened file into the snapshot and indexes its
+// lines; false, leaving the snapshot without text, when the read comes
+// up short.
+bool ReadText(TableSnapshot *snapshot, FILE *fp, std::size_t size)
+{
+    if (size >= static_cast<std::size_t>(INT_MAX))
+        return false; // the line index counts in int
+    void *block = CPLMallocUnfilled(size + 1 + kTextAlignment);
+    auto text = reinterpret_cast<char *>(
+        (reinterpret_cast<std::uintptr_t>(block) + kTextAlignment - 1) & ~(kTextAlignment - 1));
+    vesk_Seek(fp, 0, 0, 0);
+    if (vesk_ReadSeq(fp, text, size, 0) != size) {
+        _ORVOFree(block);
+        return false;
+    }
+    text[size] = '\0';
+    LineIndex lines = CSVIndexLines(text, size);
+    snapshot->RawBlock = block;
+    snapshot->RawText = text;
+    snapshot->LineStarts = lines.Starts;
+    snapshot->LineCount = lines.Count;
+    snapshot->FirstFieldValues = lines.FirstFieldValues;
+    snapshot->Loaded = true;
+    const std::size_t lines_kept = static_cast<std::size_t>(lines.Count);
+    snapshot->Bytes += size + 1 + kTextAlignment + lines_kept * sizeof(char *) +
+                       (lines.FirstFieldValues != nullptr ? lines_kept * sizeof(int) : 0);
+    return true;
+}
+
+// The length of the directory part of a path ("" for a bare name, which
+// lies in ".").
+std::size_t DirectoryLength(const char *path)
+{
+    const char *slash = std::strrchr(path, '/');
+    return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + (slash == path);
+}
+
+// The identity of the directory a table path lies in.
+FileIdentity IdentifyDirectory(const char *path)
+{
+    const std::size_t length = DirectoryLength(path);
+    if (length == 0)
+        return IdentifyFile(".");
+    char stack[256];
+    char *dir = length < sizeof stack ? stack : static_cast<char *>(orvoCPLMalloc(length + 1));
+    std::memcpy(dir, path, length);
+    dir[length] = '\0';
+    FileIdentity id = IdentifyFile(dir);
+    if (dir != stack)
+        _ORVOFree(dir);
+    return id;
+}
+
+// A snapshot of what the path names now: the header and the whole text
+// of a regular file, the header alone when the text could not be read,
+// or the absence of a file.  Reports nothing.
+TableSnapshot *LoadSnapshot(const char *path)
+{
+    auto snapshot = new (orvoCPLCalloc(1, sizeof(TableSnapshot))) TableSnapshot;
+    snapshot->Serial = g_snapshot_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+    snapshot->FileName = orvoCPLStrdup(path);
+    snapshot->Bytes = sizeof(TableSnapshot) + std::strlen(path) + 1;
+    snapshot->LastUse.store(g_use_clock.fetch_add(1, std::memory_order_relaxed) + 1,
+                            std::memory_order_relaxed);
+
+    struct timespec read_at;
+    clock_gettime(CLOCK_REALTIME, &read_at);
+    const std::int64_t trusted_before = Nanoseconds(read_at) - kRacyNs;
+    const FileIdentity directory = IdentifyDirectory(path);
+    struct stat st;
+    FILE *fp = vesk_OpenRegular(path, "rb", &st);
+    if (fp == nullptr) {
+        snapshot->Identity = IdentifyFile(path);
+        struct stat entry;
+        snapshot->DirectoryAnswers = directory.Directory &&
+                                     directory.ModifiedNs < trusted_before &&
+                                     ::lstat(path, &entry) != 0 && errno == ENOENT;
+        snapshot->DirectoryIdentity = directory;
+        return snapshot;
+    }
+    snapshot->Identity = IdentityOf(st);
+    snapshot->Present = true;
+    snapshot->Racy = snapshot->Identity.ModifiedNs >= trusted_before;
+    // The header as a record read from the file, then the whole text.
+    snapshot->FieldNames = orvoCSVReadParseLine(fp);
+    IndexFieldNames(snapshot);
+    ReadText(snapshot, fp, static_cast<std::size_t>(st.st_size));
+    // The directory answers for the name when the name is the file itself
+    // (no link) and the directory did not change just before.
+    struct stat entry;
+    if (directory.Directory && directory.ModifiedNs < trusted_before &&
+        ::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) && entry.st_ino == st.st_ino &&
+        entry.st_dev == st.st_dev) {
+        snapshot->KeptFile = KeepFile(fp);
+        snapshot->DirectoryAnswers = snapshot->KeptFile >= 0;
+        snapshot->DirectoryIdentity = directory;
+    }
+    vesk_Close(fp, 0);
+    return snapshot;
+}
+
+// Whether the snapshot still tells what the path names (now: what a
+// stat() of the path, or an fstat() of the kept file, says): the same
+// regular file, or still none.
+bool StillCurrent(const TableSnapshot *snapshot, const FileIdentity &now)
+{
+    if (!snapshot->Present)
+        return !now.Regular;
+    return now.Regular && !snapshot->Racy && SameFile(now, snapshot->Identity);
+}
+
+// ---------------------------------------------------------------------
+// The pool: the snapshots kept for the process, one per path (compared
+// ignoring case), under one lock.
+
+struct Slot {
+    std::uint32_t hash;
+    TableSnapshot *snapshot; // the pool's reference
+};
+
+struct Pool {
+    std::mutex lock;
+    Slot *slots = nullptr;
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+    std::size_t bytes = 0;
+    std::size_t bound = kTablePoolBound;
+};
+
+// Never destroyed: threads still running at exit may use it.
+Pool &ThePool()
+{
+    static Pool *pool = new (orvoCPLCalloc(1, sizeof(Pool))) Pool;
+    return *pool;
+}
+
+// Moves on whenever a snapshot leaves the pool or is replaced in it.
+std::atomic<std::uint64_t> g_generation{1};
+// What the pool keeps, for readers outside the lock.
+std::atomic<std::size_t> g_pool_bytes{0};
+std::atomic<std::size_t> g_pool_tables{0};
+
+void Published(Pool &pool)
+{
+    g_pool_bytes.store(pool.bytes, std::memory_order_relaxed);
+    g_pool_tables.store(pool.count, std::memory_order_relaxed);
+}
+
+Slot *FindSlot(Pool &pool, const char *path, std::uint32_t hash)
+{
+    for (std::size_t i = 0; i < pool.count; ++i)
+        if (pool.slots[i].hash == hash && EqualIgnoringCase(pool.slots[i].snapshot->FileName, path))
+            return &pool.slots[i];
+    return nullptr;
+}
+
+// Takes the slot out of the pool; the caller moves the generation on.
+void RemoveSlot(Pool &pool, Slot *slot)
+{
+    pool.bytes -= slot->snapshot->Bytes;
+    ReleaseSnapshot(slot->snapshot);
+    *slot = pool.slots[--pool.count];
+}
+
+// Keeps the snapshot in the pool (in place of the slot's, when there is
+// one), dropping the least recently used others while the bound is
+// exceeded.  False when the snapshot alone exceeds the bound: the pool
+// does not keep it.  The caller holds the lock.
+bool Keep(Pool &pool, TableSnapshot *snapshot, std::uint32_t hash, Slot *slot)
+{
+    bool dropped = false;
+    if (slot != nullptr) {
+        RemoveSlot(pool, slot);
+        dropped = true;
+    }
+    bool kept = snapshot->Bytes <= pool.bound;
+    if (kept) {
+        while (pool.count > 0 && pool.bytes + snapshot->Bytes > pool.bound) {
+            Slot *oldest = &pool.slots[0];
+            for (std::size_t i = 1; i < pool.count; ++i)
+                if (pool.slots[i].snapshot->LastUse.load(std::memory_order_relaxed) <
+                    oldest->snapshot->LastUse.load(std::memory_order_relaxed))
+                    oldest = &pool.slots[i];
+            RemoveSlot(pool, oldest);
+            dropped = true;
+        }
+        if (pool.count == pool.capacity) {
+            pool.capacity = pool.capacity == 0 ? 16 : pool.capacity * 2;
+            pool.slots =
+                static_cast<Slot *>(orvoCPLRealloc(pool.slots, pool.capacity * sizeof(Slot)));
+        }
+        RetainSnapshot(snapshot);
+        pool.slots[pool.count++] = Slot{hash, snapshot};
+        pool.bytes += snapshot->Bytes;
+    }
+    if (dropped)
+        g_generation.fetch_add(1, std::memory_order_acq_rel);
+    Published(pool);
+    return kept;
+}
+
+// ---------------------------------------------------------------------
+// Each thread's tables.
+
+// Tables are allocated one by one, so that a table's address stays valid
+// while others come and go (a report inside a scan may reach the host's
+// handler, which may use other tables).
+struct ThreadTables {
+    ThreadTable **items = nullptr;
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+
+    // The directories of absent tables checked since the last release,
+    // each with one stat().
+    struct CheckedDirectory {
+        char *path = nullptr; // owned, reused from release to release
+        std::size_t length = 0;
+        FileIdentity identity;
+    };
+    static constexpr int kCheckedDirectories = 4;
+    CheckedDirectory checked[kCheckedDirectories];
+    int checked_count = 0;
+
+    ~ThreadTables()
+    {
+        while (count > 0)
+            Drop(count - 1);
+        _ORVOFree(items);
+        for (CheckedDirectory &dir : checked)
+            _ORVOFree(dir.path);
+    }
+
+    // The identity now of the directory the table path lies in, from one
+    // stat() per directory between two releases.
+    FileIdentity DirectoryNow(const char *path)
+    {
+        const std::size_t length = DirectoryLength(path);
+        for (int i = 0; i < checked_count; ++i)
+            if (checked[i].length == length && std::memcmp(checked[i].path, path, length) == 0)
+                return checked[i].identity;
+        const FileIdentity identity = IdentifyDirectory(path);
+        if (checked_count < kCheckedDirectories) {
+            CheckedDirectory &dir = checked[checked_count++];
+            dir.path = static_cast<char *>(orvoCPLRealloc(dir.path, length + 1));
+            std::memcpy(dir.path, path, length);
+            dir.path[length] = '\0';
+            dir.length = length;
+            dir.identity = identity;
+        }
+        return identity;
+    }
+
+    ThreadTable *Find(const char *path, std::uint32_t hash) const
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            if (items[i]->PathHash == hash && EqualIgnoringCase(items[i]->Path, path))
+                return items[i];
+        return nullptr;
+    }
+
+    // Find for the hot path: lookups come in runs on one or two tables,
+    // so the two tables used last are tried first, byte for byte; the one
+    // found by hash moves to the front.
+    ThreadTable *FindRecent(const char *path, std::uint32_t *hash)
+    {
+        for (std::size_t i = 0; i < count && i < 2; ++i) {
+            if (std::strcmp(items[i]->Path, path) == 0) {
+                *hash = items[i]->PathHash;
+                return items[i];
+            }
+        }
+        *hash = CaselessHash(path);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (items[i]->PathHash == *hash && (std::strcmp(items[i]->Path, path) == 0 ||
+                                                EqualIgnoringCase(items[i]->Path, path))) {
+                ThreadTable *found = items[i];
+                items[i] = items[1 < count ? 1 : 0];
+                if (count > 1)
+                    items[1] = items[0];
+                items[0] = found;
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    std::size_t IndexOf(const ThreadTable *table) const
+    {
+        std::size_t i = 0;
+        while (items[i] != table)
+            ++i;
+        return i;
+    }
+
+    ThreadTable *Add(const char *path, std::uint32_t hash)
+    {
+        if (count == capacity) {
+            capacity = capacity == 0 ? 16 : capacity * 2;
+            items = static_cast<ThreadTable **>(
+                orvoCPLRealloc(items, capacity * sizeof(ThreadTable *)));
+        }
+        auto table = new (orvoCPLCalloc(1, sizeof(ThreadTable))) ThreadTable;
+        table->Path = orvoCPLStrdup(path);
+        table->PathHash = hash;
+        items[count++] = table;
+        return table;
+    }
+
+    void Drop(std::size_t i)
+    {
+        ThreadTable *table = items[i];
+        items[i] = items[--count];
+        ForgetRecord(*table);
+        ReleaseSnapshot(table->Snapshot);
+        _ORVOFree(table->Path);
+        table->~ThreadTable();
+        _ORVOFree(table);
+    }
+
+    // Gives back what the thread's table holds besides its snapshot.
+    static void ForgetRecord(ThreadTable &table)
+    {
+        CSVForgetRecord(&table);
+        _ORVOFree(table.RecordBlock);
+        table.RecordBlock = nullptr;
+        table.RecordBlockBytes = 0;
+        if (table.File != nullptr) {
+            vesk_Close(table.File, 0);
+            table.File = nullptr;
+        }
+    }
+};
+
+thread_local ThreadTables t_tables;
+
+// The thread's table takes the snapshot (adding its own reference).
+void Adopt(ThreadTable *table, TableSnapshot *snapshot, bool uncached)
+{
+    if (snapshot != table->Snapshot) {
+        RetainSnapshot(snapshot);
+        ReleaseSnapshot(table->Snapshot);
+        table->Snapshot = snapshot;
+        table->CurrentLine = -1;
+    }
+    table->Uncached = uncached;
+}
+
+// Reads the file afresh into the pool (in place of what the pool holds
+// for the path) and hands the new snapshot to the thread's table.  The
+// caller holds the lock.
+void Reload(Pool &pool, ThreadTable *table, Slot *slot)
+{
+    TableSnapshot *snapshot = LoadSnapshot(table->Path);
+    bool kept = Keep(pool, snapshot, table->PathHash, slot);
+    Adopt(table, snapshot, !kept);
+    ReleaseSnapshot(snapshot);
+}
+
+// The pool's snapshot for the thread's table, reading the file when the
+// pool has none.  With check set, a snapshot is used only while it tells
+// what the file is now (now: the stat() taken for it).
+void FromPool(ThreadTable *table, const FileIdentity *now)
+{
+    Pool &pool = ThePool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    Slot *slot = FindSlot(pool, table->Path, table->PathHash);
+    if (slot != nullptr && (now == nullptr || StillCurrent(slot->snapshot, *now)))
+        Adopt(table, slot->snapshot, false);
+    else
+        Reload(pool, table, slot);
+    table->Generation = g_generation.load(std::memory_order_acquire);
+    Stamp(table->Snapshot);
 }
 
 } // namespace
 
-void *CSVTakeBlock(std::size_t size, std::size_t *bytes)
+void CSVForgetRecord(ThreadTable *table)
 {
-    // The smallest kept block that fits, unless it is more than twice the
-    // size asked for (a small table must not take the block a large one
-    // will want next).
-    std::size_t best = g_pool_count;
-    for (std::size_t i = 0; i < g_pool_count; ++i) {
-        std::size_t have = g_pool[i].bytes;
-        if (have >= size && have / 2 <= size && (best == g_pool_count || have < g_pool[best].bytes))
-            best = i;
-    }
-    if (best == g_pool_count) {
-        *bytes = size;
-        return CPLMallocUnfilled(size);
-    }
-    void *block = g_pool[best].data;
-    *bytes = g_pool[best].bytes;
-    g_pool_bytes -= g_pool[best].bytes;
-    g_pool[best] = g_pool[--g_pool_count];
-    return block;
-}
-
-void CSVGiveBackBlock(void *block, std::size_t bytes)
-{
-    if (block == nullptr)
-        return;
-    if (bytes < kPoolMinBlock || g_pool_count == kPoolSlots ||
-        bytes > kPoolMaxBytes - g_pool_bytes) {
-        _ORVOFree(block);
-        return;
-    }
-    g_pool[g_pool_count++] = {block, bytes};
-    g_pool_bytes += bytes;
-}
-
-void CSVReleaseBlockPool()
-{
-    while (g_pool_count > 0)
-        _ORVOFree(g_pool[--g_pool_count].data);
-    g_pool_bytes = 0;
-}
-
-std::size_t CSVBlockPoolBytes()
-{
-    return g_pool_bytes;
-}
-
-void CSVDeaccessAllKeepBlocks()
-{
-    // Head by head; an empty list leaves everything, the line buffer
-    // included, untouched.
-    while (g_table_list != nullptr)
-        orvoCSVDeaccess(g_table_list->FileName);
-}
-
-CSVTable *CSVCachedTable(const char *path)
-{
-    if (path == nullptr)
-        return nullptr;
-    for (CSVTable *table = g_table_list; table != nullptr; table = table->Next)
-        if (EqualIgnoringCase(table->FileName, path))
-            return table;
-    return nullptr;
-}
-
-CSVTable *CSVFindTable(const char *path)
-{
-    if (path == nullptr)
-        return nullptr;
-    if (CSVTable *cached = CSVCachedTable(path))
-        return cached;
-
-    FILE *fp = vesk_Open(path, "rb", 0);
-    if (fp == nullptr)
-        return nullptr;
-    auto table = new (orvoCPLCalloc(1, sizeof(CSVTable))) CSVTable;
-    table->File = fp;
-    table->FileName = orvoCPLStrdup(path);
-    table->Next = g_table_list;
-    g_table_list = table;
-    table->FieldNames = orvoCSVReadParseLine(fp);
-    return table;
-}
-
-void CSVLoadTable(CSVTable *table)
-{
-    if (table == nullptr || table->RawText != nullptr || table->File == nullptr)
-        return;
-
-    vesk_CompatibleFseek(table->File, 0, 2);
-    long length = vesk_Tell(table->File, 0);
-    vesk_Seek(table->File, 0, 0, 0);
-    // A length the probe cannot give (a stream that does not seek) or that
-    // does not fit the 32-bit line index is a failed read as well.
-    if (length < 0 || length >= INT_MAX) {
-        ReportReadFailure(table);
-        return;
-    }
-
-    // The read overwrites every byte of the text, so the block needs no
-    // filling first.
-    auto size = static_cast<std::size_t>(length);
-    std::size_t text_bytes = 0;
-    auto text = static_cast<char *>(CSVTakeBlock(size + 1, &text_bytes));
-    if (vesk_ReadSeq(table->File, text, size, 0) != size) {
-        CSVGiveBackBlock(text, text_bytes);
-        ReportReadFailure(table);
-        return;
-    }
-    text[size] = '\0';
-
-    LineIndex lines = CSVIndexLines(text, size);
-    table->RawText = text;
-    table->RawTextBytes = text_bytes;
-    table->LineStarts = lines.Starts;
-    table->LineStartsBytes = lines.StartsBytes;
-    table->LineCount = lines.Count;
-    table->FirstFieldValues = lines.FirstFieldValues;
-    table->FirstFieldValuesBytes = lines.FirstFieldValuesBytes;
+    if (table->RecordIsList)
+        orvoCSLDestroy(table->CurrentRecord);
+    table->CurrentRecord = nullptr;
+    table->RecordIsList = false;
     table->CurrentLine = -1;
-    vesk_Close(table->File, 0);
-    table->File = nullptr;
+}
+
+bool SameFile(const FileIdentity &a, const FileIdentity &b)
+{
+    return a.Regular == b.Regular && a.Directory == b.Directory && a.Device == b.Device &&
+           a.Inode == b.Inode && a.Size == b.Size && a.ModifiedNs == b.ModifiedNs &&
+           a.ChangedNs == b.ChangedNs;
+}
+
+FileIdentity IdentifyOpenFile(int fd)
+{
+    struct stat st;
+    // A file deleted since (no link left) is no table any more.
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0)
+        return FileIdentity{};
+    return IdentityOf(st);
+}
+
+FileIdentity IdentifyFile(const char *path)
+{
+    struct stat st;
+    if (path == nullptr || ::stat(path, &st) != 0)
+        return FileIdentity{};
+    return IdentityOf(st);
+}
+
+void RetainSnapshot(TableSnapshot *snapshot)
+{
+    if (snapshot != nullptr)
+        snapshot->Refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ReleaseSnapshot(TableSnapshot *snapshot)
+{
+    if (snapshot != nullptr && snapshot->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        FreeSnapshot(snapshot);
+}
+
+ThreadTable *CSVCachedTable(const char *path)
+{
+    if (path == nullptr)
+        return nullptr;
+    return t_tables.Find(path, CaselessHash(path));
+}
+
+ThreadTable *CSVFindTable(const char *path)
+{
+    if (path == nullptr)
+        return nullptr;
+    std::uint32_t hash = 0;
+    ThreadTable *table = t_tables.FindRecent(path, &hash);
+    if (table == nullptr) {
+        // A snapshot other threads released may be in the pool: its use
+        // here checks the file as any first use after a release does.
+        const FileIdentity now = IdentifyFile(path);
+        table = t_tables.Add(path, hash);
+        FromPool(table, &now);
+        t_tables.FindRecent(path, &hash); // to the front
+    } else if (table->CheckFile) {
+        // The first use after a release: one stat() tells whether the
+        // snapshot still holds; for an absent table, the stat() of its
+        // directory may tell (shared by the absent tables in it).
+        table->CheckFile = false;
+        const TableSnapshot *snapshot = table->Snapshot;
+        const bool unchanged_pool =
+            table->Uncached || table->Generation == g_generation.load(std::memory_order_acquire);
+        if (snapshot->DirectoryAnswers && unchanged_pool &&
+            SameFile(t_tables.DirectoryNow(table->Path), snapshot->DirectoryIdentity)) {
+            // The name still means what it meant: an absent table is still
+            // absent, a present one is still the file read, unchanged if
+            // its own status says so.
+            if (!snapshot->Present || StillCurrent(snapshot, IdentifyOpenFile(snapshot->KeptFile))) {
+                Stamp(table->Snapshot);
+                return snapshot->Present ? table : nullptr;
+            }
+        }
+        const FileIdentity now = IdentifyFile(table->Path);
+        if (!StillCurrent(table->Snapshot, now) ||
+            (!table->Uncached &&
+             table->Generation != g_generation.load(std::memory_order_acquire)))
+            FromPool(table, &now);
+        else
+            Stamp(table->Snapshot);
+    } else if (!table->Uncached &&
+               table->Generation != g_generation.load(std::memory_order_acquire)) {
+        // The pool changed: it may no longer hold this snapshot.
+        FromPool(table, nullptr);
+    }
+    return table->Snapshot->Present ? table : nullptr;
+}
+
+bool CSVLoadTable(ThreadTable *table)
+{
+    if (table == nullptr || table->Snapshot == nullptr || !table->Snapshot->Present)
+        return false;
+    if (table->Snapshot->Loaded)
+        return true;
+    {
+        Pool &pool = ThePool();
+        std::lock_guard<std::mutex> hold(pool.lock);
+        Slot *slot = FindSlot(pool, table->Path, table->PathHash);
+        if (slot != nullptr && slot->snapshot->Loaded)
+            Adopt(table, slot->snapshot, false);
+        else
+            Reload(pool, table, slot);
+        table->Generation = g_generation.load(std::memory_order_acquire);
+    }
+    if (table->Snapshot->Loaded)
+        return true;
+    // Reported outside the lock: the host's handler may use the tables.
+    orvoCPLError(ErrClassFailure, ErrNoFileIO, "Read of file %s failed.",
+                 table->Snapshot->FileName);
+    return false;
+}
+
+bool CSVTablePresent(const char *path)
+{
+    return CSVFindTable(path) != nullptr;
+}
+
+void CSVReleaseAfterCall()
+{
+    ThreadTables &tables = t_tables;
+    if (tables.count == 0)
+        return;
+    // After a change of the pool's generation, the tables whose snapshot
+    // the pool let go of are found once, under the lock; they give their
+    // memory back now, as do those too large for the pool.
+    bool stale = false;
+    const std::uint64_t generation = g_generation.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < tables.count; ++i)
+        stale = stale || tables.items[i]->Generation != generation;
+    std::unique_lock<std::mutex> hold(ThePool().lock, std::defer_lock);
+    if (stale)
+        hold.lock();
+    for (std::size_t i = tables.count; i-- > 0;) {
+        ThreadTable &table = *tables.items[i];
+        bool kept = !table.Uncached;
+        if (kept && stale) {
+            Slot *slot = FindSlot(ThePool(), table.Path, table.PathHash);
+            kept = slot != nullptr && slot->snapshot == table.Snapshot;
+            table.Generation = g_generation.load(std::memory_order_acquire);
+        }
+        if (!kept) {
+            tables.Drop(i);
+            continue;
+        }
+        ThreadTables::ForgetRecord(table);
+        table.CheckFile = true;
+    }
+    if (hold.owns_lock())
+        hold.unlock();
+    tables.checked_count = 0;
+    orvoCPLReadLine(nullptr);
+}
+
+std::size_t CSVPoolBytes()
+{
+    return g_pool_bytes.load(std::memory_order_relaxed);
+}
+
+std::size_t CSVPoolTables()
+{
+    return g_pool_tables.load(std::memory_order_relaxed);
+}
+
+void CSVSetPoolBound(std::size_t bytes)
+{
+    Pool &pool = ThePool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    pool.bound = bytes != 0 ? bytes : kTablePoolBound;
 }
 
 } // namespace orvo_port
@@ -181,24 +690,37 @@ extern "C" {
 
 ORVO_API void orvoCSVDeaccess(const char *path)
 {
-    using orvo_port::g_table_list;
-    // Releasing everything is the host saying it is done with the tables:
-    // the kept blocks go too, so that nothing stays allocated behind it.
-    if (path == nullptr) {
-        orvo_port::CSVDeaccessAllKeepBlocks();
-        orvo_port::CSVReleaseBlockPool();
-        return;
+    using namespace orvo_port;
+    bool released = false;
+    {
+        Pool &pool = ThePool();
+        std::lock_guard<std::mutex> hold(pool.lock);
+        if (path == nullptr) {
+            released = pool.count > 0;
+            while (pool.count > 0)
+                RemoveSlot(pool, &pool.slots[pool.count - 1]);
+        } else if (Slot *slot = FindSlot(pool, path, CaselessHash(path))) {
+            RemoveSlot(pool, slot);
+            released = true;
+        }
+        if (released)
+            g_generation.fetch_add(1, std::memory_order_acq_rel);
+        Published(pool);
     }
 
-    orvo_port::CSVTable **link = &g_table_list;
-    while (*link != nullptr && !orvo_port::EqualIgnoringCase((*link)->FileName, path))
-        link = &(*link)->Next;
-    if (*link == nullptr)
-        return;
-    orvo_port::CSVTable *table = *link;
-    *link = table->Next;
-    orvo_port::ReleaseTable(table);
-    orvoCPLReadLine(nullptr);
+    ThreadTables &tables = t_tables;
+    if (path == nullptr) {
+        released = released || tables.count > 0;
+        while (tables.count > 0)
+            tables.Drop(tables.count - 1);
+    } else if (ThreadTable *table = tables.Find(path, CaselessHash(path))) {
+        tables.Drop(tables.IndexOf(table));
+        released = true;
+    }
+    // A release gives the line buffer back too; a release of nothing
+    // leaves everything as it is.
+    if (released)
+        orvoCPLReadLine(nullptr);
 }
 
 } // extern "C"

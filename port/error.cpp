@@ -1,5 +1,9 @@
 // Error reporting: the last error on record, a replaceable handler, and
 // the fatal class that ends the process after its report.
+//
+// The last error is kept per thread, so that a thread reads back its own
+// report; the handler is one for the process.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +17,9 @@ namespace {
 // at 1999 bytes rather than overflowing the buffer.
 constexpr std::size_t kLastErrorMsgSize = 2000;
 
-int g_last_error_no = 0;
-char g_last_error_msg[kLastErrorMsgSize] = "";
-orvoCPLErrorHandler g_error_handler = nullptr;
+thread_local int g_last_error_no = 0;
+thread_local char g_last_error_msg[kLastErrorMsgSize] = "";
+std::atomic<orvoCPLErrorHandler> g_error_handler{nullptr};
 
 void ReportV(int eclass, int errnum, const char *fmt, va_list args)
 {
@@ -25,8 +29,8 @@ void ReportV(int eclass, int errnum, const char *fmt, va_list args)
         std::vsnprintf(g_last_error_msg, kLastErrorMsgSize, fmt, args);
     g_last_error_no = errnum;
 
-    if (g_error_handler != nullptr)
-        g_error_handler(eclass, errnum, g_last_error_msg);
+    if (orvoCPLErrorHandler handler = g_error_handler.load(std::memory_order_acquire))
+        handler(eclass, errnum, g_last_error_msg);
     else
         vesk_Fprintf(stderr, "ERROR %d: %s\n", errnum, g_last_error_msg);
 
@@ -64,7 +68,7 @@ ORVO_API const char *orvoCPLGetLastErrorMsg(void)
 
 ORVO_API void orvoCPLSetErrorHandler(orvoCPLErrorHandler handler)
 {
-    g_error_handler = handler;
+    g_error_handler.store(handler, std::memory_order_release);
 }
 
 ORVO_API void orvo_CPLAssert(const char *expr, const char *file, int line)

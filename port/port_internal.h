@@ -3,9 +3,38 @@
 #ifndef ORVO_PORT_PORT_INTERNAL_H
 #define ORVO_PORT_PORT_INTERNAL_H
 
+#include <cstddef>
 #include <cstdlib>
 
 namespace orvo_port {
+
+// Builds a string list entry by entry in time linear in the entries: the
+// array grows by doubling and the count is kept, where appending with
+// orvoCSLAddString recounts and resizes the list on every entry.  The
+// result is an ordinary list, released with orvoCSLDestroy.
+class StringListBuilder {
+public:
+    StringListBuilder() = default;
+    StringListBuilder(const StringListBuilder &) = delete;
+    StringListBuilder &operator=(const StringListBuilder &) = delete;
+    ~StringListBuilder();
+
+    // Appends a copy of the length bytes at text.
+    void Add(const char *text, std::size_t length);
+    // The list built (an empty list when nothing was added); the builder
+    // is empty afterwards.
+    char **Finish();
+
+private:
+    char **list_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t capacity_ = 0; // entries, the terminator's slot included
+};
+
+// An allocation of size bytes that is not zero-filled (orvoCPLMalloc
+// rules otherwise: null only for 0 bytes, a fatal report when memory runs
+// out); released with _ORVOFree.
+void *CPLMallocUnfilled(std::size_t size);
 
 // Current size in bytes of the shared line buffer of orvoCPLReadLine
 // (0 while it is released).

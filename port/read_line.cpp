@@ -1,5 +1,5 @@
-// Reading text lines of any length from a host file into one shared,
-// growing buffer.
+// Reading text lines of any length from a host file into one growing
+// buffer per thread.
 #include <climits>
 #include <cstring>
 
@@ -9,33 +9,38 @@
 
 namespace {
 
-char *g_buffer = nullptr;
-int g_buffer_size = 0;
+// The buffer of the calling thread; a thread that ends gives it back.
+struct LineBuffer {
+    char *data = nullptr;
+    int size = 0;
+    ~LineBuffer() { _ORVOFree(data); }
+};
+thread_local LineBuffer g_line;
 
 void ReleaseBuffer()
 {
-    _ORVOFree(g_buffer);
-    g_buffer = nullptr;
-    g_buffer_size = 0;
+    _ORVOFree(g_line.data);
+    g_line.data = nullptr;
+    g_line.size = 0;
 }
 
 // Cuts at most two line-end bytes (CR LF, LF, CR, ...) off the text.
 const char *WithoutLineEnd(int length)
 {
     for (int cut = 0; cut < 2 && length > 0; ++cut) {
-        char last = g_buffer[length - 1];
+        char last = g_line.data[length - 1];
         if (last != '\r' && last != '\n')
             break;
-        g_buffer[--length] = '\0';
+        g_line.data[--length] = '\0';
     }
-    return g_buffer;
+    return g_line.data;
 }
 
 } // namespace
 
 int orvo_port::ReadLineBufferSize()
 {
-    return g_buffer_size;
+    return g_line.size;
 }
 
 extern "C" {
@@ -49,38 +54,38 @@ ORVO_API const char *orvoCPLReadLine(FILE *fp)
 
     int read = 0;
     for (;;) {
-        if (g_buffer_size - read < 128) {
+        if (g_line.size - read < 128) {
             // Growth past INT_MAX is treated as a failed allocation.
-            if (g_buffer_size > (INT_MAX - 128) / 2) {
+            if (g_line.size > (INT_MAX - 128) / 2) {
                 ReleaseBuffer();
                 return nullptr;
             }
-            int new_size = g_buffer_size * 2 + 128;
-            void *grown = g_buffer == nullptr ? _ORVOcalloc(new_size)
-                                              : _ORVOrealloc(g_buffer, new_size);
+            int new_size = g_line.size * 2 + 128;
+            void *grown = g_line.data == nullptr ? _ORVOcalloc(new_size)
+                                              : _ORVOrealloc(g_line.data, new_size);
             if (grown == nullptr) {
                 // The old block is forgotten, as the shared buffer is reset.
-                if (g_buffer != nullptr)
-                    _ORVOFree(g_buffer);
-                g_buffer = nullptr;
-                g_buffer_size = 0;
+                if (g_line.data != nullptr)
+                    _ORVOFree(g_line.data);
+                g_line.data = nullptr;
+                g_line.size = 0;
                 return nullptr;
             }
-            g_buffer = static_cast<char *>(grown);
-            g_buffer_size = new_size;
+            g_line.data = static_cast<char *>(grown);
+            g_line.size = new_size;
         }
 
-        if (vesk_Fgets(g_buffer + read, g_buffer_size - read, fp, 0) == nullptr) {
+        if (vesk_Fgets(g_line.data + read, g_line.size - read, fp, 0) == nullptr) {
             if (read == 0) {
                 ReleaseBuffer();
                 return nullptr;
             }
-            g_buffer[read] = '\0';
+            g_line.data[read] = '\0';
             return WithoutLineEnd(read);
         }
 
-        read = static_cast<int>(std::strlen(g_buffer));
-        if (read == g_buffer_size - 1 && g_buffer[read - 1] != '\r' && g_buffer[read - 1] != '\n')
+        read = static_cast<int>(std::strlen(g_line.data));
+        if (read == g_line.size - 1 && g_line.data[read - 1] != '\r' && g_line.data[read - 1] != '\n')
             continue;
         return WithoutLineEnd(read);
     }

@@ -1,11 +1,50 @@
 // String lists: null-terminated arrays of separately allocated strings.
 #include <cstddef>
+#include <cstring>
 
 #include "orvo.h"
+#include "port/port_internal.h"
 
 namespace {
 const char kEmptyText[] = "";
 } // namespace
+
+namespace orvo_port {
+
+StringListBuilder::~StringListBuilder()
+{
+    if (list_ != nullptr) {
+        list_[count_] = nullptr;
+        orvoCSLDestroy(list_);
+    }
+}
+
+void StringListBuilder::Add(const char *text, std::size_t length)
+{
+    if (count_ + 1 >= capacity_) {
+        capacity_ = capacity_ == 0 ? 8 : capacity_ * 2;
+        list_ = static_cast<char **>(orvoCPLRealloc(list_, capacity_ * sizeof(char *)));
+    }
+    auto copy = static_cast<char *>(orvoCPLMalloc(length + 1));
+    if (length != 0)
+        std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    list_[count_++] = copy;
+}
+
+char **StringListBuilder::Finish()
+{
+    char **list = list_;
+    if (list == nullptr)
+        list = static_cast<char **>(orvoCPLCalloc(1, sizeof(char *)));
+    else
+        list[count_] = nullptr;
+    list_ = nullptr;
+    count_ = capacity_ = 0;
+    return list;
+}
+
+} // namespace orvo_port
 
 extern "C" {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "orvo.h"
+#include "port/port_internal.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ extern "C" {
 ORVO_API char **orvoCSLTokenizeStringComplex(const char *text, const char *delimiters,
                                              int honour_quotes, int allow_empty)
 {
-    char **list = nullptr;
+    // Tokens are collected in time linear in their number, however many
+    // there are.
+    orvo_port::StringListBuilder list;
     std::size_t size = 10;
     auto token = static_cast<char *>(orvoCPLCalloc(size, 1));
 
@@ -45,14 +48,12 @@ ORVO_API char **orvoCSLTokenizeStringComplex(const char *text, const char *delim
         }
         token[length] = '\0';
         if (length > 0 || allow_empty)
-            list = orvoCSLAddString(list, token);
+            list.Add(token, length);
     }
     _ORVOFree(token);
 
     // No token at all still gives a list: the empty one.
-    if (list == nullptr)
-        list = static_cast<char **>(orvoCPLCalloc(1, sizeof(char *)));
-    return list;
+    return list.Finish();
 }
 
 ORVO_API char **orvoCSLTokenizeString(const char *text)

@@ -7,8 +7,14 @@
 #include <cstddef>
 #include <cstdio>
 
-// Opens a file (mode "rt", "rb" or "r"); null when it cannot be opened.
+struct stat;
+
+// Opens a file for reading (mode "rt", "rb" or "r"); null when it cannot
+// be opened.  Only regular files open, and the open never waits: a FIFO,
+// a device or a directory at the path counts as no file.
 FILE *vesk_Open(const char *path, const char *mode, int reserved);
+// vesk_Open that also gives the opened file's status.
+FILE *vesk_OpenRegular(const char *path, const char *mode, struct stat *status);
 void vesk_Close(FILE *fp, int reserved);
 // At most size-1 bytes, stops after a newline and keeps it, NUL-terminates;
 // null at end of file or on error.

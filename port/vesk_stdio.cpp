@@ -1,6 +1,11 @@
 // The host file and text-formatting layer, on C stdio.
 #include "port/vesk.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <clocale>
 #include <climits>
 #include <cstdarg>
@@ -10,19 +15,42 @@
 #include "port/vesk_seam.h"
 
 namespace {
-orvo_port::ReadSeqOverride g_read_seq_override = nullptr;
+// Set only by tests; atomic so that setting it races with no reader.
+std::atomic<orvo_port::ReadSeqOverride> g_read_seq_override{nullptr};
 } // namespace
 
 void orvo_port::SetReadSeqOverride(ReadSeqOverride fn)
 {
-    g_read_seq_override = fn;
+    g_read_seq_override.store(fn);
+}
+
+FILE *vesk_OpenRegular(const char *path, const char *mode, struct stat *status)
+{
+    if (path == nullptr || mode == nullptr || mode[0] != 'r')
+        return nullptr;
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the
+    // flag changes nothing for the reads of a regular file.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE *fp = ::fdopen(fd, "r");
+    if (fp == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (status != nullptr)
+        *status = st;
+    return fp;
 }
 
 FILE *vesk_Open(const char *path, const char *mode, int /*reserved*/)
 {
-    if (path == nullptr || mode == nullptr)
-        return nullptr;
-    return std::fopen(path, mode);
+    return vesk_OpenRegular(path, mode, nullptr);
 }
 
 void vesk_Close(FILE *fp, int /*reserved*/)
@@ -59,8 +87,8 @@ std::size_t vesk_ReadSeq(FILE *fp, void *buf, std::size_t count, int /*reserved*
 {
     if (fp == nullptr || (buf == nullptr && count != 0))
         return 0;
-    if (g_read_seq_override != nullptr)
-        return g_read_seq_override(fp, buf, count);
+    if (orvo_port::ReadSeqOverride read = g_read_seq_override.load())
+        return read(fp, buf, count);
     return std::fread(buf, 1, count, fp);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, then builds and runs the whole test suite twice: a normal build
-# and a build with AddressSanitizer and UndefinedBehaviorSanitizer.  Ends
+# and a build with AddressSanitizer and UndefinedBehaviorSanitizer; then
+# the thread stress program once more, built under ThreadSanitizer.  Ends
 # with one line that says whether everything passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,19 @@ run_suite() {
 run_suite "normal build" build
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "sanitizer build (ASan + UBSan)" build-sanitize -DORVO_SANITIZE=ON -DORVO_BUILD_BENCH=OFF
+
+echo "== ThreadSanitizer build of the thread stress program =="
+tsan=-fsanitize=thread
+if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_BUILD_BENCH=OFF \
+     -DORVO_BUILD_TOOLS=OFF -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" \
+     -DCMAKE_EXE_LINKER_FLAGS="$tsan" -DCMAKE_SHARED_LINKER_FLAGS="$tsan" &&
+   cmake --build build-tsan -j "$jobs" --target thread_stress &&
+   ctest --test-dir build-tsan --output-on-failure -R '^thread_stress$'; then
+  results+=("thread stress under TSan: passed")
+else
+  results+=("thread stress under TSan: FAILED")
+  status=1
+fi
 
 summary=$(IFS=';'; echo "${results[*]}" | sed 's/;/; /g')
 if [ $status -eq 0 ]; then

@@ -16,12 +16,14 @@
 #include "port/port_internal.h"
 #include "port/vesk.h"
 #include "port/vesk_seam.h"
+#include "support/csv_snapshot.h"
 #include "support/tiff_fixture.h"
 
 namespace {
 
 using orvo_port::CSVCachedTable;
-using orvo_port::CSVTable;
+using orvo_port::TableSnapshot;
+using orvo_test::Snapshot;
 
 std::vector<std::string> ToVector(char **list)
 {
@@ -98,16 +100,31 @@ TEST(CsvSyntax, SplittingRecords)
         {"\"never closed,", {"never closed,", ""}}, // unbalanced: no overrun
         {"\"", {""}},
     };
+    // Both splitters: into a list of its own, and into one reused block
+    // (grown from too small, then reused for a shorter record).
+    void *block = nullptr;
+    std::size_t bytes = 0;
     for (const Case &c : cases) {
         char **list = orvo_port::CSVSplitFields(c.text);
         ASSERT_NE(list, nullptr) << c.text;
         EXPECT_EQ(ToVector(list), c.fields) << c.text;
         orvoCSLDestroy(list);
+        EXPECT_EQ(ToVector(orvo_port::CSVSplitRecordInto(c.text, &block, &bytes)), c.fields)
+            << c.text;
     }
+    _ORVOFree(block);
     std::string longfield(5000, 'w');
-    char **list = orvo_port::CSVSplitFields(("\"" + longfield + "\",1").c_str());
+    const std::string quoted = "\"" + longfield + "\",1";
+    char **list = orvo_port::CSVSplitFields(quoted.c_str());
     EXPECT_EQ(ToVector(list), (std::vector<std::string>{longfield, "1"}));
     orvoCSLDestroy(list);
+    block = nullptr;
+    bytes = 0;
+    EXPECT_EQ(ToVector(orvo_port::CSVSplitRecordInto(quoted.c_str(), &block, &bytes)),
+              (std::vector<std::string>{longfield, "1"}));
+    EXPECT_EQ(ToVector(orvo_port::CSVSplitRecordInto("a,b", &block, &bytes)),
+              (std::vector<std::string>{"a", "b"}));
+    _ORVOFree(block);
 }
 
 // Loading indexes all lines in one sweep; it must find exactly the lines
@@ -116,8 +133,8 @@ TEST(CsvSyntax, SplittingRecords)
 TEST(CsvSyntax, LineIndexAgreesWithLineByLineWalk)
 {
     using orvo_port::LineScanner;
-    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable, LineScanner::Sse2,
-                                     LineScanner::Avx2, LineScanner::Avx512};
+    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable,
+                                     LineScanner::Avx2};
     const char alphabet[] = {'a', '1', ',', ' ', '"', '"', '\\', '\r', '\n', '\n', '\0'};
     std::mt19937 random(20240611);
     for (int round = 0; round < 3000; ++round) {
@@ -193,13 +210,14 @@ TEST_F(CsvTable, LoadsOnceAndAnswersByName)
     EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "name"), 1);
     EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "fac,tor"), 2);
     EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "missing"), -1);
-    CSVTable *table = CSVCachedTable(path.c_str());
+    const TableSnapshot *table = Snapshot(path);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->RawText, nullptr); // header only until the first scan
+    EXPECT_NE(table->RawText, nullptr); // the whole file is read on first use
 
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "9002", CSVMatchInteger, "FAC,TOR"),
                  "0.3048");
-    EXPECT_EQ(table->File, nullptr);
+    EXPECT_EQ(Snapshot(path), table); // read once
+    EXPECT_EQ(CSVCachedTable(path.c_str())->File, nullptr);
     EXPECT_EQ(table->LineCount, 3); // empty lines are skipped
     EXPECT_NE(table->FirstFieldValues, nullptr);
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "NAME", "us \"SURVEY\" foot", CSVMatchCaseless,
@@ -235,18 +253,21 @@ TEST_F(CsvTable, AbsentThingsGiveEmptyNullOrMinusOne)
     EXPECT_EQ(orvoCSVScanFile(nullptr, 0, "1", CSVMatchInteger), nullptr);
     EXPECT_EQ(orvoCSVScanFileByName(path.c_str(), "nope", "1", CSVMatchInteger), nullptr);
     EXPECT_EQ(orvoCSVGetFileFieldId(nowhere.c_str(), "code"), -1);
-    EXPECT_EQ(CSVCachedTable(nowhere.c_str()), nullptr); // nothing recorded
-    EXPECT_EQ(g_report.calls, 0);                          // and nothing reported
+    // The absence is remembered (and checked again after a release), and
+    // nothing is reported.
+    ASSERT_NE(Snapshot(nowhere), nullptr);
+    EXPECT_FALSE(Snapshot(nowhere)->Present);
+    EXPECT_EQ(g_report.calls, 0);
 }
 
 TEST_F(CsvTable, SecondFieldOfTheSameRecordIsServedFromTheCache)
 {
     std::string path = Write("pm.csv", "code,name,lon\n8901,Greenwich,0\n8903,Paris,2.33\n");
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "8903", CSVMatchInteger, "name"), "Paris");
-    CSVTable *table = CSVCachedTable(path.c_str());
+    orvo_port::ThreadTable *table = CSVCachedTable(path.c_str());
     ASSERT_NE(table, nullptr);
     // Spoil the loaded line: a new scan would now read another value.
-    char *line = table->LineStarts[table->CurrentLine];
+    char *line = table->Snapshot->LineStarts[table->CurrentLine];
     std::memset(line + std::strlen(line) - 4, '9', 4);
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "8903", CSVMatchInteger, "lon"), "2.33");
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "8901", CSVMatchInteger, "name"),
@@ -282,7 +303,7 @@ TEST_F(CsvTable, BinarySearchOnlyOnANeverDecreasingFirstColumn)
     for (const char *absent : {"9", "11", "3011", "-5", "x"})
         EXPECT_EQ(orvoCSVScanFile(ascending.c_str(), 0, absent, CSVMatchInteger), nullptr)
             << absent;
-    EXPECT_NE(CSVCachedTable(ascending.c_str())->FirstFieldValues, nullptr);
+    EXPECT_NE(Snapshot(ascending)->FirstFieldValues, nullptr);
 
     // Equal neighbours still count as ascending; the halving meets the
     // middle line first, where a line-by-line scan would meet the first.
@@ -299,12 +320,12 @@ TEST_F(CsvTable, BinarySearchOnlyOnANeverDecreasingFirstColumn)
     EXPECT_STREQ(orvoCSVGetField(quoted.c_str(), "code", "20", CSVMatchInteger, "v"), "b");
     EXPECT_STREQ(orvoCSVGetField(quoted.c_str(), "code", "30", CSVMatchInteger, "v"), "c");
     EXPECT_EQ(orvoCSVScanFile(quoted.c_str(), 0, "0", CSVMatchInteger), nullptr);
-    EXPECT_NE(CSVCachedTable(quoted.c_str())->FirstFieldValues, nullptr);
+    EXPECT_NE(Snapshot(quoted)->FirstFieldValues, nullptr);
 
     // 1, 3, 2: no index, yet the line of 2 is found by scanning.
     std::string unordered = Write("unord.csv", "code,v\n1,a\n3,b\n2,c\n");
     EXPECT_STREQ(orvoCSVGetField(unordered.c_str(), "code", "2", CSVMatchInteger, "v"), "c");
-    EXPECT_EQ(CSVCachedTable(unordered.c_str())->FirstFieldValues, nullptr);
+    EXPECT_EQ(Snapshot(unordered)->FirstFieldValues, nullptr);
 }
 
 TEST_F(CsvTable, QuotedLineBreaksKeptWhenLoadedDroppedInFileMode)
@@ -314,7 +335,7 @@ TEST_F(CsvTable, QuotedLineBreaksKeptWhenLoadedDroppedInFileMode)
     EXPECT_STREQ(orvoCSVGetField(loaded.c_str(), "code", "1", CSVMatchInteger, "name"),
                  "two\nlines");
     EXPECT_STREQ(orvoCSVGetField(loaded.c_str(), "code", "2", CSVMatchInteger, "x"), "y");
-    EXPECT_EQ(CSVCachedTable(loaded.c_str())->LineCount, 2);
+    EXPECT_EQ(Snapshot(loaded)->LineCount, 2);
 
     FILE *fp = vesk_Open(loaded.c_str(), "rb", 0);
     EXPECT_EQ(orvoCSVGetFieldId(fp, "NAME"), 1);
@@ -341,8 +362,8 @@ TEST_F(CsvTable, ShortReadReportsAndFallsBackToFileMode)
     EXPECT_EQ(g_report.eclass, ErrClassFailure);
     EXPECT_EQ(g_report.errnum, ErrNoFileIO);
     EXPECT_EQ(g_report.msg, "Read of file " + path + " failed.");
-    CSVTable *table = CSVCachedTable(path.c_str());
-    EXPECT_EQ(table->RawText, nullptr);
+    orvo_port::ThreadTable *table = CSVCachedTable(path.c_str());
+    EXPECT_EQ(table->Snapshot->RawText, nullptr);
     EXPECT_NE(table->File, nullptr);
     // File mode joins the quoted line break away.
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "1", CSVMatchInteger, "name"), "ab");
@@ -350,7 +371,8 @@ TEST_F(CsvTable, ShortReadReportsAndFallsBackToFileMode)
 
     orvo_port::SetReadSeqOverride(nullptr);
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "2", CSVMatchInteger, "name"), "two");
-    EXPECT_NE(table->RawText, nullptr);
+    EXPECT_EQ(CSVCachedTable(path.c_str()), table);
+    EXPECT_NE(table->Snapshot->RawText, nullptr);
     EXPECT_EQ(table->File, nullptr);
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "1", CSVMatchInteger, "name"), "a\nb");
     EXPECT_EQ(g_report.calls, 2);
@@ -387,7 +409,7 @@ TEST_F(CsvTable, MalformedFilesAreReadWithinTheirText)
         const char *field = orvoCSVGetField(path.c_str(), "a", c.key, CSVMatchInteger, "b");
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(std::string(field), c.want);
-        CSVTable *table = CSVCachedTable(path.c_str());
+        const TableSnapshot *table = Snapshot(path);
         if (table != nullptr && table->RawText != nullptr) {
             EXPECT_EQ(table->LineCount, c.lines);
         }
@@ -571,8 +593,8 @@ TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
     struct RestoreScanner {
         ~RestoreScanner() { orvo_port::CSVForceLineScanner(LineScanner::Best); }
     } restore;
-    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable, LineScanner::Sse2,
-                                     LineScanner::Avx2, LineScanner::Avx512};
+    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable,
+                                     LineScanner::Avx2};
     std::mt19937 random(77031);
     const std::string path = dir_.file("keys.csv");
     for (LineScanner scanner : kScanners) {
@@ -623,46 +645,12 @@ TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
                 ASSERT_STREQ(record[1], ("r" + std::to_string(want)).c_str())
                     << "key " << key_text;
             }
-            CSVTable *loaded = CSVCachedTable(path.c_str());
+            const TableSnapshot *loaded = Snapshot(path);
             ASSERT_NE(loaded, nullptr);
             EXPECT_EQ(loaded->LineCount, static_cast<int>(rows));
             EXPECT_EQ(loaded->FirstFieldValues != nullptr, ascending);
-            // Released by path, so the kept blocks (stale bytes and all)
-            // serve the next table.
             orvoCSVDeaccess(path.c_str());
         }
     }
 }
 
-// The host's release leaves no load block behind; the definition calls'
-// own release at their end keeps them for the next call.
-TEST_F(CsvTable, HostReleaseFreesTheKeptBlocks)
-{
-    std::string rows = "code,name\n";
-    for (int code = 1000; code < 4000; ++code)
-        rows += std::to_string(code) + ",name of " + std::to_string(code) + "\n";
-    const std::string path = Write("big.csv", rows);
-    auto load = [&] {
-        ASSERT_STREQ(orvoCSVGetField(path.c_str(), "code", "2500", CSVMatchInteger, "name"),
-                     "name of 2500");
-    };
-
-    load();
-    orvo_port::CSVDeaccessAllKeepBlocks();
-    EXPECT_EQ(CSVCachedTable(path.c_str()), nullptr);
-    EXPECT_EQ(orvo_port::ReadLineBufferSize(), 0);
-    EXPECT_GT(orvo_port::CSVBlockPoolBytes(), 0u);
-    ORVODeaccessCSV();
-    EXPECT_EQ(orvo_port::CSVBlockPoolBytes(), 0u);
-
-    load();
-    orvoCSVDeaccess(path.c_str()); // one table released: the blocks stay
-    EXPECT_GT(orvo_port::CSVBlockPoolBytes(), 0u);
-    orvoCSVDeaccess(nullptr); // on an empty cache, still frees the blocks
-    EXPECT_EQ(orvo_port::CSVBlockPoolBytes(), 0u);
-
-    load();
-    orvoCSVDeaccess(nullptr);
-    EXPECT_EQ(CSVCachedTable(path.c_str()), nullptr);
-    EXPECT_EQ(orvo_port::CSVBlockPoolBytes(), 0u);
-}
