@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include "keydir/keydir_internal.h"
+#include "port/thread_exit.h"
 
 namespace orvo_keydir {
 namespace {
@@ -20,13 +21,15 @@ constexpr int kKeptBlocks = 4;
 struct KeptBlocks {
     int *blocks[kKeptBlocks] = {};
     int count = 0;
-    ~KeptBlocks()
-    {
-        while (count > 0)
-            ::munmap(blocks[--count], kIndexBytes);
-    }
 };
 thread_local KeptBlocks t_kept;
+
+void UnmapKeptBlocks()
+{
+    while (t_kept.count > 0)
+        ::munmap(t_kept.blocks[--t_kept.count], kIndexBytes);
+}
+const bool kBlocksGivenBackAtThreadEnd = orvo_port::OnThreadExit(UnmapKeptBlocks);
 
 } // namespace
 
@@ -54,6 +57,7 @@ void FreeKeyIndex(ORVO *gt)
     for (int i = 1; gt->Keys != nullptr && i <= gt->NumKeys; ++i)
         if (IsValidKeyId(gt->Keys[i].KeyId))
             index[gt->Keys[i].KeyId] = 0;
+    orvo_port::WatchThreadExit();
     kept.blocks[kept.count++] = index;
 }
 

@@ -685,7 +685,7 @@ extern "C" ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt)
     } catch (...) {  // out of memory
         result = nullptr;
     }
-    // As after every definition: the tables go, the load blocks stay.
-    orvo_port::CSVDeaccessAllKeepBlocks();
+    // As after every definition: the tables are released to the pool.
+    orvo_port::CSVReleaseAfterCall();
     return result;
 }

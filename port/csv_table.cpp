@@ -24,6 +24,7 @@
 #include <new>
 
 #include "orvo.h"
+#include "port/thread_exit.h"
 #include "port/csv_internal.h"
 #include "port/port_internal.h"
 #include "port/vesk.h"
@@ -351,13 +352,19 @@ struct ThreadTables {
     CheckedDirectory checked[kCheckedDirectories];
     int checked_count = 0;
 
-    ~ThreadTables()
+    // Everything the thread holds, given back when it ends.
+    void Clear()
     {
         while (count > 0)
             Drop(count - 1);
         _ORVOFree(items);
-        for (CheckedDirectory &dir : checked)
+        items = nullptr;
+        capacity = 0;
+        for (CheckedDirectory &dir : checked) {
             _ORVOFree(dir.path);
+            dir = CheckedDirectory();
+        }
+        checked_count = 0;
     }
 
     // The identity now of the directory the table path lies in, from one
@@ -424,6 +431,7 @@ struct ThreadTables {
 
     ThreadTable *Add(const char *path, std::uint32_t hash)
     {
+        WatchThreadExit();
         if (count == capacity) {
             capacity = capacity == 0 ? 16 : capacity * 2;
             items = static_cast<ThreadTable **>(
@@ -462,6 +470,7 @@ struct ThreadTables {
 };
 
 thread_local ThreadTables t_tables;
+const bool kTablesGivenBackAtThreadEnd = OnThreadExit([] { t_tables.Clear(); });
 
 // The thread's table takes the snapshot (adding its own reference).
 void Adopt(ThreadTable *table, TableSnapshot *snapshot, bool uncached)

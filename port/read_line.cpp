@@ -5,6 +5,7 @@
 
 #include "orvo.h"
 #include "port/port_internal.h"
+#include "port/thread_exit.h"
 #include "port/vesk.h"
 
 namespace {
@@ -13,7 +14,6 @@ namespace {
 struct LineBuffer {
     char *data = nullptr;
     int size = 0;
-    ~LineBuffer() { _ORVOFree(data); }
 };
 thread_local LineBuffer g_line;
 
@@ -23,6 +23,7 @@ void ReleaseBuffer()
     g_line.data = nullptr;
     g_line.size = 0;
 }
+const bool kBufferGivenBackAtThreadEnd = orvo_port::OnThreadExit(ReleaseBuffer);
 
 // Cuts at most two line-end bytes (CR LF, LF, CR, ...) off the text.
 const char *WithoutLineEnd(int length)
@@ -61,6 +62,7 @@ ORVO_API const char *orvoCPLReadLine(FILE *fp)
                 return nullptr;
             }
             int new_size = g_line.size * 2 + 128;
+            orvo_port::WatchThreadExit();
             void *grown = g_line.data == nullptr ? _ORVOcalloc(new_size)
                                               : _ORVOrealloc(g_line.data, new_size);
             if (grown == nullptr) {
