@@ -126,11 +126,11 @@ BENCHMARK(BM_ColdLoadAndLookup);
 // time, portable; 2: 32 bytes at a time).
 void BM_ColdLoadAndLookupScanner(benchmark::State &state)
 {
-    const auto scanner = static_cast<orvo_port::LineScanner>(state.range(0));
-    if (!orvo_port::CSVForceLineScanner(scanner))
+    const auto scanner = static_cast<orvo::port::LineScanner>(state.range(0));
+    if (!orvo::port::CSVForceLineScanner(scanner))
         return state.SkipWithError("scanner not available");
     ColdLoadAndLookup(state);
-    orvo_port::CSVForceLineScanner(orvo_port::LineScanner::Best);
+    orvo::port::CSVForceLineScanner(orvo::port::LineScanner::Best);
 }
 BENCHMARK(BM_ColdLoadAndLookupScanner)->DenseRange(1, 2);
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <system_error>
 
-namespace epsgcsv {
+namespace orvo::tools::epsgcsv {
 
 std::string format_double(double value) {
     // Fixed notation keeps packed sexagesimal angles (unit 9110) readable
@@ -41,4 +41,4 @@ void append_record(std::string &out, const std::vector<std::optional<std::string
     out.push_back('\n');
 }
 
-} // namespace epsgcsv
+} // namespace orvo::tools::epsgcsv

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace epsgcsv {
+namespace orvo::tools::epsgcsv {
 
 // The shortest plain decimal text (no exponent) that reads back to the same
 // double; whole numbers carry no fraction ("500000", "0.3048").
@@ -21,6 +21,6 @@ void append_field(std::string &out, std::string_view field);
 // field is written empty.
 void append_record(std::string &out, const std::vector<std::optional<std::string>> &fields);
 
-} // namespace epsgcsv
+} // namespace orvo::tools::epsgcsv
 
 #endif

@@ -7,7 +7,7 @@
 
 #include "csv_text.h"
 
-namespace epsgcsv {
+namespace orvo::tools::epsgcsv {
 
 namespace {
 
@@ -186,4 +186,4 @@ std::vector<CsvTable> make_epsg_tables(SqliteDb &db) {
     return tables;
 }
 
-} // namespace epsgcsv
+} // namespace orvo::tools::epsgcsv

@@ -7,7 +7,7 @@
 
 #include "sqlite_db.h"
 
-namespace epsgcsv {
+namespace orvo::tools::epsgcsv {
 
 struct CsvTable {
     std::string file_name;  // "pcs.csv", ...
@@ -28,6 +28,6 @@ EpsgVersion read_epsg_version(SqliteDb &db);
 // or holds no EPSG entry at all.
 std::vector<CsvTable> make_epsg_tables(SqliteDb &db);
 
-} // namespace epsgcsv
+} // namespace orvo::tools::epsgcsv
 
 #endif

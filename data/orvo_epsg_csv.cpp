@@ -11,6 +11,7 @@
 #include "output_dir.h"
 #include "sqlite_db.h"
 
+namespace orvo::tools {
 namespace {
 
 constexpr const char *kDefaultDatabase = "/usr/share/proj/proj.db";
@@ -106,6 +107,9 @@ int run(const Options &options) {
 }
 
 } // namespace
+} // namespace orvo::tools
+
+using namespace orvo::tools;
 
 int main(int argc, char **argv) {
     Options options;

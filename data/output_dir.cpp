@@ -11,7 +11,7 @@
 #include <memory>
 #include <system_error>
 
-namespace epsgcsv {
+namespace orvo::tools::epsgcsv {
 
 namespace {
 
@@ -105,4 +105,4 @@ void publish_files(const std::string &directory, const std::vector<OutputFile> &
     }
 }
 
-} // namespace epsgcsv
+} // namespace orvo::tools::epsgcsv

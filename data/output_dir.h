@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace epsgcsv {
+namespace orvo::tools::epsgcsv {
 
 class OutputError : public std::runtime_error {
 public:
@@ -25,6 +25,6 @@ struct OutputFile {
 // temporary directory is removed.  Throws OutputError.
 void publish_files(const std::string &directory, const std::vector<OutputFile> &files);
 
-} // namespace epsgcsv
+} // namespace orvo::tools::epsgcsv
 
 #endif

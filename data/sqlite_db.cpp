@@ -8,7 +8,7 @@
 
 #include "csv_text.h"
 
-namespace epsgcsv {
+namespace orvo::tools::epsgcsv {
 
 namespace {
 
@@ -89,4 +89,4 @@ void SqliteDb::execute(const char *sql) {
         fail("cannot read the database", nullptr);
 }
 
-} // namespace epsgcsv
+} // namespace orvo::tools::epsgcsv

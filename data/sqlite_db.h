@@ -11,7 +11,7 @@
 
 struct sqlite3;
 
-namespace epsgcsv {
+namespace orvo::tools::epsgcsv {
 
 // Any failure to open or read the database; what() is a full sentence
 // fit for the user.
@@ -51,6 +51,6 @@ private:
     sqlite3 *db_ = nullptr;
 };
 
-} // namespace epsgcsv
+} // namespace orvo::tools::epsgcsv
 
 #endif

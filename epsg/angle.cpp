@@ -8,6 +8,7 @@
 #include "orvo.h"
 #include "port/vesk.h"
 
+namespace orvo::epsg {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -49,7 +50,7 @@ double PackedSexagesimalToDD(const char *text) {
     if (point != nullptr && point[1] != '\0') {
         const char minutes[3] = {point[1], IsDigit(point[2]) ? point[2] : '0',
                                  '\0'};
-        degrees += orvo::CodeFromText(minutes) / 60.0;
+        degrees += orvo::epsg::CodeFromText(minutes) / 60.0;
 
         if (point[2] != '\0' && point[3] != '\0') {
             // Third digit, then the fourth, a point and the fraction of a
@@ -64,7 +65,7 @@ double PackedSexagesimalToDD(const char *text) {
             } else {
                 seconds[1] = '0';
             }
-            degrees += orvo::ValueFromText(seconds) / 3600.0;
+            degrees += orvo::epsg::ValueFromText(seconds) / 3600.0;
         }
     }
 
@@ -72,19 +73,22 @@ double PackedSexagesimalToDD(const char *text) {
 }
 
 }  // namespace
+} // namespace orvo::epsg
+
+using namespace orvo::epsg;
 
 extern "C" {
 
 ORVO_API double ORVOAngleStringToDD(const char *text, int uom_angle) {
     if (text == nullptr) text = "";
     switch (uom_angle) {
-    case 9101: return orvo::ValueFromText(text) / kPi * 180.0;
-    case 9103: return orvo::ValueFromText(text) / 60.0;
-    case 9104: return orvo::ValueFromText(text) / 3600.0;
+    case 9101: return orvo::epsg::ValueFromText(text) / kPi * 180.0;
+    case 9103: return orvo::epsg::ValueFromText(text) / 60.0;
+    case 9104: return orvo::epsg::ValueFromText(text) / 3600.0;
     case 9105:
-    case 9106: return orvo::ValueFromText(text) / 200.0 * 180.0;
+    case 9106: return orvo::epsg::ValueFromText(text) / 200.0 * 180.0;
     case 9110: return PackedSexagesimalToDD(text);
-    default: return orvo::ValueFromText(text);
+    default: return orvo::epsg::ValueFromText(text);
     }
 }
 
@@ -95,7 +99,7 @@ ORVO_API double ORVOAngleToDD(double value, int uom_angle) {
         if (!std::isfinite(value)) return value;
         // Wide enough for "%12.7f" of any double, so nothing is cut.
         char text[512];
-        vesk_Sprintf(text, sizeof text, "%12.7f", value);
+        orvo::port::vesk_Sprintf(text, sizeof text, "%12.7f", value);
         // A locale with a decimal comma must not turn minutes and seconds
         // into garbage: the packed form is always read with a point.
         if (std::strchr(text, '.') == nullptr) {

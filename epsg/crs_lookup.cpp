@@ -3,14 +3,15 @@
 #include "epsg/number_text.h"
 #include "orvo.h"
 
+namespace orvo::epsg {
 namespace {
 
 constexpr const char *kCodeField = "COORD_REF_SYS_CODE";
 
 // A code field of a row; empty or non-positive means "none".
 short CodeOrUserDefined(const char *text) {
-    const int code = orvo::CodeFromText(text);
-    return code >= 1 ? orvo::ShortCode(code) : KvUserDefined;
+    const int code = orvo::epsg::CodeFromText(text);
+    return code >= 1 ? orvo::epsg::ShortCode(code) : KvUserDefined;
 }
 
 struct BuiltinGCS {
@@ -27,12 +28,15 @@ constexpr BuiltinGCS kBuiltinGCS[] = {
 };
 
 }  // namespace
+} // namespace orvo::epsg
+
+using namespace orvo::epsg;
 
 extern "C" {
 
 ORVO_API int ORVOGetPCSInfo(int code, char **name, short *projection,
                             short *uom_length, short *gcs) {
-    const orvo::CodeText key(code);
+    const orvo::epsg::CodeText key(code);
 
     const char *path = orvoCSVFilename("pcs.override.csv");
     char **record = orvoCSVScanFileByName(path, kCodeField, key.c_str(),
@@ -60,7 +64,7 @@ ORVO_API int ORVOGetPCSInfo(int code, char **name, short *projection,
 
 ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm,
                             short *uom_angle) {
-    const orvo::CodeText key(code);
+    const orvo::epsg::CodeText key(code);
     const char *path = nullptr;
     auto field = [&](const char *field_name) {
         return orvoCSVGetField(path, kCodeField, key.c_str(), CSVMatchInteger,
@@ -69,10 +73,10 @@ ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm,
 
     // An override row without a datum does not hide the EPSG row.
     path = orvoCSVFilename("gcs.override.csv");
-    int datum_code = orvo::CodeFromText(field("DATUM_CODE"));
+    int datum_code = orvo::epsg::CodeFromText(field("DATUM_CODE"));
     if (datum_code < 1) {
         path = orvoCSVFilename("gcs.csv");
-        datum_code = orvo::CodeFromText(field("DATUM_CODE"));
+        datum_code = orvo::epsg::CodeFromText(field("DATUM_CODE"));
     }
 
     if (datum_code < 1) {
@@ -89,15 +93,15 @@ ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm,
 
     // From here on a missing code fails after the earlier out-parameters
     // have been written, as callers filling a definition expect.
-    if (datum != nullptr) *datum = orvo::ShortCode(datum_code);
+    if (datum != nullptr) *datum = orvo::epsg::ShortCode(datum_code);
     if (pm != nullptr) {
-        const int pm_code = orvo::CodeFromText(field("PRIME_MERIDIAN_CODE"));
+        const int pm_code = orvo::epsg::CodeFromText(field("PRIME_MERIDIAN_CODE"));
         if (pm_code < 1) return 0;
-        *pm = orvo::ShortCode(pm_code);
+        *pm = orvo::epsg::ShortCode(pm_code);
     }
-    const int uom_code = orvo::CodeFromText(field("UOM_CODE"));
+    const int uom_code = orvo::epsg::CodeFromText(field("UOM_CODE"));
     if (uom_code < 1) return 0;
-    if (uom_angle != nullptr) *uom_angle = orvo::ShortCode(uom_code);
+    if (uom_angle != nullptr) *uom_angle = orvo::epsg::ShortCode(uom_code);
 
     if (name != nullptr) *name = orvoCPLStrdup(field("COORD_REF_SYS_NAME"));
     return 1;

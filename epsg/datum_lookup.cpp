@@ -4,6 +4,7 @@
 #include "orvo.h"
 #include "port/csv_internal.h"
 
+namespace orvo::epsg {
 namespace {
 
 struct BuiltinDatum {
@@ -23,16 +24,19 @@ constexpr BuiltinDatum kBuiltinDatums[] = {
 // table pool answers, so the probe costs no open of its own.
 const char *DatumTablePath() {
     const char *path = orvoCSVFilename("datum.csv");
-    if (orvo_port::CSVTablePresent(path)) return path;
+    if (orvo::port::CSVTablePresent(path)) return path;
     return orvoCSVFilename("gdal_datum.csv");
 }
 
 }  // namespace
+} // namespace orvo::epsg
+
+using namespace orvo::epsg;
 
 extern "C" {
 
 ORVO_API int ORVOGetDatumInfo(int code, char **name, short *ellipsoid) {
-    const orvo::CodeText key(code);
+    const orvo::epsg::CodeText key(code);
     const char *path = DatumTablePath();
     auto field = [&](const char *field_name) {
         return orvoCSVGetField(path, "DATUM_CODE", key.c_str(),
@@ -41,8 +45,8 @@ ORVO_API int ORVOGetDatumInfo(int code, char **name, short *ellipsoid) {
 
     // Written at once, also when no row gives one: callers read 0 as
     // "no ellipsoid" after a failed lookup.
-    const int ellipsoid_code = orvo::CodeFromText(field("ELLIPSOID_CODE"));
-    if (ellipsoid != nullptr) *ellipsoid = orvo::ShortCode(ellipsoid_code);
+    const int ellipsoid_code = orvo::epsg::CodeFromText(field("ELLIPSOID_CODE"));
+    if (ellipsoid != nullptr) *ellipsoid = orvo::epsg::ShortCode(ellipsoid_code);
 
     if (ellipsoid_code >= 1) {
         if (name != nullptr) *name = orvoCPLStrdup(field("DATUM_NAME"));

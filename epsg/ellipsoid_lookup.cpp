@@ -3,6 +3,7 @@
 #include "epsg/number_text.h"
 #include "orvo.h"
 
+namespace orvo::epsg {
 namespace {
 
 constexpr const char *kEllipsoidTable = "ellipsoid.csv";
@@ -32,32 +33,35 @@ double SemiMinorFromFlattening(double semi_major, double inv_flattening) {
 
 // The path is asked for before every read: the unit lookup in between
 // may reuse the shared path buffer.
-const char *EllipsoidField(const orvo::CodeText &key, const char *field_name) {
+const char *EllipsoidField(const orvo::epsg::CodeText &key, const char *field_name) {
     return orvoCSVGetField(orvoCSVFilename(kEllipsoidTable), "ELLIPSOID_CODE",
                            key.c_str(), CSVMatchInteger, field_name);
 }
 
 }  // namespace
+} // namespace orvo::epsg
+
+using namespace orvo::epsg;
 
 extern "C" {
 
 ORVO_API int ORVOGetEllipsoidInfo(int code, char **name, double *semi_major,
                                   double *semi_minor) {
-    const orvo::CodeText key(code);
-    double a = orvo::ValueFromText(EllipsoidField(key, "SEMI_MAJOR_AXIS"));
+    const orvo::epsg::CodeText key(code);
+    double a = orvo::epsg::ValueFromText(EllipsoidField(key, "SEMI_MAJOR_AXIS"));
 
     if (a != 0.0) {
         double to_meters = 1.0;
-        ORVOGetUOMLengthInfo(orvo::CodeFromText(EllipsoidField(key, "UOM_CODE")),
+        ORVOGetUOMLengthInfo(orvo::epsg::CodeFromText(EllipsoidField(key, "UOM_CODE")),
                              nullptr, &to_meters);
         a *= to_meters;
         if (semi_major != nullptr) *semi_major = a;
         if (semi_minor != nullptr) {
-            double b = orvo::ValueFromText(EllipsoidField(key, "SEMI_MINOR_AXIS")) *
+            double b = orvo::epsg::ValueFromText(EllipsoidField(key, "SEMI_MINOR_AXIS")) *
                        to_meters;
             if (b == 0.0) {
                 b = SemiMinorFromFlattening(
-                    a, orvo::ValueFromText(EllipsoidField(key, "INV_FLATTENING")));
+                    a, orvo::epsg::ValueFromText(EllipsoidField(key, "INV_FLATTENING")));
             }
             *semi_minor = b;
         }

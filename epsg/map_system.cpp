@@ -5,6 +5,7 @@
 #include "epsg/state_plane_table.h"
 #include "orvo.h"
 
+namespace orvo::epsg {
 namespace {
 
 // Tennessee on NAD27 and Kentucky North on NAD83 carry projection codes
@@ -25,7 +26,7 @@ int CodeSum(long long base, int offset) {
 }
 
 int StatePlanePCSOfProjection(int projection) {
-    for (const orvo::StatePlanePair *row = orvo::StatePlaneTable;
+    for (const orvo::epsg::StatePlanePair *row = orvo::epsg::StatePlaneTable;
          row->PCSCode != KvUserDefined; ++row) {
         if (row->ProjectionCode == projection) return row->PCSCode;
     }
@@ -33,7 +34,7 @@ int StatePlanePCSOfProjection(int projection) {
 }
 
 int StatePlaneProjectionOfPCS(int pcs) {
-    for (const orvo::StatePlanePair *row = orvo::StatePlaneTable;
+    for (const orvo::epsg::StatePlanePair *row = orvo::epsg::StatePlaneTable;
          row->PCSCode != KvUserDefined; ++row) {
         if (row->PCSCode == pcs) return row->ProjectionCode;
     }
@@ -63,6 +64,9 @@ constexpr UTMRange kUTMRanges[] = {
 };
 
 }  // namespace
+} // namespace orvo::epsg
+
+using namespace orvo::epsg;
 
 extern "C" {
 

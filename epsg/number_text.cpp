@@ -10,7 +10,7 @@
 #include "orvo.h"
 #include "port/vesk.h"
 
-namespace orvo {
+namespace orvo::epsg {
 
 namespace {
 
@@ -66,7 +66,7 @@ double ValueFromText(const char *text) {
 }
 
 CodeText::CodeText(int code) {
-    vesk_Sprintf(text, sizeof text, "%d", code);
+    orvo::port::vesk_Sprintf(text, sizeof text, "%d", code);
 }
 
-}  // namespace orvo
+}  // namespace orvo::epsg

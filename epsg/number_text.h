@@ -3,7 +3,7 @@
 #ifndef ORVO_EPSG_NUMBER_TEXT_H
 #define ORVO_EPSG_NUMBER_TEXT_H
 
-namespace orvo {
+namespace orvo::epsg {
 
 // As atoi: leading blanks, an optional sign and the leading digits count;
 // no number (or a null text) reads as 0.  Values beyond the range of int
@@ -27,6 +27,6 @@ struct CodeText {
     char text[16];
 };
 
-}  // namespace orvo
+}  // namespace orvo::epsg
 
 #endif

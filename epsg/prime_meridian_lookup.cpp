@@ -11,7 +11,7 @@ ORVO_API int ORVOGetPMInfo(int code, char **name, double *longitude) {
         return 1;
     }
 
-    const orvo::CodeText key(code);
+    const orvo::epsg::CodeText key(code);
     const char *path = orvoCSVFilename("prime_meridian.csv");
     auto field = [&](const char *field_name) {
         return orvoCSVGetField(path, "PRIME_MERIDIAN_CODE", key.c_str(),
@@ -20,7 +20,7 @@ ORVO_API int ORVOGetPMInfo(int code, char **name, double *longitude) {
 
     // The longitude is stated in the row's own angular unit (Paris is in
     // grads); a row without one cannot be read.
-    const int uom_angle = orvo::CodeFromText(field("UOM_CODE"));
+    const int uom_angle = orvo::epsg::CodeFromText(field("UOM_CODE"));
     if (uom_angle < 1) return 0;
 
     if (longitude != nullptr) {

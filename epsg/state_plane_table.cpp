@@ -3,7 +3,7 @@
 // Lookups walk it in order and stop at the closing pair.
 #include "epsg/state_plane_table.h"
 
-namespace orvo {
+namespace orvo::epsg {
 
 const StatePlanePair StatePlaneTable[kStatePlaneRowCount + 1] = {
     // NAD83 zones (rows 1 to 122).
@@ -62,4 +62,4 @@ const StatePlanePair StatePlaneTable[kStatePlaneRowCount + 1] = {
     {KvUserDefined, 0},
 };
 
-}  // namespace orvo
+}  // namespace orvo::epsg

@@ -5,7 +5,7 @@
 
 #include "orvo.h"
 
-namespace orvo {
+namespace orvo::epsg {
 
 // One State Plane system: its EPSG PCS code and its projection code.
 struct StatePlanePair {
@@ -18,6 +18,6 @@ constexpr int kStatePlaneRowCount = 249;
 
 extern const StatePlanePair StatePlaneTable[kStatePlaneRowCount + 1];
 
-}  // namespace orvo
+}  // namespace orvo::epsg
 
 #endif

@@ -6,6 +6,7 @@
 #include "epsg/unit_of_measure.h"
 #include "orvo.h"
 
+namespace orvo::epsg {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -55,22 +56,25 @@ bool IsDegreeNotation(int code) {
 }
 
 double FactorOf(char **record, const char *path) {
-    const double factor_b = orvo::ValueFromText(
+    const double factor_b = orvo::epsg::ValueFromText(
         orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "FACTOR_B")));
-    const double factor_c = orvo::ValueFromText(
+    const double factor_c = orvo::epsg::ValueFromText(
         orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "FACTOR_C")));
     return factor_c > 0.0 ? factor_b / factor_c : 0.0;
 }
 
 }  // namespace
+} // namespace orvo::epsg
 
-bool orvo::LookUpUnitOfMeasure(int code, UnitKind *kind, double *factor) {
+using namespace orvo::epsg;
+
+bool orvo::epsg::LookUpUnitOfMeasure(int code, UnitKind *kind, double *factor) {
     if (const BuiltinUnit *unit = FindBuiltin(kBuiltinLengths, code)) {
         *kind = UnitKind::Length;
         *factor = unit->size;
         return true;
     }
-    const orvo::CodeText key(code);
+    const orvo::epsg::CodeText key(code);
     const char *path = orvoCSVFilename(kUnitTable);
     char **record =
         orvoCSVScanFileByName(path, "UOM_CODE", key.c_str(), CSVMatchInteger);
@@ -99,7 +103,7 @@ ORVO_API int ORVOGetUOMLengthInfo(int code, char **name, double *in_meters) {
         return 1;
     }
 
-    const orvo::CodeText key(code);
+    const orvo::epsg::CodeText key(code);
     const char *path = orvoCSVFilename(kUnitTable);
     char **record =
         orvoCSVScanFileByName(path, "UOM_CODE", key.c_str(), CSVMatchInteger);
@@ -113,7 +117,7 @@ ORVO_API int ORVOGetUOMLengthInfo(int code, char **name, double *in_meters) {
 }
 
 ORVO_API int ORVOGetUOMAngleInfo(int code, char **name, double *in_degrees) {
-    const orvo::CodeText key(code);
+    const orvo::epsg::CodeText key(code);
     const char *path = orvoCSVFilename(kUnitTable);
     auto field = [&](const char *field_name) {
         return orvoCSVGetField(path, "UOM_CODE", key.c_str(), CSVMatchInteger,
@@ -123,8 +127,8 @@ ORVO_API int ORVOGetUOMAngleInfo(int code, char **name, double *in_degrees) {
     const char *unit_name = field("UNIT_OF_MEAS_NAME");
     double size = 1.0;
     if (unit_name[0] != '\0') {
-        const double factor_b = orvo::ValueFromText(field("FACTOR_B"));
-        const double factor_c = orvo::ValueFromText(field("FACTOR_C"));
+        const double factor_b = orvo::epsg::ValueFromText(field("FACTOR_B"));
+        const double factor_c = orvo::epsg::ValueFromText(field("FACTOR_C"));
         if (factor_c != 0.0) size = factor_b / factor_c * 180.0 / kPi;
         if (IsDegreeNotation(code)) {
             size = 1.0;

@@ -3,7 +3,7 @@
 #ifndef ORVO_EPSG_UNIT_OF_MEASURE_H
 #define ORVO_EPSG_UNIT_OF_MEASURE_H
 
-namespace orvo {
+namespace orvo::epsg {
 
 enum class UnitKind { Unknown, Length, Angle, Scale, Other };
 
@@ -13,6 +13,6 @@ enum class UnitKind { Unknown, Length, Angle, Scale, Other };
 // false, leaving both untouched, for a code the table does not hold.
 bool LookUpUnitOfMeasure(int code, UnitKind *kind, double *factor);
 
-}  // namespace orvo
+}  // namespace orvo::epsg
 
 #endif

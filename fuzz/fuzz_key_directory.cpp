@@ -34,7 +34,7 @@ namespace {
 // the store's method table instead.
 ORVO *LoadFrom(TagStore &store)
 {
-    return orvo_keydir::NewHandle(store.tif(), 1, TagStore::methods());
+    return orvo::keydir::NewHandle(store.tif(), 1, TagStore::methods());
 }
 
 [[noreturn]] void Fail(const char *what, int key)

@@ -5,7 +5,7 @@
 #include "keydir/keydir_internal.h"
 #include "port/thread_exit.h"
 
-namespace orvo_keydir {
+namespace orvo::keydir {
 namespace {
 
 // A key index is 256 KiB, of which a file's keys use a page or two.  Its
@@ -29,7 +29,7 @@ void UnmapKeptBlocks()
     while (t_kept.count > 0)
         ::munmap(t_kept.blocks[--t_kept.count], kIndexBytes);
 }
-const bool kBlocksGivenBackAtThreadEnd = orvo_port::OnThreadExit(UnmapKeptBlocks);
+const bool kBlocksGivenBackAtThreadEnd = orvo::port::OnThreadExit(UnmapKeptBlocks);
 
 } // namespace
 
@@ -57,11 +57,11 @@ void FreeKeyIndex(ORVO *gt)
     for (int i = 1; gt->Keys != nullptr && i <= gt->NumKeys; ++i)
         if (IsValidKeyId(gt->Keys[i].KeyId))
             index[gt->Keys[i].KeyId] = 0;
-    orvo_port::WatchThreadExit();
+    orvo::port::WatchThreadExit();
     kept.blocks[kept.count++] = index;
 }
 
-} // namespace orvo_keydir
+} // namespace orvo::keydir
 
 extern "C" {
 
@@ -77,9 +77,9 @@ ORVO_API void ORVOFree(ORVO *gt)
                 _ORVOFree(gt->Keys[i].Data);
         }
     }
-    orvo_keydir::FreeKeyIndex(gt);
+    orvo::keydir::FreeKeyIndex(gt);
     _ORVOFree(gt->Keys);
-    _ORVOFree(&orvo_keydir::State(gt));
+    _ORVOFree(&orvo::keydir::State(gt));
 }
 
 ORVO_API void ORVODirectoryInfo(ORVO *gt, int versions[3], int *keycount)

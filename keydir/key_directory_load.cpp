@@ -5,7 +5,7 @@
 
 #include "keydir/keydir_internal.h"
 
-namespace orvo_keydir {
+namespace orvo::keydir {
 namespace {
 
 // The GeoAsciiParamsTag as GetTag returned it: `length` characters before
@@ -290,7 +290,7 @@ ORVO *NewHandle(TIFF *tif, int load, const ORVOTIFFMethods &methods)
     return gt;
 }
 
-} // namespace orvo_keydir
+} // namespace orvo::keydir
 
 extern "C" {
 
@@ -298,7 +298,7 @@ ORVO_API ORVO *ORVONewX(TIFF *tif, int load)
 {
     ORVOTIFFMethods methods;
     _ORVOSetDefaultTIFF(&methods);
-    return orvo_keydir::NewHandle(tif, load, methods);
+    return orvo::keydir::NewHandle(tif, load, methods);
 }
 
 ORVO_API ORVO *ORVONew(TIFF *tif)

@@ -1,7 +1,7 @@
 // Reading single keys: constant time through KeyIndex.
 #include "keydir/keydir_internal.h"
 
-using orvo_keydir::FindKey;
+using orvo::keydir::FindKey;
 
 extern "C" {
 
@@ -31,8 +31,8 @@ ORVO_API int ORVOKeyGet(ORVO *gt, int key, void *dest, int index, int count)
     // of several SHORT values points into Shorts even when one is asked for.
     unsigned short inline_value;
     const char *source;
-    if (orvo_keydir::HoldsInlineShort(*rec)) {
-        inline_value = orvo_keydir::InlineShort(*rec);
+    if (orvo::keydir::HoldsInlineShort(*rec)) {
+        inline_value = orvo::keydir::InlineShort(*rec);
         source = reinterpret_cast<const char *>(&inline_value);
     } else {
         source = static_cast<const char *>(rec->Data);

@@ -5,7 +5,7 @@
 
 #include "keydir/keydir_internal.h"
 
-namespace orvo_keydir {
+namespace orvo::keydir {
 namespace {
 
 // The values of one ORVOKeySet call, taken from its argument list.
@@ -237,11 +237,11 @@ int SetKey(HandleState &st, int key, const NewValue &v)
 }
 
 } // namespace
-} // namespace orvo_keydir
+} // namespace orvo::keydir
 
 extern "C" ORVO_API int ORVOKeySet(ORVO *gt, int key, TagType type, int count, ...)
 {
-    using namespace orvo_keydir;
+    using namespace orvo::keydir;
     // Ids outside 0..65535 have no place in KeyIndex: refused.
     if (gt == nullptr || !IsValidKeyId(key))
         return 0;
@@ -260,7 +260,7 @@ extern "C" ORVO_API int ORVOKeySet(ORVO *gt, int key, TagType type, int count, .
 extern "C" ORVO_API int ORVOKeySetShorts(ORVO *gt, int key, int count,
                                          const unsigned short *values)
 {
-    using namespace orvo_keydir;
+    using namespace orvo::keydir;
     if (gt == nullptr || !IsValidKeyId(key) || values == nullptr || count < 1 ||
         count > kMaxField)
         return 0;

@@ -5,7 +5,7 @@
 
 #include "keydir/keydir_internal.h"
 
-namespace orvo_keydir {
+namespace orvo::keydir {
 namespace {
 
 struct BlockFree {
@@ -165,11 +165,11 @@ bool BuildLayout(const ORVO &gt, const int *order, Layout &out)
 }
 
 } // namespace
-} // namespace orvo_keydir
+} // namespace orvo::keydir
 
 extern "C" ORVO_API int ORVOWriteKeys(ORVO *gt)
 {
-    using namespace orvo_keydir;
+    using namespace orvo::keydir;
     if (gt == nullptr)
         return 0;
     if ((gt->Flags & FlagModified) == 0)

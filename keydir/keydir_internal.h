@@ -8,7 +8,7 @@
 
 #include "orvo.h"
 
-namespace orvo_keydir {
+namespace orvo::keydir {
 
 // Number of key ids, and so of KeyIndex entries.
 inline constexpr int kKeyIdCount = 65536;
@@ -75,6 +75,6 @@ void FreeKeyIndex(ORVO *gt);
 // and the handle keeps them.
 ORVO *NewHandle(TIFF *tif, int load, const ORVOTIFFMethods &methods);
 
-} // namespace orvo_keydir
+} // namespace orvo::keydir
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "orvo.h"
 
+namespace orvo::keydir {
 namespace {
 
 // TIFFFieldInfo wants writable name pointers; the names are never changed.
@@ -50,6 +51,9 @@ void InstallExtender() noexcept
 }
 
 } // namespace
+} // namespace orvo::keydir
+
+using namespace orvo::keydir;
 
 extern "C" {
 

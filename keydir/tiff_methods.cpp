@@ -8,6 +8,7 @@
 
 extern "C" ORVO_API const int TagTypeSize[12] = {0, 1, 2, 4, 8, 1, 4, 8, 1, 2, 4, 1};
 
+namespace orvo::keydir {
 namespace {
 
 int DefaultTagType(TIFF *, int tag)
@@ -150,6 +151,9 @@ int DefaultSetTag(TIFF *tif, int tag, int count, void *value)
 }
 
 } // namespace
+} // namespace orvo::keydir
+
+using namespace orvo::keydir;
 
 extern "C" ORVO_API void _ORVOSetDefaultTIFF(ORVOTIFFMethods *methods)
 {

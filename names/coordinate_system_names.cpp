@@ -6,7 +6,7 @@
 // Generated once from the code lists; edit rows here, in place.
 #include "names/name_tables.h"
 
-namespace orvo_names {
+namespace orvo::names {
 
 const NameTableEntry GCSNames[] = {
     ORVO_COMMON_VALUE_HEAD
@@ -2149,4 +2149,4 @@ const NameTableEntry VertCSNames[] = {
     {-1, nullptr},
 };
 
-} // namespace orvo_names
+} // namespace orvo::names

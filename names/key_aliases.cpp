@@ -2,11 +2,12 @@
 #include "names/name_tables.h"
 #include "orvo.h"
 
+namespace orvo::names {
 namespace {
 
 // Read as aliases only: the listing writer and ORVOKeyName keep the 1.0
 // names, so listings stay readable by older readers.
-const orvo_names::NameTableEntry kKeyAliases[] = {
+const orvo::names::NameTableEntry kKeyAliases[] = {
     {2048, "GeodeticCRSGeoKey"},
     {2049, "GeodeticCitationGeoKey"},
     {2050, "GeodeticDatumGeoKey"},
@@ -25,9 +26,12 @@ const orvo_names::NameTableEntry kKeyAliases[] = {
 };
 
 } // namespace
+} // namespace orvo::names
+
+using namespace orvo::names;
 
 extern "C" ORVO_API int ORVOKeyCodeWithAliases(const char *name)
 {
     const int code = ORVOKeyCode(name);
-    return code >= 0 ? code : orvo_names::CodeForName(kKeyAliases, name);
+    return code >= 0 ? code : orvo::names::CodeForName(kKeyAliases, name);
 }

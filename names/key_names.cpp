@@ -1,7 +1,7 @@
 // Names of GeoKey ids, value type codes and the model tags.
 #include "names/name_tables.h"
 
-namespace orvo_names {
+namespace orvo::names {
 
 // GeoKey ids; four ids carry a second, accepted name right after the first.
 const NameTableEntry KeyNameTable[] = {
@@ -141,4 +141,4 @@ const NameTableEntry TagNameTable[] = {
     {-1, nullptr},
 };
 
-} // namespace orvo_names
+} // namespace orvo::names

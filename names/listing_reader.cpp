@@ -10,9 +10,10 @@
 #include "orvo.h"
 #include "port/vesk.h"
 
+namespace orvo::names {
 namespace {
 
-using orvo_names::kScanLineTooLong;
+using orvo::names::kScanLineTooLong;
 
 // Limits of the reader, in characters without the terminating NUL.  The
 // name and type widths are written into the scan formats below.
@@ -113,9 +114,9 @@ public:
         if (callback_ != nullptr)
             callback_(0, message, text, aux_);
         else if (checked_)
-            vesk_Fprintf(stderr, "Parsing Error at '%s': %s\n", text, message);
+            orvo::port::vesk_Fprintf(stderr, "Parsing Error at '%s': %s\n", text, message);
         else if (!quiet)
-            vesk_Fprintf(stderr, "Parsing Error at '%s'\n", text);
+            orvo::port::vesk_Fprintf(stderr, "Parsing Error at '%s'\n", text);
     }
 
     void Warning(const char *message, const char *text)
@@ -123,7 +124,7 @@ public:
         if (callback_ != nullptr)
             callback_(1, message, text, aux_);
         else
-            vesk_Fprintf(stderr, "Parsing Warning at '%s': %s\n", text, message);
+            orvo::port::vesk_Fprintf(stderr, "Parsing Warning at '%s': %s\n", text, message);
     }
 
 private:
@@ -152,7 +153,7 @@ public:
         short version = 0;
         if (!Next(kHeaderLineLimit, "the listing ends in its header"))
             return 0;
-        if (vesk_Sscanf(line_, "Version: %hd", &version) != 1) {
+        if (orvo::port::vesk_Sscanf(line_, "Version: %hd", &version) != 1) {
             QuietError("the line is not \"Version: N\"", line_);
             return 0;
         }
@@ -162,7 +163,7 @@ public:
         short minor = 0;
         if (!Next(kHeaderLineLimit, "the listing ends in its header"))
             return 0;
-        if (vesk_Sscanf(line_, "Key_Revision: %1hd.%hd", &revision, &minor) != 2) {
+        if (orvo::port::vesk_Sscanf(line_, "Key_Revision: %1hd.%hd", &revision, &minor) != 2) {
             QuietError("the line is not \"Key_Revision: N.N\"", line_);
             return 0;
         }
@@ -269,7 +270,7 @@ private:
         char name[kTagNameSize];
         int rows = 0;
         int columns = 0;
-        if (vesk_Sscanf(line_, "%99[^( ] (%d,%d):\n", name, &rows, &columns) != 3 ||
+        if (orvo::port::vesk_Sscanf(line_, "%99[^( ] (%d,%d):\n", name, &rows, &columns) != 3 ||
             rows < 0 || columns < 1 || columns > kMaxValues ||
             rows > kMaxValues / columns) {
             reports_.Error("the line is not a tag head \"NAME (ROWS,COLUMNS):\"", line_);
@@ -290,7 +291,7 @@ private:
                 return Block::Failed;
             const char *p = line_;
             for (int column = 0; column < columns; ++column) {
-                if (!vesk_ScanDouble(p, ",", &values[slot]) ||
+                if (!orvo::port::vesk_ScanDouble(p, ",", &values[slot]) ||
                     (reports_.checked() && !IsWholeDouble(Token(p)))) {
                     reports_.Error("not a number", p);
                     return Block::Failed;
@@ -326,7 +327,7 @@ private:
         char key_name[kKeyNameSize];
         char type_name[kTypeNameSize];
         int count = 0;
-        if (vesk_Sscanf(line_, "%999[^( ] (%19[^,],%d):\n", key_name, type_name, &count) != 3 ||
+        if (orvo::port::vesk_Sscanf(line_, "%999[^( ] (%19[^,],%d):\n", key_name, type_name, &count) != 3 ||
             count < 1) {
             reports_.Error("the line is not a key \"NAME (TYPE,COUNT): VALUE\"", line_);
             return Block::Failed;
@@ -422,7 +423,7 @@ private:
         std::vector<unsigned short> values(static_cast<std::size_t>(count));
         const bool read = ValueRows(count, value_text, [&](int i, const char *p) {
             int value = 0;
-            if (vesk_Sscanf(p, "%11d", &value) != 1 ||
+            if (orvo::port::vesk_Sscanf(p, "%11d", &value) != 1 ||
                 (reports_.checked() && !IsWholeInteger(Token(p), -32768, 65535))) {
                 reports_.Error("not a SHORT value", p);
                 return false;
@@ -446,7 +447,7 @@ private:
         std::vector<double> values(static_cast<std::size_t>(count));
         const bool read = ValueRows(count, value_text, [&](int i, const char *p) {
             const bool number =
-                vesk_ScanDouble(p, ",", &values[i]) || vesk_Sscanf(p, "%lg", &values[i]) == 1;
+                orvo::port::vesk_ScanDouble(p, ",", &values[i]) || orvo::port::vesk_Sscanf(p, "%lg", &values[i]) == 1;
             if (number && (!reports_.checked() || IsWholeDouble(Token(p))))
                 return true;
             values[i] = 0.0;
@@ -488,7 +489,7 @@ private:
         }
         if (text.size() + 1 != static_cast<std::size_t>(count)) {
             char message[160];
-            vesk_Sprintf(message, sizeof message,
+            orvo::port::vesk_Sprintf(message, sizeof message,
                          "the count says %d characters with the terminator, the text has %d; "
                          "read as the text is",
                          count, static_cast<int>(text.size() + 1));
@@ -511,7 +512,7 @@ int Import(ORVO *gt, ORVOScanCallback scan, void *aux, Reports &reports)
         return 0;
     const bool default_scanner = scan == nullptr;
     if (default_scanner)
-        scan = orvo_names::DefaultListingScanner;
+        scan = orvo::names::DefaultListingScanner;
     if (aux == nullptr)
         aux = stdin;
     // Nothing may unwind into a C caller: running out of memory (or a
@@ -525,6 +526,9 @@ int Import(ORVO *gt, ORVOScanCallback scan, void *aux, Reports &reports)
 }
 
 } // namespace
+} // namespace orvo::names
+
+using namespace orvo::names;
 
 extern "C" {
 

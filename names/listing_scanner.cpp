@@ -7,7 +7,7 @@
 #include "orvo.h"
 #include "port/vesk.h"
 
-namespace orvo_names {
+namespace orvo::names {
 
 namespace {
 
@@ -24,16 +24,16 @@ int DefaultListingScanner(char *buf, void *aux)
     // Blank lines, the previous newline and this line's indentation.
     // Skipping before a line rather than after it never waits for input
     // beyond the line asked for.
-    vesk_Fscanf(stream, " ");
-    if (vesk_Fscanf(stream, ORVO_LINE_FORMAT, buf) != 1) {
+    orvo::port::vesk_Fscanf(stream, " ");
+    if (orvo::port::vesk_Fscanf(stream, ORVO_LINE_FORMAT, buf) != 1) {
         buf[0] = '\0';
         return EOF;
     }
     // Whatever the width left of the line is counted, not stored: a line
     // that long is refused as a whole rather than read as two.
     int rest = 0;
-    vesk_Fscanf(stream, "%*[^\n]%n", &rest);
+    orvo::port::vesk_Fscanf(stream, "%*[^\n]%n", &rest);
     return rest > 0 ? kScanLineTooLong : 1;
 }
 
-} // namespace orvo_names
+} // namespace orvo::names

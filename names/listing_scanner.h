@@ -2,7 +2,7 @@
 #ifndef ORVO_NAMES_LISTING_SCANNER_H
 #define ORVO_NAMES_LISTING_SCANNER_H
 
-namespace orvo_names {
+namespace orvo::names {
 
 // DefaultListingScanner's result for a line that does not fit the buffer:
 // the buffer then holds its first ORVO_SCAN_BUFFER_SIZE - 1 characters and
@@ -16,6 +16,6 @@ inline constexpr int kScanLineTooLong = 2;
 // does not fit.
 int DefaultListingScanner(char *buf, void *aux);
 
-} // namespace orvo_names
+} // namespace orvo::names
 
 #endif

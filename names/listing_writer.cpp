@@ -5,6 +5,7 @@
 #include "orvo.h"
 #include "port/vesk.h"
 
+namespace orvo::names {
 namespace {
 
 // Room for any one formatted item of the listing.
@@ -18,7 +19,7 @@ constexpr std::size_t kTextFlushAt = 37;
 // taken as a format.
 int DefaultListingPrinter(const char *text, void *aux)
 {
-    vesk_Fprintf(static_cast<FILE *>(aux), "%s", text);
+    orvo::port::vesk_Fprintf(static_cast<FILE *>(aux), "%s", text);
     return 0;
 }
 
@@ -32,7 +33,7 @@ public:
     void Line(const char *indent, const char *item) const
     {
         char line[kLineBufferSize];
-        vesk_Sprintf(line, sizeof line, "%s%s\n", indent, item);
+        orvo::port::vesk_Sprintf(line, sizeof line, "%s%s\n", indent, item);
         Put(line);
     }
 
@@ -41,11 +42,11 @@ public:
         char item[kLineBufferSize];
         Put("Geotiff_Information:\n");
         Put("   ");
-        vesk_Sprintf(item, sizeof item, "Version: %hd", static_cast<short>(gt->Version));
+        orvo::port::vesk_Sprintf(item, sizeof item, "Version: %hd", static_cast<short>(gt->Version));
         Put(item);
         Put("\n");
         Put("   ");
-        vesk_Sprintf(item, sizeof item, "Key_Revision: %1hd.%hd",
+        orvo::port::vesk_Sprintf(item, sizeof item, "Key_Revision: %1hd.%hd",
                      static_cast<short>(gt->KeyRevision),
                      static_cast<short>(gt->MinorRevision));
         Put(item);
@@ -64,7 +65,7 @@ public:
         // than one whole row still gets its head, as "(0,n)".
         const int rows = count > 0 && values != nullptr ? count / columns : 0;
         char item[kLineBufferSize];
-        vesk_Sprintf(item, sizeof item, "      %s (%d,%d):\n", ORVOTagName(tag), rows, columns);
+        orvo::port::vesk_Sprintf(item, sizeof item, "      %s (%d,%d):\n", ORVOTagName(tag), rows, columns);
         Put(item);
         const auto *doubles = static_cast<const double *>(values);
         for (int row = 0; row < rows; ++row) {
@@ -83,7 +84,7 @@ public:
         // name lookup can overwrite: hand it over first.
         Put("      ");
         Put(ORVOKeyName(key.KeyId));
-        vesk_Sprintf(item, sizeof item, " (%s,%d): ", ORVOTypeName(key.Type), key.Count);
+        orvo::port::vesk_Sprintf(item, sizeof item, " (%s,%d): ", ORVOTypeName(key.Type), key.Count);
         Put(item);
 
         switch (key.Type) {
@@ -104,7 +105,7 @@ public:
             Text(static_cast<const char *>(key.Data), key.Count);
             break;
         default:
-            vesk_Sprintf(item, sizeof item, "Unknown Type (%d)\n", key.Type);
+            orvo::port::vesk_Sprintf(item, sizeof item, "Unknown Type (%d)\n", key.Type);
             Put(item);
             break;
         }
@@ -114,7 +115,7 @@ private:
     void Double(double value) const
     {
         char item[64];
-        vesk_Sprintf(item, sizeof item, "%-25.16le", value);
+        orvo::port::vesk_Sprintf(item, sizeof item, "%-25.16le", value);
         Put(item);
     }
 
@@ -139,7 +140,7 @@ private:
     {
         Rows(values, count, [this](unsigned short value) {
             char item[32];
-            vesk_Sprintf(item, sizeof item, "%-11hd", static_cast<short>(value));
+            orvo::port::vesk_Sprintf(item, sizeof item, "%-11hd", static_cast<short>(value));
             Put(item);
         });
     }
@@ -183,6 +184,9 @@ private:
 };
 
 } // namespace
+} // namespace orvo::names
+
+using namespace orvo::names;
 
 extern "C" ORVO_API void ORVOPrint(ORVO *gt, ORVOPrintCallback print, void *aux)
 {

@@ -6,7 +6,7 @@
 #include "orvo.h"
 #include "port/vesk.h"
 
-namespace orvo_names {
+namespace orvo::names {
 
 namespace {
 
@@ -22,14 +22,14 @@ constexpr std::size_t kUnknownPrefixLength = sizeof kUnknownPrefix - 1;
 const char *NameForCode(const NameTableEntry *table, int code)
 {
     if (table == PlainNumberTable) {
-        vesk_Sprintf(NameScratch, sizeof NameScratch, "%d", code);
+        orvo::port::vesk_Sprintf(NameScratch, sizeof NameScratch, "%d", code);
         return NameScratch;
     }
     for (const NameTableEntry *row = table; row->code != -1; ++row) {
         if (row->code == code)
             return row->name;
     }
-    vesk_Sprintf(NameScratch, sizeof NameScratch, "Unknown-%d", code);
+    orvo::port::vesk_Sprintf(NameScratch, sizeof NameScratch, "Unknown-%d", code);
     return NameScratch;
 }
 
@@ -43,11 +43,11 @@ int CodeForName(const NameTableEntry *table, const char *name)
     }
     int code = -1;
     if (std::strncmp(name, kUnknownPrefix, kUnknownPrefixLength) == 0) {
-        vesk_Sscanf(name, "Unknown-%d", &code);
+        orvo::port::vesk_Sscanf(name, "Unknown-%d", &code);
         return code;
     }
     if (table == PlainNumberTable)
-        vesk_Sscanf(name, "%d", &code);
+        orvo::port::vesk_Sscanf(name, "%d", &code);
     return code;
 }
 
@@ -111,9 +111,9 @@ int RowCount(const NameTableEntry *table)
     return rows;
 }
 
-} // namespace orvo_names
+} // namespace orvo::names
 
-using namespace orvo_names;
+using namespace orvo::names;
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace orvo_names {
+namespace orvo::names {
 
 // One row of a name table.  A table ends with a row of code -1 (null name);
 // scans run from the first row and the first match wins, so a code may
@@ -65,6 +65,6 @@ const NameTableEntry *ValueTableForKey(int key);
 // Number of rows before the terminating row.
 int RowCount(const NameTableEntry *table);
 
-} // namespace orvo_names
+} // namespace orvo::names
 
 #endif

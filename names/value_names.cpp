@@ -3,7 +3,7 @@
 // coordinate transformations and vertical datums.
 #include "names/name_tables.h"
 
-namespace orvo_names {
+namespace orvo::names {
 
 // Values of keys that have no table of their own.
 const NameTableEntry CommonValueNames[] = {
@@ -144,4 +144,4 @@ const NameTableEntry CoordTransNames[] = {
     {-1, nullptr},
 };
 
-} // namespace orvo_names
+} // namespace orvo::names

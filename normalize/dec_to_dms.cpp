@@ -6,6 +6,7 @@
 #include "orvo.h"
 #include "port/vesk.h"
 
+namespace orvo::normalize {
 namespace {
 
 // Precisions are limited so the text always fits: degrees of any double
@@ -15,6 +16,9 @@ constexpr int kMaxPrecision = 20;
 thread_local char g_dms_text[400];
 
 }  // namespace
+} // namespace orvo::normalize
+
+using namespace orvo::normalize;
 
 extern "C" ORVO_API const char *ORVODecToDMS(double angle, const char *axis, int precision)
 {
@@ -53,11 +57,11 @@ extern "C" ORVO_API const char *ORVODecToDMS(double angle, const char *axis, int
         hemisphere = angle < 0.0 ? "S" : "N";
 
     char format[64];
-    vesk_Sprintf(format, sizeof format, "%%3.0fd%%2d'%%%d.%df\"%s", precision + 3, precision,
+    orvo::port::vesk_Sprintf(format, sizeof format, "%%3.0fd%%2d'%%%d.%df\"%s", precision + 3, precision,
                  hemisphere);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    vesk_Sprintf(g_dms_text, sizeof g_dms_text, format, degrees, minutes, seconds);
+    orvo::port::vesk_Sprintf(g_dms_text, sizeof g_dms_text, format, degrees, minutes, seconds);
 #pragma GCC diagnostic pop
     return g_dms_text;
 }

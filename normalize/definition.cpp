@@ -6,6 +6,7 @@
 #include "normalize/projection_slots.h"
 #include "port/csv_internal.h"
 
+namespace orvo::normalize {
 namespace {
 
 bool Known(short code) { return code != KvUserDefined; }
@@ -156,13 +157,17 @@ int NormalizeDefinition(ORVO *gt, ORVODefn *defn, EPSGProjection *row)
     return from_keys;
 }
 
+} // namespace orvo::normalize
+
+using namespace orvo::normalize;
+
 extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
 {
     NormalizeDefinition(gt, defn);
 
     // The tables are released; the pool keeps them, and their next use
     // checks each file with one stat() before using it again.
-    orvo_port::CSVReleaseAfterCall();
+    orvo::port::CSVReleaseAfterCall();
     return 1;
 }
 

@@ -5,6 +5,8 @@
 
 #include "orvo.h"
 
+namespace orvo::normalize {
+
 // Fills defn exactly as ORVOGetDefn does but leaves the tables it loaded in
 // the cache.  Returns the parameter slots whose values came from the
 // handle's projection parameter keys (bit i for slot i), which hold the
@@ -13,5 +15,7 @@
 // none was read); it may throw std::bad_alloc then.
 struct EPSGProjection;
 int NormalizeDefinition(ORVO *gt, ORVODefn *defn, EPSGProjection *row = nullptr);
+
+} // namespace orvo::normalize
 
 #endif

@@ -8,6 +8,8 @@
 
 #include "normalize/projection_slots.h"
 
+namespace orvo::normalize {
+
 struct EPSGProjection {
     static constexpr int kMaxParms = 7;
 
@@ -31,5 +33,7 @@ struct EPSGProjection {
 // Reads the row of the projection code; false when there is none or it has
 // no method code.  May throw std::bad_alloc.
 bool ReadEPSGProjection(int projection, EPSGProjection *row);
+
+} // namespace orvo::normalize
 
 #endif

@@ -14,6 +14,7 @@
 #include "normalize/key_reads.h"
 #include "port/csv_internal.h"
 
+namespace orvo::normalize {
 namespace {
 
 // GeogTOWGS84GeoKey: three or seven datum shift parameters to WGS 84.
@@ -237,7 +238,7 @@ std::string AxisOption(AxisText first, AxisText second)
 // or without orientations.
 bool PCSAxes(int pcs, std::string *axis)
 {
-    const orvo::CodeText key(pcs);
+    const orvo::epsg::CodeText key(pcs);
     for (const char *table : {"pcs.override.csv", "pcs.csv"}) {
         const char *path = orvoCSVFilename(table);
         char **record = orvoCSVScanFileByName(path, "COORD_REF_SYS_CODE", key.c_str(), CSVMatchInteger);
@@ -673,6 +674,9 @@ std::string ExactProj4(ORVO *gt, const ORVODefn &defn, int from_keys, const EPSG
 }
 
 }  // namespace
+} // namespace orvo::normalize
+
+using namespace orvo::normalize;
 
 extern "C" ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt)
 {
@@ -686,6 +690,6 @@ extern "C" ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt)
         result = nullptr;
     }
     // As after every definition: the tables are released to the pool.
-    orvo_port::CSVReleaseAfterCall();
+    orvo::port::CSVReleaseAfterCall();
     return result;
 }

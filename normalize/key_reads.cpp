@@ -1,5 +1,7 @@
 #include "normalize/key_reads.h"
 
+namespace orvo::normalize {
+
 bool ReadCodeKey(ORVO *gt, int key, short *field)
 {
     int type = 0;
@@ -23,3 +25,5 @@ bool ReadDoubleKey(ORVO *gt, int key, double *field)
     *field = value;
     return true;
 }
+
+} // namespace orvo::normalize

@@ -6,10 +6,14 @@
 
 #include "orvo.h"
 
+namespace orvo::normalize {
+
 // A SHORT code key into a 16-bit field; true when the key was read.
 bool ReadCodeKey(ORVO *gt, int key, short *field);
 
 // A DOUBLE key's first value; true when the key was read.
 bool ReadDoubleKey(ORVO *gt, int key, double *field);
+
+} // namespace orvo::normalize
 
 #endif

@@ -6,6 +6,7 @@
 // the west and south orientated Lambert and Bonne forms and others).
 #include "normalize/projection_slots.h"
 
+namespace orvo::normalize {
 namespace {
 
 struct MethodToCT {
@@ -57,3 +58,5 @@ int EPSGMethodToCT(int epsg_method)
             return row.ct_method;
     return KvUserDefined;
 }
+
+} // namespace orvo::normalize

@@ -2,6 +2,7 @@
 // parameter slots of the CT methods that EPSG projections map to.
 #include "normalize/projection_slots.h"
 
+namespace orvo::normalize {
 namespace {
 
 struct SlotRow {
@@ -115,3 +116,5 @@ int AssignParmSlots(int ct_method, int *epsg_codes, int *key_ids)
     }
     return 1;
 }
+
+} // namespace orvo::normalize

@@ -6,6 +6,7 @@
 #include "port/csv_internal.h"
 #include "port/vesk.h"
 
+namespace orvo::normalize {
 namespace {
 
 struct LibraryFree {
@@ -38,7 +39,7 @@ const char *AxisOf(const char *parm_name)
 
 void PrintParameters(const ORVODefn *defn, FILE *fp)
 {
-    vesk_Fprintf(fp, "Projection Method: %s\n",
+    orvo::port::vesk_Fprintf(fp, "Projection Method: %s\n",
                  TextOr(ORVOValueName(ProjCoordTransGeoKey, defn->CTMethod), "(unknown)"));
     const int count = defn->ParmCount < 10 ? defn->ParmCount : 10;
     for (int i = 0; i < count; ++i) {
@@ -47,16 +48,19 @@ void PrintParameters(const ORVODefn *defn, FILE *fp)
         const char *name = TextOr(ORVOKeyName(defn->ParmKeyIds[i]), "(unknown)");
         const double value = defn->ParmValues[i];
         if (i < 4)
-            vesk_Fprintf(fp, "   %s: %f (%s)\n", name, value,
+            orvo::port::vesk_Fprintf(fp, "   %s: %f (%s)\n", name, value,
                          ORVODecToDMS(value, AxisOf(name), 2));
         else if (i == 4)
-            vesk_Fprintf(fp, "   %s: %f\n", name, value);
+            orvo::port::vesk_Fprintf(fp, "   %s: %f\n", name, value);
         else
-            vesk_Fprintf(fp, "   %s: %f m\n", name, value);
+            orvo::port::vesk_Fprintf(fp, "   %s: %f m\n", name, value);
     }
 }
 
 }  // namespace
+} // namespace orvo::normalize
+
+using namespace orvo::normalize;
 
 extern "C" ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp)
 {
@@ -64,13 +68,13 @@ extern "C" ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp)
         char *name = nullptr;
         ORVOGetPCSInfo(defn->PCSCode, &name, nullptr, nullptr, nullptr);
         const LibraryString text = NameOr(name, "name unknown");
-        vesk_Fprintf(fp, "PCS = %d (%s)\n", defn->PCSCode, text.get());
+        orvo::port::vesk_Fprintf(fp, "PCS = %d (%s)\n", defn->PCSCode, text.get());
     }
     if (Known(defn->ProjectionCode)) {
         char *name = nullptr;
         ORVOGetProjTRFInfo(defn->ProjectionCode, &name, nullptr, nullptr);
         const LibraryString text = NameOr(name, "");
-        vesk_Fprintf(fp, "Projection = %d (%s)\n", defn->ProjectionCode, text.get());
+        orvo::port::vesk_Fprintf(fp, "Projection = %d (%s)\n", defn->ProjectionCode, text.get());
     }
     if (Known(defn->CTMethod))
         PrintParameters(defn, fp);
@@ -78,36 +82,36 @@ extern "C" ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp)
         char *name = nullptr;
         ORVOGetGCSInfo(defn->GCSCode, &name, nullptr, nullptr, nullptr);
         const LibraryString text = NameOr(name, "(unknown)");
-        vesk_Fprintf(fp, "GCS: %d/%s\n", defn->GCSCode, text.get());
+        orvo::port::vesk_Fprintf(fp, "GCS: %d/%s\n", defn->GCSCode, text.get());
     }
     if (Known(defn->DatumCode)) {
         char *name = nullptr;
         ORVOGetDatumInfo(defn->DatumCode, &name, nullptr);
         const LibraryString text = NameOr(name, "(unknown)");
-        vesk_Fprintf(fp, "Datum: %d/%s\n", defn->DatumCode, text.get());
+        orvo::port::vesk_Fprintf(fp, "Datum: %d/%s\n", defn->DatumCode, text.get());
     }
     if (Known(defn->EllipsoidCode)) {
         char *name = nullptr;
         ORVOGetEllipsoidInfo(defn->EllipsoidCode, &name, nullptr, nullptr);
         const LibraryString text = NameOr(name, "(unknown)");
-        vesk_Fprintf(fp, "Ellipsoid: %d/%s (%.2f,%.2f)\n", defn->EllipsoidCode, text.get(),
+        orvo::port::vesk_Fprintf(fp, "Ellipsoid: %d/%s (%.2f,%.2f)\n", defn->EllipsoidCode, text.get(),
                      defn->SemiMajorAxis, defn->SemiMinorAxis);
     }
     if (Known(defn->PMCode)) {
         char *name = nullptr;
         ORVOGetPMInfo(defn->PMCode, &name, nullptr);
         const LibraryString text = NameOr(name, "(unknown)");
-        vesk_Fprintf(fp, "Prime Meridian: %d/%s (%f/%s)\n", defn->PMCode, text.get(),
+        orvo::port::vesk_Fprintf(fp, "Prime Meridian: %d/%s (%f/%s)\n", defn->PMCode, text.get(),
                      defn->PMLongitude, ORVODecToDMS(defn->PMLongitude, "Long", 2));
     }
     if (Known(defn->LinearUnitCode)) {
         char *name = nullptr;
         ORVOGetUOMLengthInfo(defn->LinearUnitCode, &name, nullptr);
         const LibraryString text = NameOr(name, "(unknown)");
-        vesk_Fprintf(fp, "Projection Linear Units: %d/%s (%fm)\n", defn->LinearUnitCode,
+        orvo::port::vesk_Fprintf(fp, "Projection Linear Units: %d/%s (%fm)\n", defn->LinearUnitCode,
                      text.get(), defn->LinearUnitToMeters);
     }
     // The tables are released; the pool keeps them, and their next use
     // checks each file with one stat() before using it again.
-    orvo_port::CSVReleaseAfterCall();
+    orvo::port::CSVReleaseAfterCall();
 }

@@ -8,6 +8,7 @@
 #include "normalize/proj4_format.h"
 #include "orvo.h"
 
+namespace orvo::normalize {
 namespace {
 
 struct ProjectionForm {
@@ -145,6 +146,9 @@ void AppendUnits(std::string &out, const ORVODefn &defn)
 }
 
 }  // namespace
+} // namespace orvo::normalize
+
+using namespace orvo::normalize;
 
 extern "C" ORVO_API char *ORVOGetProj4Defn(ORVODefn *defn)
 {

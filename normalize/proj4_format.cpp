@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+namespace orvo::normalize {
 namespace {
 
 void AppendFixed(std::string &out, double value, int precision)
@@ -63,3 +64,5 @@ void AppendProj4(std::string &out, std::string_view format, const double *values
         }
     }
 }
+
+} // namespace orvo::normalize

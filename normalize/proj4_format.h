@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace orvo::normalize {
+
 // Appends format to out with each conversion replaced by the next value:
 // "%f", "%.<digits>f" print the value in fixed notation, "%d" its integer
 // part; "%%" is a percent sign.  Missing values print as 0.
@@ -18,5 +20,7 @@ inline void AppendProj4(std::string &out, std::string_view format,
 {
     AppendProj4(out, format, values.begin(), static_cast<int>(values.size()));
 }
+
+} // namespace orvo::normalize
 
 #endif

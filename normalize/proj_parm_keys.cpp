@@ -7,6 +7,7 @@
 #include "normalize/key_reads.h"
 #include "normalize/projection_slots.h"
 
+namespace orvo::normalize {
 namespace {
 
 double ReadChain(ORVO *gt, std::initializer_list<int> keys, double fallback)
@@ -139,3 +140,5 @@ int ReadProjParmKeys(ORVO *gt, ORVODefn *defn)
     defn->ParmCount = kProjParmSlots;
     return written | 1 << 5 | 1 << 6;
 }
+
+} // namespace orvo::normalize

@@ -8,6 +8,7 @@
 #include "normalize/epsg_projection.h"
 #include "port/vesk.h"
 
+namespace orvo::normalize {
 namespace {
 
 struct LibraryFree {
@@ -35,11 +36,11 @@ double NormalizedValue(const std::string &text, int uom)
 {
     if (uom >= 9100 && uom <= 9199)
         return ORVOAngleStringToDD(text.c_str(), uom);
-    double value = orvo::ValueFromText(text.c_str());
-    orvo::UnitKind kind = orvo::UnitKind::Unknown;
+    double value = orvo::epsg::ValueFromText(text.c_str());
+    orvo::epsg::UnitKind kind = orvo::epsg::UnitKind::Unknown;
     double factor = 0.0;
-    if (orvo::LookUpUnitOfMeasure(uom, &kind, &factor) && factor > 0.0 &&
-        (kind == orvo::UnitKind::Length || kind == orvo::UnitKind::Scale))
+    if (orvo::epsg::LookUpUnitOfMeasure(uom, &kind, &factor) && factor > 0.0 &&
+        (kind == orvo::epsg::UnitKind::Length || kind == orvo::epsg::UnitKind::Scale))
         value *= factor;
     return value;
 }
@@ -58,29 +59,29 @@ bool ReadEPSGProjection(int projection, EPSGProjection *row)
     int code_id[EPSGProjection::kMaxParms], value_id[EPSGProjection::kMaxParms],
         uom_id[EPSGProjection::kMaxParms];
     for (int n = 1; n <= EPSGProjection::kMaxParms; ++n) {
-        vesk_Sprintf(field_name, sizeof field_name, "PARAMETER_CODE_%d", n);
+        orvo::port::vesk_Sprintf(field_name, sizeof field_name, "PARAMETER_CODE_%d", n);
         code_id[n - 1] = orvoCSVGetFileFieldId(path, field_name);
-        vesk_Sprintf(field_name, sizeof field_name, "PARAMETER_VALUE_%d", n);
+        orvo::port::vesk_Sprintf(field_name, sizeof field_name, "PARAMETER_VALUE_%d", n);
         value_id[n - 1] = orvoCSVGetFileFieldId(path, field_name);
-        vesk_Sprintf(field_name, sizeof field_name, "PARAMETER_UOM_%d", n);
+        orvo::port::vesk_Sprintf(field_name, sizeof field_name, "PARAMETER_UOM_%d", n);
         uom_id[n - 1] = orvoCSVGetFileFieldId(path, field_name);
     }
     const int method_id = orvoCSVGetFileFieldId(path, "COORD_OP_METHOD_CODE");
     const int name_id = orvoCSVGetFileFieldId(path, "COORD_OP_NAME");
 
-    const orvo::CodeText key(projection);
+    const orvo::epsg::CodeText key(projection);
     char **record = orvoCSVScanFileByName(path, "COORD_OP_CODE", key.c_str(), CSVMatchInteger);
     if (!record)
         return false;
     auto field = [record](int id) { return id < 0 ? "" : orvoCSLGetField(record, id); };
 
-    row->method = orvo::CodeFromText(field(method_id));
+    row->method = orvo::epsg::CodeFromText(field(method_id));
     if (row->method == 0)
         return false;
     row->name = field(name_id);
     for (int i = 0; i < EPSGProjection::kMaxParms; ++i) {
-        row->parm_code[i] = orvo::CodeFromText(field(code_id[i]));
-        row->parm_uom[i] = orvo::CodeFromText(field(uom_id[i]));
+        row->parm_code[i] = orvo::epsg::CodeFromText(field(code_id[i]));
+        row->parm_uom[i] = orvo::epsg::CodeFromText(field(uom_id[i]));
         row->parm_value[i] = field(value_id[i]);
     }
     return true;
@@ -109,6 +110,10 @@ void EPSGProjection::SlotValues(int ct_method, double values[kProjParmSlots]) co
             Value(MethodParmCode(method, slot), &values[slot]);
     }
 }
+
+} // namespace orvo::normalize
+
+using namespace orvo::normalize;
 
 extern "C" ORVO_API int ORVOGetProjTRFInfo(int projection, char **name, short *method,
                                            double *params)

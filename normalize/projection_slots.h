@@ -6,6 +6,8 @@
 
 #include "orvo.h"
 
+namespace orvo::normalize {
+
 // Number of parameter slots a projection uses (5 = false easting,
 // 6 = false northing).
 constexpr int kProjParmSlots = 7;
@@ -27,5 +29,7 @@ int MethodParmCode(int epsg_method, int slot);
 // handle's projection parameter keys (or their defaults).  Returns the
 // slots written, bit i for slot i (0 when the method is not handled).
 int ReadProjParmKeys(ORVO *gt, ORVODefn *defn);
+
+} // namespace orvo::normalize
 
 #endif

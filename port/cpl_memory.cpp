@@ -14,6 +14,7 @@
 #include "orvo.h"
 #include "port/port_internal.h"
 
+namespace orvo::port {
 namespace {
 
 [[noreturn]] void OutOfMemory(const char *who, std::size_t bytes)
@@ -29,8 +30,9 @@ bool FitsPrimitive(std::size_t bytes)
 }
 
 } // namespace
+} // namespace orvo::port
 
-namespace orvo_port {
+namespace orvo::port {
 
 // The block comes from the primitives' resize of nothing, which leaves the
 // bytes as they are: a buffer that is about to be overwritten in full
@@ -45,7 +47,9 @@ void *CPLMallocUnfilled(std::size_t size)
     return block;
 }
 
-} // namespace orvo_port
+} // namespace orvo::port
+
+using namespace orvo::port;
 
 extern "C" {
 

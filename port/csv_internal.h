@@ -13,7 +13,7 @@
 
 #include "orvo.h"
 
-namespace orvo_port {
+namespace orvo::port {
 
 // What one stat() tells of a table file: a changed, replaced or deleted
 // file reads differently here.  Regular is false when there is no regular
@@ -161,6 +161,6 @@ bool EqualIgnoringCase(const char *a, const char *b);
 // A hash that agrees for texts equal ignoring ASCII case.
 std::uint32_t CaselessHash(const char *text);
 
-} // namespace orvo_port
+} // namespace orvo::port
 
 #endif

@@ -21,7 +21,7 @@
 #include "port/csv_internal.h"
 #include "port/port_internal.h"
 
-namespace orvo_port {
+namespace orvo::port {
 
 namespace {
 
@@ -436,4 +436,4 @@ LineIndex CSVIndexLines(char *text, std::size_t size)
     return BestSweep(text, size);
 }
 
-} // namespace orvo_port
+} // namespace orvo::port

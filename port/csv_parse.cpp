@@ -7,7 +7,7 @@
 #include "port/csv_internal.h"
 #include "port/port_internal.h"
 
-namespace orvo_port {
+namespace orvo::port {
 
 bool EqualIgnoringCase(const char *a, const char *b)
 {
@@ -240,8 +240,9 @@ char **CSVSplitRecordInto(const char *text, void **block, std::size_t *bytes)
     return list;
 }
 
-} // namespace orvo_port
+} // namespace orvo::port
 
+namespace orvo::port {
 namespace {
 
 // Flips open for every quote of text[from, length) not preceded by a
@@ -256,6 +257,9 @@ bool UpdateOpenQuote(bool open, const char *text, std::size_t from, std::size_t 
 }
 
 } // namespace
+} // namespace orvo::port
+
+using namespace orvo::port;
 
 extern "C" {
 
@@ -267,7 +271,7 @@ ORVO_API char **orvoCSVReadParseLine(FILE *fp)
     if (line == nullptr)
         return nullptr;
     if (std::strchr(line, '"') == nullptr)
-        return orvo_port::CSVSplitFields(line);
+        return orvo::port::CSVSplitFields(line);
 
     // A quoted field may go on over the next lines: join them, without
     // their line ends, until the quotes balance or the file ends.
@@ -289,7 +293,7 @@ ORVO_API char **orvoCSVReadParseLine(FILE *fp)
         open = UpdateOpenQuote(open, joined, length, length + more);
         length += more;
     }
-    char **fields = orvo_port::CSVSplitFields(joined);
+    char **fields = orvo::port::CSVSplitFields(joined);
     _ORVOFree(joined);
     return fields;
 }

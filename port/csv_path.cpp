@@ -17,6 +17,7 @@
 #include "port/csv_search.h"
 #include "port/vesk.h"
 
+namespace orvo::port {
 namespace {
 
 constexpr std::size_t kPathBufferSize = 512;
@@ -102,6 +103,9 @@ const char *BuildPath(const char *pattern, const char *dir, const char *basename
 }
 
 } // namespace
+} // namespace orvo::port
+
+using namespace orvo::port;
 
 extern "C" {
 
@@ -152,10 +156,10 @@ ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook)
 
 } // extern "C"
 
-namespace orvo_port {
+namespace orvo::port {
 
 std::vector<std::string> OwnTableDirectories() { return OwnDirectories(); }
 
 void SetOwnTableDirectories(std::vector<std::string> dirs) { OwnDirectories() = std::move(dirs); }
 
-} // namespace orvo_port
+} // namespace orvo::port

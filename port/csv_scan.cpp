@@ -8,10 +8,11 @@
 #include "port/port_internal.h"
 #include "port/vesk.h"
 
+namespace orvo::port {
 namespace {
 
-using orvo_port::TableSnapshot;
-using orvo_port::ThreadTable;
+using orvo::port::TableSnapshot;
+using orvo::port::ThreadTable;
 
 // Index of the first field name equal to name ignoring case, or -1.
 int FieldIndex(char **fields, const char *name)
@@ -19,7 +20,7 @@ int FieldIndex(char **fields, const char *name)
     if (fields == nullptr || name == nullptr)
         return -1;
     for (int i = 0; fields[i] != nullptr; ++i)
-        if (orvo_port::EqualIgnoringCase(fields[i], name))
+        if (orvo::port::EqualIgnoringCase(fields[i], name))
             return i;
     return -1;
 }
@@ -30,11 +31,11 @@ int FieldIndex(const TableSnapshot *snapshot, const char *name)
 {
     if (snapshot->FieldHashes == nullptr || name == nullptr)
         return -1;
-    const std::uint32_t hash = orvo_port::CaselessHash(name);
+    const std::uint32_t hash = orvo::port::CaselessHash(name);
     for (int i = 0; snapshot->FieldNames[i] != nullptr; ++i)
         if (snapshot->FieldHashes[i] == hash &&
             (std::strcmp(snapshot->FieldNames[i], name) == 0 ||
-             orvo_port::EqualIgnoringCase(snapshot->FieldNames[i], name)))
+             orvo::port::EqualIgnoringCase(snapshot->FieldNames[i], name)))
             return i;
     return -1;
 }
@@ -42,7 +43,7 @@ int FieldIndex(const TableSnapshot *snapshot, const char *name)
 bool RecordMatches(char **record, int key_column, const char *value, int criterion)
 {
     return orvoCSLCount(record) > key_column &&
-           orvo_port::CSVKeyMatches(record[key_column], value, criterion);
+           orvo::port::CSVKeyMatches(record[key_column], value, criterion);
 }
 
 // With repeated values the line returned is the first the halving meets.
@@ -60,7 +61,7 @@ char **CSVFindByFirstField(ThreadTable *table, int key)
             low = middle + 1;
         } else {
             table->CurrentLine = middle;
-            return orvo_port::CSVSplitRecordInto(snapshot->LineStarts[middle],
+            return orvo::port::CSVSplitRecordInto(snapshot->LineStarts[middle],
                                                  &table->RecordBlock, &table->RecordBlockBytes);
         }
     }
@@ -71,11 +72,11 @@ char **CSVScanLoadedLines(ThreadTable *table, int key_column, const char *value,
 {
     const TableSnapshot *snapshot = table->Snapshot;
     if (key_column == 0 && criterion == CSVMatchInteger && snapshot->FirstFieldValues != nullptr)
-        return CSVFindByFirstField(table, orvo_port::AtoiValue(value));
+        return CSVFindByFirstField(table, orvo::port::AtoiValue(value));
 
     while (table->CurrentLine + 1 < snapshot->LineCount) {
         ++table->CurrentLine;
-        char **fields = orvo_port::CSVSplitRecordInto(snapshot->LineStarts[table->CurrentLine],
+        char **fields = orvo::port::CSVSplitRecordInto(snapshot->LineStarts[table->CurrentLine],
                                                       &table->RecordBlock,
                                                       &table->RecordBlockBytes);
         if (RecordMatches(fields, key_column, value, criterion))
@@ -90,10 +91,10 @@ char **ScanTable(const char *path, ThreadTable *table, int key_column, const cha
 {
     if (key_column < 0)
         return nullptr;
-    if (!orvo_port::CSVLoadTable(table)) {
+    if (!orvo::port::CSVLoadTable(table)) {
         // The failed read was reported, and the host's handler may have
         // released the table meanwhile.
-        table = orvo_port::CSVCachedTable(path);
+        table = orvo::port::CSVCachedTable(path);
         if (table == nullptr || table->Snapshot == nullptr || !table->Snapshot->Present)
             return nullptr;
     }
@@ -104,7 +105,7 @@ char **ScanTable(const char *path, ThreadTable *table, int key_column, const cha
         RecordMatches(table->CurrentRecord, key_column, value, criterion))
         return table->CurrentRecord;
 
-    orvo_port::CSVForgetRecord(table);
+    orvo::port::CSVForgetRecord(table);
     table->RecordSerial = table->Snapshot->Serial;
 
     if (table->Snapshot->Loaded) {
@@ -128,6 +129,9 @@ char **ScanTable(const char *path, ThreadTable *table, int key_column, const cha
 }
 
 } // namespace
+} // namespace orvo::port
+
+using namespace orvo::port;
 
 extern "C" {
 
@@ -159,7 +163,7 @@ ORVO_API char **orvoCSVScanFile(const char *path, int key_column, const char *va
 {
     if (key_column < 0)
         return nullptr;
-    ThreadTable *table = orvo_port::CSVFindTable(path);
+    ThreadTable *table = orvo::port::CSVFindTable(path);
     if (table == nullptr)
         return nullptr;
     return ScanTable(path, table, key_column, value, criterion);
@@ -168,7 +172,7 @@ ORVO_API char **orvoCSVScanFile(const char *path, int key_column, const char *va
 ORVO_API char **orvoCSVScanFileByName(const char *path, const char *key_field,
                                       const char *value, int criterion)
 {
-    ThreadTable *table = orvo_port::CSVFindTable(path);
+    ThreadTable *table = orvo::port::CSVFindTable(path);
     if (table == nullptr)
         return nullptr;
     int key_column = FieldIndex(table->Snapshot, key_field);
@@ -179,7 +183,7 @@ ORVO_API char **orvoCSVScanFileByName(const char *path, const char *key_field,
 
 ORVO_API int orvoCSVGetFileFieldId(const char *path, const char *field)
 {
-    ThreadTable *table = orvo_port::CSVFindTable(path);
+    ThreadTable *table = orvo::port::CSVFindTable(path);
     return table != nullptr ? FieldIndex(table->Snapshot, field) : -1;
 }
 
@@ -188,7 +192,7 @@ ORVO_API const char *orvoCSVGetField(const char *path, const char *key_field,
                                      const char *target_field)
 {
     // The table is found once for the whole field read.
-    ThreadTable *table = orvo_port::CSVFindTable(path);
+    ThreadTable *table = orvo::port::CSVFindTable(path);
     if (table == nullptr)
         return "";
     int key_column = FieldIndex(table->Snapshot, key_field);

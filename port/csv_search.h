@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace orvo_port {
+namespace orvo::port {
 
 // The directories probed after ORVO_CSV and before the fixed places.
 std::vector<std::string> OwnTableDirectories();
 // Replaces them (not thread-safe: for tests, before other threads run).
 void SetOwnTableDirectories(std::vector<std::string> dirs);
 
-} // namespace orvo_port
+} // namespace orvo::port
 
 #endif

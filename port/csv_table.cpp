@@ -29,7 +29,7 @@
 #include "port/port_internal.h"
 #include "port/vesk.h"
 
-namespace orvo_port {
+namespace orvo::port {
 
 namespace {
 
@@ -693,13 +693,13 @@ void CSVSetPoolBound(std::size_t bytes)
     pool.bound = bytes != 0 ? bytes : kTablePoolBound;
 }
 
-} // namespace orvo_port
+} // namespace orvo::port
 
 extern "C" {
 
 ORVO_API void orvoCSVDeaccess(const char *path)
 {
-    using namespace orvo_port;
+    using namespace orvo::port;
     bool released = false;
     {
         Pool &pool = ThePool();

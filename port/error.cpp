@@ -11,6 +11,7 @@
 #include "orvo.h"
 #include "port/vesk.h"
 
+namespace orvo::port {
 namespace {
 
 // 2000 bytes including the terminator; a longer formatted message is cut
@@ -39,6 +40,9 @@ void ReportV(int eclass, int errnum, const char *fmt, va_list args)
 }
 
 } // namespace
+} // namespace orvo::port
+
+using namespace orvo::port;
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-namespace orvo_port {
+namespace orvo::port {
 
 // Builds a string list entry by entry in time linear in the entries: the
 // array grows by doubling and the count is kept, where appending with
@@ -64,6 +64,6 @@ inline int AtoiValue(const char *text)
     return negative ? -value : value;
 }
 
-} // namespace orvo_port
+} // namespace orvo::port
 
 #endif

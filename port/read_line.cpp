@@ -8,6 +8,7 @@
 #include "port/thread_exit.h"
 #include "port/vesk.h"
 
+namespace orvo::port {
 namespace {
 
 // The buffer of the calling thread; a thread that ends gives it back.
@@ -23,7 +24,7 @@ void ReleaseBuffer()
     g_line.data = nullptr;
     g_line.size = 0;
 }
-const bool kBufferGivenBackAtThreadEnd = orvo_port::OnThreadExit(ReleaseBuffer);
+const bool kBufferGivenBackAtThreadEnd = orvo::port::OnThreadExit(ReleaseBuffer);
 
 // Cuts at most two line-end bytes (CR LF, LF, CR, ...) off the text.
 const char *WithoutLineEnd(int length)
@@ -38,8 +39,11 @@ const char *WithoutLineEnd(int length)
 }
 
 } // namespace
+} // namespace orvo::port
 
-int orvo_port::ReadLineBufferSize()
+using namespace orvo::port;
+
+int orvo::port::ReadLineBufferSize()
 {
     return g_line.size;
 }
@@ -62,7 +66,7 @@ ORVO_API const char *orvoCPLReadLine(FILE *fp)
                 return nullptr;
             }
             int new_size = g_line.size * 2 + 128;
-            orvo_port::WatchThreadExit();
+            orvo::port::WatchThreadExit();
             void *grown = g_line.data == nullptr ? _ORVOcalloc(new_size)
                                               : _ORVOrealloc(g_line.data, new_size);
             if (grown == nullptr) {

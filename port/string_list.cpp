@@ -5,11 +5,13 @@
 #include "orvo.h"
 #include "port/port_internal.h"
 
+namespace orvo::port {
 namespace {
 const char kEmptyText[] = "";
 } // namespace
+} // namespace orvo::port
 
-namespace orvo_port {
+namespace orvo::port {
 
 StringListBuilder::~StringListBuilder()
 {
@@ -44,7 +46,9 @@ char **StringListBuilder::Finish()
     return list;
 }
 
-} // namespace orvo_port
+} // namespace orvo::port
+
+using namespace orvo::port;
 
 extern "C" {
 

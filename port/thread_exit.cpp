@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-namespace orvo_port {
+namespace orvo::port {
 namespace {
 
 constexpr int kMaxCleanups = 8;
@@ -49,4 +49,4 @@ void WatchThreadExit()
         t_watched = true;
 }
 
-} // namespace orvo_port
+} // namespace orvo::port

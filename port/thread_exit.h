@@ -6,7 +6,7 @@
 #ifndef ORVO_PORT_THREAD_EXIT_H
 #define ORVO_PORT_THREAD_EXIT_H
 
-namespace orvo_port {
+namespace orvo::port {
 
 // Adds fn to what runs when a thread that called WatchThreadExit ends.
 // Call from a namespace-scope initializer, so that every cleanup is known
@@ -17,6 +17,6 @@ bool OnThreadExit(void (*fn)());
 // after the first call in a thread; never allocates.
 void WatchThreadExit();
 
-} // namespace orvo_port
+} // namespace orvo::port
 
 #endif

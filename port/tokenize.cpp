@@ -5,6 +5,7 @@
 #include "orvo.h"
 #include "port/port_internal.h"
 
+namespace orvo::port {
 namespace {
 
 bool IsDelimiter(char c, const char *delimiters)
@@ -13,6 +14,9 @@ bool IsDelimiter(char c, const char *delimiters)
 }
 
 } // namespace
+} // namespace orvo::port
+
+using namespace orvo::port;
 
 extern "C" {
 
@@ -21,7 +25,7 @@ ORVO_API char **orvoCSLTokenizeStringComplex(const char *text, const char *delim
 {
     // Tokens are collected in time linear in their number, however many
     // there are.
-    orvo_port::StringListBuilder list;
+    orvo::port::StringListBuilder list;
     std::size_t size = 10;
     auto token = static_cast<char *>(orvoCPLCalloc(size, 1));
 

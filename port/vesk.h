@@ -9,6 +9,8 @@
 
 struct stat;
 
+namespace orvo::port {
+
 // Opens a file for reading (mode "rt", "rb" or "r"); null when it cannot
 // be opened.  Only regular files open, and the open never waits: a FIFO,
 // a device or a directory at the path counts as no file.
@@ -40,5 +42,7 @@ int vesk_Fscanf(FILE *fp, const char *fmt, ...)
 // separator whatever the process locale is.  Non-zero with *value set, or
 // zero when no number was read.
 int vesk_ScanDouble(const char *text, const char *separator, double *value);
+
+} // namespace orvo::port
 
 #endif

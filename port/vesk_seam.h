@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstdio>
 
-namespace orvo_port {
+namespace orvo::port {
 
 // Replacement for the body of vesk_ReadSeq; null restores the stdio read.
 using ReadSeqOverride = std::size_t (*)(FILE *fp, void *buf, std::size_t count);
 void SetReadSeqOverride(ReadSeqOverride fn);
 
-} // namespace orvo_port
+} // namespace orvo::port
 
 #endif

@@ -14,12 +14,13 @@
 
 #include "port/vesk_seam.h"
 
+namespace orvo::port {
 namespace {
 // Set only by tests; atomic so that setting it races with no reader.
-std::atomic<orvo_port::ReadSeqOverride> g_read_seq_override{nullptr};
+std::atomic<orvo::port::ReadSeqOverride> g_read_seq_override{nullptr};
 } // namespace
 
-void orvo_port::SetReadSeqOverride(ReadSeqOverride fn)
+void SetReadSeqOverride(ReadSeqOverride fn)
 {
     g_read_seq_override.store(fn);
 }
@@ -87,7 +88,7 @@ std::size_t vesk_ReadSeq(FILE *fp, void *buf, std::size_t count, int /*reserved*
 {
     if (fp == nullptr || (buf == nullptr && count != 0))
         return 0;
-    if (orvo_port::ReadSeqOverride read = g_read_seq_override.load())
+    if (orvo::port::ReadSeqOverride read = g_read_seq_override.load())
         return read(fp, buf, count);
     return std::fread(buf, 1, count, fp);
 }
@@ -152,3 +153,5 @@ int vesk_ScanDouble(const char *text, const char * /*separator*/, double *value)
         *value = number;
     return 1;
 }
+
+} // namespace orvo::port

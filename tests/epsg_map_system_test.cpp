@@ -10,8 +10,8 @@
 
 namespace {
 
-using orvo::kStatePlaneRowCount;
-using orvo::StatePlaneTable;
+using orvo::epsg::kStatePlaneRowCount;
+using orvo::epsg::StatePlaneTable;
 
 TEST(StatePlaneTable, RowsFollowTheZoneScheme) {
     EXPECT_EQ(StatePlaneTable[kStatePlaneRowCount].PCSCode, KvUserDefined);

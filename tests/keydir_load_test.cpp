@@ -281,13 +281,13 @@ TEST(UnreadableTags, TagThatIsThereButCannotBeCopiedFailsTheLoad)
     for (int tag : {GeoKeyDirectoryTag, GeoDoubleParamsTag, GeoAsciiParamsTag}) {
         g_unreadable_tag = tag;
         g_store_count = true;
-        HandlePtr gt(orvo_keydir::NewHandle(store.tif(), 1, methods));
+        HandlePtr gt(orvo::keydir::NewHandle(store.tif(), 1, methods));
         EXPECT_EQ(gt, nullptr) << tag;
     }
     // Taken for absent, the double tag leaves its key reading zeros.
     g_unreadable_tag = GeoDoubleParamsTag;
     g_store_count = false;
-    HandlePtr gt(orvo_keydir::NewHandle(store.tif(), 1, methods));
+    HandlePtr gt(orvo::keydir::NewHandle(store.tif(), 1, methods));
     ASSERT_NE(gt, nullptr);
     EXPECT_EQ(gt->NumKeys, 3);
     g_unreadable_tag = 0;
@@ -406,7 +406,7 @@ TEST(MalformedDirectory, HostTypeAnswersDoNotChangeHowValuesAreHeld)
     store.SetDoubles(GeoDoubleParamsTag, {4.0});
     ORVOTIFFMethods m = store.methods();
     m.GetTagType = [](TIFF *, int) { return 99; };
-    HandlePtr gt(orvo_keydir::NewHandle(store.tif(), 1, m));
+    HandlePtr gt(orvo::keydir::NewHandle(store.tif(), 1, m));
     ASSERT_NE(gt, nullptr);
     int size = 0, type = 0;
     EXPECT_EQ(ORVOKeyInfo(gt.get(), 2057, &size, &type), 1);

@@ -9,7 +9,7 @@
 #include "names/name_tables.h"
 #include "orvo.h"
 
-using namespace orvo_names;
+using namespace orvo::names;
 
 namespace {
 

@@ -93,7 +93,7 @@ TEST(ReadProjParmKeys, ChainsDefaultsAndFixedKeyIds)
         HandlePtr gt = HandleWith(c.keys);
         ORVODefn d = Prefilled(c.ct);
         const ORVODefn before = d;
-        ReadProjParmKeys(gt.get(), &d);
+        orvo::normalize::ReadProjParmKeys(gt.get(), &d);
         EXPECT_EQ(d.ParmCount, 7);
         std::map<int, SlotWant> want;
         for (const SlotWant &w : c.want)
@@ -124,7 +124,7 @@ TEST(ReadProjParmKeys, MethodRowDecidesWhichSlotsChange)
     // Robinson writes slot 1, 5 and 6 only; an EPSG value in slot 0 stays.
     HandlePtr gt = HandleWith({{3088, 11.0}});
     ORVODefn d = Prefilled(CT_Robinson);
-    ReadProjParmKeys(gt.get(), &d);
+    orvo::normalize::ReadProjParmKeys(gt.get(), &d);
     for (int i : {0, 2, 3, 4}) {
         EXPECT_EQ(d.ParmValues[i], -100.0 - i);
         EXPECT_EQ(d.ParmKeyIds[i], 9000 + i);
@@ -136,7 +136,7 @@ TEST(ReadProjParmKeys, UnhandledMethodsChangeNothing)
     HandlePtr gt = HandleWith({{3080, 9.0}, {3082, 1.0}, {3083, 2.0}});
     for (int ct : {0, 2, 4, 5, 6, 29, 32767, -1}) {
         ORVODefn d = Prefilled(ct);
-        ReadProjParmKeys(gt.get(), &d);
+        orvo::normalize::ReadProjParmKeys(gt.get(), &d);
         EXPECT_EQ(d.ParmCount, 3) << "CT " << ct;
         for (int i = 0; i < 10; ++i) {
             EXPECT_EQ(d.ParmValues[i], -100.0 - i);
@@ -152,7 +152,7 @@ TEST(ReadProjParmKeys, KeysOfAnotherTypeCountAsAbsent)
     ASSERT_EQ(ORVOKeySet(gt.get(), ProjFalseOriginLongGeoKey, TYPE_DOUBLE, 1, 4.0), 1);
     ASSERT_EQ(ORVOKeySet(gt.get(), ProjFalseEastingGeoKey, TYPE_ASCII, 0, "500000"), 1);
     ORVODefn d = Prefilled(CT_TransverseMercator);
-    ReadProjParmKeys(gt.get(), &d);
+    orvo::normalize::ReadProjParmKeys(gt.get(), &d);
     EXPECT_EQ(d.ParmValues[1], 4.0);
     EXPECT_EQ(d.ParmValues[5], 0.0);
 }

@@ -30,7 +30,7 @@ TEST(EPSGMethodToCT, MapsEveryTableMethodAndNothingElse)
         {0, KvUserDefined},    {-1, KvUserDefined},   {32767, KvUserDefined},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(EPSGMethodToCT(c.method), c.ct) << "method " << c.method;
+        EXPECT_EQ(orvo::normalize::EPSGMethodToCT(c.method), c.ct) << "method " << c.method;
 }
 
 TEST(AssignParmSlots, FillsAssignedSlotsOnly)
@@ -58,12 +58,12 @@ TEST(AssignParmSlots, FillsAssignedSlotsOnly)
     for (const auto &c : cases) {
         int keys[7] = {-1, -1, -1, -1, -1, -1, -1};
         int codes[7] = {-5, -5, -5, -5, -5, -5, -5};
-        ASSERT_EQ(AssignParmSlots(c.ct, codes, keys), 1) << "CT " << c.ct;
+        ASSERT_EQ(orvo::normalize::AssignParmSlots(c.ct, codes, keys), 1) << "CT " << c.ct;
         for (int i = 0; i < 7; ++i) {
             EXPECT_EQ(keys[i], c.keys[i]) << "CT " << c.ct << " slot " << i;
             EXPECT_EQ(codes[i], c.codes[i]) << "CT " << c.ct << " slot " << i;
         }
-        EXPECT_EQ(AssignParmSlots(c.ct, nullptr, nullptr), 1);
+        EXPECT_EQ(orvo::normalize::AssignParmSlots(c.ct, nullptr, nullptr), 1);
     }
 }
 
@@ -72,7 +72,7 @@ TEST(AssignParmSlots, UnmappedMethodClearsCodesAndKeepsKeys)
     for (int ct : {0, 2, 6, 13, 14, 19, 25, 29, 32767}) {
         int keys[7] = {11, 12, 13, 14, 15, 16, 17};
         int codes[7] = {1, 1, 1, 1, 1, 1, 1};
-        EXPECT_EQ(AssignParmSlots(ct, codes, keys), 0) << "CT " << ct;
+        EXPECT_EQ(orvo::normalize::AssignParmSlots(ct, codes, keys), 0) << "CT " << ct;
         for (int i = 0; i < 7; ++i) {
             EXPECT_EQ(codes[i], 0);
             EXPECT_EQ(keys[i], 11 + i);

@@ -28,8 +28,8 @@ protected:
         orvoSetCSVFilenameHook(nullptr);
         // The library's own tables (the source tree's, here) would be found
         // before the fixed places these tests probe.
-        saved_own_ = orvo_port::OwnTableDirectories();
-        orvo_port::SetOwnTableDirectories({});
+        saved_own_ = orvo::port::OwnTableDirectories();
+        orvo::port::SetOwnTableDirectories({});
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         saved_cwd_ = cwd;
@@ -43,7 +43,7 @@ protected:
         else
             setenv("ORVO_CSV", saved_env_.c_str(), 1);
         orvoSetCSVFilenameHook(nullptr);
-        orvo_port::SetOwnTableDirectories(saved_own_);
+        orvo::port::SetOwnTableDirectories(saved_own_);
     }
 
     static bool Exists(const char *path)
@@ -113,7 +113,7 @@ TEST_F(CsvPath, PathsTooLongForTheBufferAreRefused)
     setenv("ORVO_CSV", too_long.c_str(), 1);
     const char *refused = orvoCSVFilename(base.c_str());
     EXPECT_STREQ(refused, "");
-    EXPECT_EQ(vesk_Open(refused, "rb", 0), nullptr);
+    EXPECT_EQ(orvo::port::vesk_Open(refused, "rb", 0), nullptr);
     EXPECT_EQ(orvoCSVScanFile(refused, 0, "1", CSVMatchInteger), nullptr);
     EXPECT_STREQ(orvoCSVGetField(refused, "a", "1", CSVMatchInteger, "b"), "");
 
@@ -144,7 +144,7 @@ TEST_F(CsvPath, OwnTablesComeBeforeTheFixedPlaces)
     FILE *fp = std::fopen("own/tables/pcs.csv", "w");
     ASSERT_NE(fp, nullptr);
     std::fclose(fp);
-    orvo_port::SetOwnTableDirectories({dir_.file("empty"), dir_.file("own/tables")});
+    orvo::port::SetOwnTableDirectories({dir_.file("empty"), dir_.file("own/tables")});
     EXPECT_EQ(std::string(orvoCSVFilename("gcs.csv")), dir_.file("own/tables/gcs.csv"));
     setenv("ORVO_CSV", "/data/epsg", 1);
     EXPECT_STREQ(orvoCSVFilename("gcs.csv"), "/data/epsg/gcs.csv");
@@ -164,7 +164,7 @@ TEST_F(CsvPath, OwnTablesComeBeforeTheFixedPlaces)
 // Built in this tree, the library finds the tables of its source tree.
 TEST(CsvOwnTables, TheSourceTreeTablesAreInTheList)
 {
-    const std::vector<std::string> own = orvo_port::OwnTableDirectories();
+    const std::vector<std::string> own = orvo::port::OwnTableDirectories();
     EXPECT_NE(std::find(own.begin(), own.end(), std::string(ORVO_SOURCE_DIR "/data/epsg_csv")),
               own.end());
     // The installed prefix's directory is named after the project.

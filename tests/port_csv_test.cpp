@@ -21,8 +21,8 @@
 
 namespace {
 
-using orvo_port::CSVCachedTable;
-using orvo_port::TableSnapshot;
+using orvo::port::CSVCachedTable;
+using orvo::port::TableSnapshot;
 using orvo_test::Snapshot;
 
 std::vector<std::string> ToVector(char **list)
@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        orvo_port::SetReadSeqOverride(nullptr);
+        orvo::port::SetReadSeqOverride(nullptr);
         orvoCSVDeaccess(nullptr);
         orvoCPLSetErrorHandler(nullptr);
     }
@@ -105,24 +105,24 @@ TEST(CsvSyntax, SplittingRecords)
     void *block = nullptr;
     std::size_t bytes = 0;
     for (const Case &c : cases) {
-        char **list = orvo_port::CSVSplitFields(c.text);
+        char **list = orvo::port::CSVSplitFields(c.text);
         ASSERT_NE(list, nullptr) << c.text;
         EXPECT_EQ(ToVector(list), c.fields) << c.text;
         orvoCSLDestroy(list);
-        EXPECT_EQ(ToVector(orvo_port::CSVSplitRecordInto(c.text, &block, &bytes)), c.fields)
+        EXPECT_EQ(ToVector(orvo::port::CSVSplitRecordInto(c.text, &block, &bytes)), c.fields)
             << c.text;
     }
     _ORVOFree(block);
     std::string longfield(5000, 'w');
     const std::string quoted = "\"" + longfield + "\",1";
-    char **list = orvo_port::CSVSplitFields(quoted.c_str());
+    char **list = orvo::port::CSVSplitFields(quoted.c_str());
     EXPECT_EQ(ToVector(list), (std::vector<std::string>{longfield, "1"}));
     orvoCSLDestroy(list);
     block = nullptr;
     bytes = 0;
-    EXPECT_EQ(ToVector(orvo_port::CSVSplitRecordInto(quoted.c_str(), &block, &bytes)),
+    EXPECT_EQ(ToVector(orvo::port::CSVSplitRecordInto(quoted.c_str(), &block, &bytes)),
               (std::vector<std::string>{longfield, "1"}));
-    EXPECT_EQ(ToVector(orvo_port::CSVSplitRecordInto("a,b", &block, &bytes)),
+    EXPECT_EQ(ToVector(orvo::port::CSVSplitRecordInto("a,b", &block, &bytes)),
               (std::vector<std::string>{"a", "b"}));
     _ORVOFree(block);
 }
@@ -132,7 +132,7 @@ TEST(CsvSyntax, SplittingRecords)
 // stopping after as many lines as there are line feeds.
 TEST(CsvSyntax, LineIndexAgreesWithLineByLineWalk)
 {
-    using orvo_port::LineScanner;
+    using orvo::port::LineScanner;
     const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable,
                                      LineScanner::Avx2};
     const char alphabet[] = {'a', '1', ',', ' ', '"', '"', '\\', '\r', '\n', '\n', '\0'};
@@ -148,19 +148,19 @@ TEST(CsvSyntax, LineIndexAgreesWithLineByLineWalk)
         std::vector<std::size_t> want;
         std::size_t bound = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         char *end = walked.data() + size;
-        for (char *line = orvo_port::CSVNextLine(walked.data(), end);
-             line != nullptr && want.size() < bound; line = orvo_port::CSVNextLine(line, end))
+        for (char *line = orvo::port::CSVNextLine(walked.data(), end);
+             line != nullptr && want.size() < bound; line = orvo::port::CSVNextLine(line, end))
             want.push_back(static_cast<std::size_t>(line - walked.data()));
 
         for (LineScanner scanner : kScanners) {
-            if (!orvo_port::CSVLineScannerAvailable(scanner))
+            if (!orvo::port::CSVLineScannerAvailable(scanner))
                 continue;
             SCOPED_TRACE("scanner " + std::to_string(static_cast<int>(scanner)) + ", round " +
                          std::to_string(round));
             std::vector<char> swept(text.begin(), text.end());
             swept.push_back('\0');
-            orvo_port::LineIndex index =
-                orvo_port::CSVIndexLinesUsing(scanner, swept.data(), size);
+            orvo::port::LineIndex index =
+                orvo::port::CSVIndexLinesUsing(scanner, swept.data(), size);
             std::vector<std::size_t> got;
             for (int i = 0; i < index.Count; ++i)
                 got.push_back(static_cast<std::size_t>(index.Starts[i] - swept.data()));
@@ -193,7 +193,7 @@ TEST(CsvSyntax, KeyCriteria)
         {"1", "1", 3, false},                    {"1", "1", -1, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(orvo_port::CSVKeyMatches(c.field, c.value, c.criterion), c.match)
+        EXPECT_EQ(orvo::port::CSVKeyMatches(c.field, c.value, c.criterion), c.match)
             << c.field << " / " << c.value << " / " << c.criterion;
 }
 
@@ -264,7 +264,7 @@ TEST_F(CsvTable, SecondFieldOfTheSameRecordIsServedFromTheCache)
 {
     std::string path = Write("pm.csv", "code,name,lon\n8901,Greenwich,0\n8903,Paris,2.33\n");
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "8903", CSVMatchInteger, "name"), "Paris");
-    orvo_port::ThreadTable *table = CSVCachedTable(path.c_str());
+    orvo::port::ThreadTable *table = CSVCachedTable(path.c_str());
     ASSERT_NE(table, nullptr);
     // Spoil the loaded line: a new scan would now read another value.
     char *line = table->Snapshot->LineStarts[table->CurrentLine];
@@ -286,7 +286,7 @@ TEST_F(CsvTable, PathsDifferingInCaseShareOneTable)
     // Releasing by either spelling releases it, and the line buffer with it.
     orvoCSVDeaccess(upper.c_str());
     EXPECT_EQ(CSVCachedTable(path.c_str()), nullptr);
-    EXPECT_EQ(orvo_port::ReadLineBufferSize(), 0);
+    EXPECT_EQ(orvo::port::ReadLineBufferSize(), 0);
 }
 
 TEST_F(CsvTable, BinarySearchOnlyOnANeverDecreasingFirstColumn)
@@ -337,7 +337,7 @@ TEST_F(CsvTable, QuotedLineBreaksKeptWhenLoadedDroppedInFileMode)
     EXPECT_STREQ(orvoCSVGetField(loaded.c_str(), "code", "2", CSVMatchInteger, "x"), "y");
     EXPECT_EQ(Snapshot(loaded)->LineCount, 2);
 
-    FILE *fp = vesk_Open(loaded.c_str(), "rb", 0);
+    FILE *fp = orvo::port::vesk_Open(loaded.c_str(), "rb", 0);
     EXPECT_EQ(orvoCSVGetFieldId(fp, "NAME"), 1);
     char **record = orvoCSVScanLines(fp, 2, "y", CSVMatchExact);
     EXPECT_EQ(ToVector(record), (std::vector<std::string>{"2", "plain", "y"}));
@@ -347,7 +347,7 @@ TEST_F(CsvTable, QuotedLineBreaksKeptWhenLoadedDroppedInFileMode)
     record = orvoCSVReadParseLine(fp);
     EXPECT_EQ(ToVector(record), (std::vector<std::string>{"1", "twolines", "z"}));
     orvoCSLDestroy(record);
-    vesk_Close(fp, 0);
+    orvo::port::vesk_Close(fp, 0);
     EXPECT_EQ(orvoCSVReadParseLine(nullptr), nullptr);
     EXPECT_EQ(orvoCSVScanLines(nullptr, 0, "1", CSVMatchInteger), nullptr);
     EXPECT_EQ(orvoCSVGetFieldId(nullptr, "x"), -1);
@@ -356,20 +356,20 @@ TEST_F(CsvTable, QuotedLineBreaksKeptWhenLoadedDroppedInFileMode)
 TEST_F(CsvTable, ShortReadReportsAndFallsBackToFileMode)
 {
     std::string path = Write("short.csv", "code,name\n1,\"a\nb\"\n2,two\n");
-    orvo_port::SetReadSeqOverride(&ShortRead);
+    orvo::port::SetReadSeqOverride(&ShortRead);
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "2", CSVMatchInteger, "name"), "two");
     EXPECT_EQ(g_report.calls, 1);
     EXPECT_EQ(g_report.eclass, ErrClassFailure);
     EXPECT_EQ(g_report.errnum, ErrNoFileIO);
     EXPECT_EQ(g_report.msg, "Read of file " + path + " failed.");
-    orvo_port::ThreadTable *table = CSVCachedTable(path.c_str());
+    orvo::port::ThreadTable *table = CSVCachedTable(path.c_str());
     EXPECT_EQ(table->Snapshot->RawText, nullptr);
     EXPECT_NE(table->File, nullptr);
     // File mode joins the quoted line break away.
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "1", CSVMatchInteger, "name"), "ab");
     EXPECT_EQ(g_report.calls, 2); // every scan tries the load again
 
-    orvo_port::SetReadSeqOverride(nullptr);
+    orvo::port::SetReadSeqOverride(nullptr);
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "2", CSVMatchInteger, "name"), "two");
     EXPECT_EQ(CSVCachedTable(path.c_str()), table);
     EXPECT_NE(table->Snapshot->RawText, nullptr);
@@ -416,13 +416,13 @@ TEST_F(CsvTable, MalformedFilesAreReadWithinTheirText)
 
         // The same file read record by record from disk ends as well.
         orvoCSVDeaccess(path.c_str());
-        FILE *fp = vesk_Open(path.c_str(), "rb", 0);
+        FILE *fp = orvo::port::vesk_Open(path.c_str(), "rb", 0);
         int records = 0;
         while (char **record = orvoCSVReadParseLine(fp)) {
             orvoCSLDestroy(record);
             ASSERT_LT(++records, 100);
         }
-        vesk_Close(fp, 0);
+        orvo::port::vesk_Close(fp, 0);
         orvoCSVDeaccess(nullptr);
         orvoCPLReadLine(nullptr);
     }
@@ -433,12 +433,12 @@ TEST_F(CsvTable, DeaccessOfEverything)
 {
     // On an empty cache nothing at all happens, the line buffer included.
     std::string lines = Write("lines.txt", "x\ny\n");
-    FILE *fp = vesk_Open(lines.c_str(), "rb", 0);
+    FILE *fp = orvo::port::vesk_Open(lines.c_str(), "rb", 0);
     EXPECT_STREQ(orvoCPLReadLine(fp), "x");
     orvoCSVDeaccess(nullptr);
-    EXPECT_GT(orvo_port::ReadLineBufferSize(), 0);
+    EXPECT_GT(orvo::port::ReadLineBufferSize(), 0);
     EXPECT_STREQ(orvoCPLReadLine(fp), "y");
-    vesk_Close(fp, 0);
+    orvo::port::vesk_Close(fp, 0);
 
     std::string a = Write("a.csv", "k,v\n1,a\n");
     std::string b = Write("b.csv", "k,v\n1,b\n");
@@ -447,7 +447,7 @@ TEST_F(CsvTable, DeaccessOfEverything)
     orvoCSVDeaccess(nullptr);
     EXPECT_EQ(CSVCachedTable(a.c_str()), nullptr);
     EXPECT_EQ(CSVCachedTable(b.c_str()), nullptr);
-    EXPECT_EQ(orvo_port::ReadLineBufferSize(), 0);
+    EXPECT_EQ(orvo::port::ReadLineBufferSize(), 0);
     // A table released reloads from disk, so a changed file is seen.
     Write("a.csv", "k,v\n1,changed\n");
     EXPECT_STREQ(orvoCSVGetField(a.c_str(), "k", "1", CSVMatchInteger, "v"), "changed");
@@ -589,16 +589,16 @@ int HalvingLine(const std::vector<int> &values, int key)
 // scan (any other column) finds.
 TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
 {
-    using orvo_port::LineScanner;
+    using orvo::port::LineScanner;
     struct RestoreScanner {
-        ~RestoreScanner() { orvo_port::CSVForceLineScanner(LineScanner::Best); }
+        ~RestoreScanner() { orvo::port::CSVForceLineScanner(LineScanner::Best); }
     } restore;
     const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable,
                                      LineScanner::Avx2};
     std::mt19937 random(77031);
     const std::string path = dir_.file("keys.csv");
     for (LineScanner scanner : kScanners) {
-        if (!orvo_port::CSVForceLineScanner(scanner))
+        if (!orvo::port::CSVForceLineScanner(scanner))
             continue;
         for (int round = 0; round < 120; ++round) {
             // Now and then a table longer than the index's first block.

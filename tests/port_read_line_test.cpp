@@ -23,13 +23,13 @@ std::vector<std::string> ReadAllLines(const orvo_test::TempDir &dir, const std::
     std::fclose(out);
 
     std::vector<std::string> lines;
-    FILE *fp = vesk_Open(path.c_str(), "rb", 0);
+    FILE *fp = orvo::port::vesk_Open(path.c_str(), "rb", 0);
     while (const char *line = orvoCPLReadLine(fp)) {
         lines.emplace_back(line);
         if (sizes != nullptr)
-            sizes->push_back(orvo_port::ReadLineBufferSize());
+            sizes->push_back(orvo::port::ReadLineBufferSize());
     }
-    vesk_Close(fp, 0);
+    orvo::port::vesk_Close(fp, 0);
     return lines;
 }
 
@@ -42,7 +42,7 @@ TEST(PortReadLine, LineEndsAreRemoved)
               (std::vector<std::string>{"a", "b", "", "c\r", "last"}));
     EXPECT_EQ(ReadAllLines(dir, ""), std::vector<std::string>{});
     // The end of the file released the buffer.
-    EXPECT_EQ(orvo_port::ReadLineBufferSize(), 0);
+    EXPECT_EQ(orvo::port::ReadLineBufferSize(), 0);
 }
 
 TEST(PortReadLine, LongLinesGrowTheSharedBuffer)
@@ -72,12 +72,12 @@ TEST(PortReadLine, NullFileReleasesTheBuffer)
     FILE *out = std::fopen(path.c_str(), "wb");
     std::fputs("one\ntwo\n", out);
     std::fclose(out);
-    FILE *fp = vesk_Open(path.c_str(), "rb", 0);
+    FILE *fp = orvo::port::vesk_Open(path.c_str(), "rb", 0);
     EXPECT_STREQ(orvoCPLReadLine(fp), "one");
-    EXPECT_GT(orvo_port::ReadLineBufferSize(), 0);
+    EXPECT_GT(orvo::port::ReadLineBufferSize(), 0);
     EXPECT_EQ(orvoCPLReadLine(nullptr), nullptr);
-    EXPECT_EQ(orvo_port::ReadLineBufferSize(), 0);
+    EXPECT_EQ(orvo::port::ReadLineBufferSize(), 0);
     EXPECT_STREQ(orvoCPLReadLine(fp), "two"); // reading starts afresh
-    vesk_Close(fp, 0);
+    orvo::port::vesk_Close(fp, 0);
     orvoCPLReadLine(nullptr);
 }

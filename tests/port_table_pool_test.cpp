@@ -27,8 +27,8 @@
 
 namespace {
 
-using orvo_port::CSVCachedTable;
-using orvo_port::TableSnapshot;
+using orvo::port::CSVCachedTable;
+using orvo::port::TableSnapshot;
 using orvo_test::Snapshot;
 
 std::string Field(const std::string &path, const char *key)
@@ -73,7 +73,7 @@ protected:
     void SetUp() override { orvoCSVDeaccess(nullptr); }
     void TearDown() override
     {
-        orvo_port::CSVSetPoolBound(0);
+        orvo::port::CSVSetPoolBound(0);
         orvoCSVDeaccess(nullptr);
     }
     std::string Table(const std::string &name, const std::string &rows)
@@ -97,10 +97,10 @@ TEST_F(TablePool, AReleasedTableIsKeptWhileItsFileIsUnchanged)
     ASSERT_NE(first, nullptr);
     const std::uint64_t serial = first->Serial;
 
-    orvo_port::CSVReleaseAfterCall();
-    EXPECT_EQ(orvo_port::ReadLineBufferSize(), 0); // given back as a release does
-    EXPECT_EQ(orvo_port::CSVPoolTables(), 1u);
-    EXPECT_GT(orvo_port::CSVPoolBytes(), 0u);
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(orvo::port::ReadLineBufferSize(), 0); // given back as a release does
+    EXPECT_EQ(orvo::port::CSVPoolTables(), 1u);
+    EXPECT_GT(orvo::port::CSVPoolBytes(), 0u);
     EXPECT_EQ(Field(path, "2"), "two");
     EXPECT_EQ(Snapshot(path)->Serial, serial); // not read again
 }
@@ -147,7 +147,7 @@ TEST_F(TablePool, ChangesBetweenCallsAreSeenByTheNextCall)
         Age(path);
         if (aged_directory)
             Age(dir_.path());
-        orvo_port::CSVReleaseAfterCall();
+        orvo::port::CSVReleaseAfterCall();
         EXPECT_EQ(Field(path, "1"), "one");
         EXPECT_EQ(Snapshot(path)->DirectoryAnswers, aged_directory);
         for (const Change &change : changes) {
@@ -155,7 +155,7 @@ TEST_F(TablePool, ChangesBetweenCallsAreSeenByTheNextCall)
             change.apply();
             if (aged_directory)
                 Age(dir_.path());
-            orvo_port::CSVReleaseAfterCall();
+            orvo::port::CSVReleaseAfterCall();
             EXPECT_EQ(Field(path, "1"), change.want);
         }
     }
@@ -164,12 +164,12 @@ TEST_F(TablePool, ChangesBetweenCallsAreSeenByTheNextCall)
     std::remove(path.c_str());
     WriteFile(path, "code,name\n1,first\n");
     Age(path);
-    orvo_port::CSVReleaseAfterCall();
+    orvo::port::CSVReleaseAfterCall();
     EXPECT_EQ(Field(path, "1"), "first");
     WriteFile(path, "code,name\n1,second\n");
     Age(path);
     EXPECT_EQ(Field(path, "1"), "first");
-    orvo_port::CSVReleaseAfterCall();
+    orvo::port::CSVReleaseAfterCall();
     EXPECT_EQ(Field(path, "1"), "second");
 }
 
@@ -204,14 +204,14 @@ TEST_F(TablePool, AMissingTableIsRememberedAndSeenWhenItAppears)
         EXPECT_FALSE(Snapshot(path)->Present);
         EXPECT_TRUE(Snapshot(path)->DirectoryAnswers);
         const std::uint64_t serial = Snapshot(path)->Serial;
-        orvo_port::CSVReleaseAfterCall();
+        orvo::port::CSVReleaseAfterCall();
         EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "code"), -1);
         EXPECT_EQ(Snapshot(path)->Serial, serial);
 
         arrival.bring(path);
         Age(path);
         EXPECT_EQ(Field(path, "1"), ""); // no release yet
-        orvo_port::CSVReleaseAfterCall();
+        orvo::port::CSVReleaseAfterCall();
         EXPECT_EQ(Field(path, "1"), "override");
         orvoCSVDeaccess(nullptr);
     }
@@ -225,12 +225,12 @@ TEST_F(TablePool, AMissingTableIsRememberedAndSeenWhenItAppears)
     Age(dir.path());
     EXPECT_EQ(Field(path, "1"), "");
     EXPECT_FALSE(Snapshot(path)->DirectoryAnswers);
-    orvo_port::CSVReleaseAfterCall();
+    orvo::port::CSVReleaseAfterCall();
     EXPECT_EQ(Field(path, "1"), "");
     WriteFile(target, "code,name\n1,linked\n");
     Age(target);
     EXPECT_EQ(Field(path, "1"), "");
-    orvo_port::CSVReleaseAfterCall();
+    orvo::port::CSVReleaseAfterCall();
     EXPECT_EQ(Field(path, "1"), "linked");
 }
 
@@ -271,13 +271,13 @@ TEST_F(TablePool, TheHostsReleaseFreesEverything)
     const int files_before = OpenFiles();
     EXPECT_EQ(Field(a, "1"), "a");
     EXPECT_EQ(Field(b, "1"), "b");
-    orvo_port::CSVReleaseAfterCall();
-    EXPECT_EQ(orvo_port::CSVPoolTables(), 2u);
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(orvo::port::CSVPoolTables(), 2u);
     EXPECT_EQ(OpenFiles(), files_before + 2);
 
     ORVODeaccessCSV();
-    EXPECT_EQ(orvo_port::CSVPoolTables(), 0u);
-    EXPECT_EQ(orvo_port::CSVPoolBytes(), 0u);
+    EXPECT_EQ(orvo::port::CSVPoolTables(), 0u);
+    EXPECT_EQ(orvo::port::CSVPoolBytes(), 0u);
     EXPECT_EQ(OpenFiles(), files_before); // the tables' files are closed
     EXPECT_EQ(CSVCachedTable(a.c_str()), nullptr);
     EXPECT_EQ(CSVCachedTable(b.c_str()), nullptr);
@@ -286,7 +286,7 @@ TEST_F(TablePool, TheHostsReleaseFreesEverything)
     EXPECT_EQ(Field(a, "1"), "a");
     EXPECT_EQ(Field(b, "1"), "b");
     orvoCSVDeaccess(a.c_str());
-    EXPECT_EQ(orvo_port::CSVPoolTables(), 1u);
+    EXPECT_EQ(orvo::port::CSVPoolTables(), 1u);
     EXPECT_EQ(CSVCachedTable(a.c_str()), nullptr);
     EXPECT_NE(CSVCachedTable(b.c_str()), nullptr);
 }
@@ -303,7 +303,7 @@ TEST_F(TablePool, FewTableFilesAreKeptOpen)
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 60; ++i)
             ASSERT_EQ(Field(paths[i], "1"), "v" + std::to_string(i));
-        orvo_port::CSVReleaseAfterCall();
+        orvo::port::CSVReleaseAfterCall();
     }
     EXPECT_LE(OpenFiles(), files_before + 32);
     WriteFile(paths[59], "code,name\n1,changed\n");
@@ -327,31 +327,31 @@ TEST_F(TablePool, ThePoolKeepsToItsBound)
     const std::string tables[] = {Table("t1.csv", rows), Table("t2.csv", rows),
                                   Table("t3.csv", rows), Table("t4.csv", rows)};
     EXPECT_EQ(Field(tables[0], "7"), "row 7");
-    const std::size_t one = orvo_port::CSVPoolBytes();
+    const std::size_t one = orvo::port::CSVPoolBytes();
     ASSERT_GT(one, rows.size());
     orvoCSVDeaccess(nullptr);
 
     // Room for two tables and a half.
-    orvo_port::CSVSetPoolBound(one * 5 / 2);
+    orvo::port::CSVSetPoolBound(one * 5 / 2);
     for (int round = 0; round < 3; ++round) {
         for (const std::string &path : tables) {
             ASSERT_EQ(Field(path, "399"), "row 399");
-            EXPECT_LE(orvo_port::CSVPoolBytes(), one * 5 / 2);
-            orvo_port::CSVReleaseAfterCall();
+            EXPECT_LE(orvo::port::CSVPoolBytes(), one * 5 / 2);
+            orvo::port::CSVReleaseAfterCall();
         }
     }
-    EXPECT_EQ(orvo_port::CSVPoolTables(), 2u);
+    EXPECT_EQ(orvo::port::CSVPoolTables(), 2u);
     // The two used last are the ones kept.
     EXPECT_NE(CSVCachedTable(tables[3].c_str()), nullptr);
     EXPECT_NE(CSVCachedTable(tables[2].c_str()), nullptr);
     EXPECT_EQ(CSVCachedTable(tables[0].c_str()), nullptr);
 
-    orvo_port::CSVSetPoolBound(one / 2);
+    orvo::port::CSVSetPoolBound(one / 2);
     orvoCSVDeaccess(nullptr);
     EXPECT_EQ(Field(tables[0], "12"), "row 12");
     EXPECT_EQ(Field(tables[0], "13"), "row 13");
-    EXPECT_EQ(orvo_port::CSVPoolBytes(), 0u);
-    orvo_port::CSVReleaseAfterCall();
+    EXPECT_EQ(orvo::port::CSVPoolBytes(), 0u);
+    orvo::port::CSVReleaseAfterCall();
     EXPECT_EQ(CSVCachedTable(tables[0].c_str()), nullptr);
 }
 

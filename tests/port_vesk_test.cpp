@@ -59,9 +59,9 @@ TEST(PortVesk, ScanDoubleIgnoresACommaDecimalLocale)
     EXPECT_EQ(std::strtod("1.5", nullptr), 1.0);
     // ... while the host scan still reads the whole number.
     double value = 0;
-    EXPECT_NE(vesk_ScanDouble("1.5", ",", &value), 0);
+    EXPECT_NE(orvo::port::vesk_ScanDouble("1.5", ",", &value), 0);
     EXPECT_EQ(value, 1.5);
-    EXPECT_NE(vesk_ScanDouble("-2.25e3,7", ",", &value), 0);
+    EXPECT_NE(orvo::port::vesk_ScanDouble("-2.25e3,7", ",", &value), 0);
     EXPECT_EQ(value, -2250.0);
 }
 
@@ -77,19 +77,19 @@ TEST(PortVesk, ScanDoubleNeedsANumberAtTheStart)
     };
     for (const Case &c : cases) {
         double value = -1.0;
-        EXPECT_EQ(vesk_ScanDouble(c.text, ",", &value) != 0, c.ok != 0) << c.text;
+        EXPECT_EQ(orvo::port::vesk_ScanDouble(c.text, ",", &value) != 0, c.ok != 0) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
     }
-    EXPECT_EQ(vesk_ScanDouble(nullptr, ",", nullptr), 0);
+    EXPECT_EQ(orvo::port::vesk_ScanDouble(nullptr, ",", nullptr), 0);
 }
 
 TEST(PortVesk, SprintfCutsAtTheBufferSize)
 {
     char buf[8];
     std::memset(buf, '#', sizeof buf);
-    vesk_Sprintf(buf, 5, "%s-%d", "abcdef", 12);
+    orvo::port::vesk_Sprintf(buf, 5, "%s-%d", "abcdef", 12);
     EXPECT_STREQ(buf, "abcd");
     EXPECT_EQ(buf[5], '#'); // nothing written past the given size
-    vesk_Sprintf(buf, sizeof buf, "%d", 7);
+    orvo::port::vesk_Sprintf(buf, sizeof buf, "%d", 7);
     EXPECT_STREQ(buf, "7");
 }

@@ -14,7 +14,7 @@
 #include "epsg_code.h"
 #include "tool_support.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 namespace {
 
 // The tools' one PROJ context and what was read through it.  Members are
@@ -284,4 +284,4 @@ int PrintCrsOfCode(int code, CrsFormat format, bool named) {
                     CrsOfDefinition(def.defn, proj4), format);
 }
 
-} // namespace orvo_tools
+} // namespace orvo::tools

@@ -13,7 +13,7 @@
 
 #include "orvo.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 // The PROJ.4 string of a definition made from gt's keys, without its
 // trailing blank ("" when none was made).  Every PROJ.4 string that the
@@ -72,6 +72,6 @@ int PrintCrsOfFile(const std::string &path, const DirectoryChoice &choice,
                    CrsFormat format, bool named);
 int PrintCrsOfCode(int code, CrsFormat format, bool named);
 
-} // namespace orvo_tools
+} // namespace orvo::tools
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "crs_text.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 namespace {
 
 // Every key's id, type, count and value bytes, end to end.
@@ -40,4 +40,4 @@ const Definition &DefinitionOf(ORVO *gt) {
     return it->second;
 }
 
-} // namespace orvo_tools
+} // namespace orvo::tools

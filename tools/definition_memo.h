@@ -9,7 +9,7 @@
 
 #include "orvo.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 struct Definition {
     ORVODefn defn{};
@@ -21,6 +21,6 @@ struct Definition {
 // reference stays valid until the process ends.
 const Definition &DefinitionOf(ORVO *gt);
 
-} // namespace orvo_tools
+} // namespace orvo::tools
 
 #endif

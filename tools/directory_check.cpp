@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-namespace orvo_tools {
+namespace orvo::tools {
 namespace {
 
 // A tag's values as GetTag hands them out (values, then spare room).
@@ -137,4 +137,4 @@ std::vector<std::string> CheckGeoTiffTags(ORVO *gt) {
     return problems;
 }
 
-} // namespace orvo_tools
+} // namespace orvo::tools

@@ -10,12 +10,12 @@
 
 #include "orvo.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 // One sentence per problem of the tags of the handle's current directory,
 // read through its GetTag method; empty for a sound directory.
 std::vector<std::string> CheckGeoTiffTags(ORVO *gt);
 
-} // namespace orvo_tools
+} // namespace orvo::tools
 
 #endif

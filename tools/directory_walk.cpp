@@ -4,7 +4,7 @@
 
 #include "tool_support.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 bool HasGeoTiffTags(ORVO *gt) {
     static const int kTags[] = {GeoKeyDirectoryTag, ModelTiepointTag,
@@ -68,4 +68,4 @@ int WalkDirectories(const std::string &path, const DirectoryChoice &choice,
     return status;
 }
 
-} // namespace orvo_tools
+} // namespace orvo::tools

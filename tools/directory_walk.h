@@ -10,7 +10,7 @@
 
 #include "orvo.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 // True when the handle's current TIFF directory has any of the GeoTIFF
 // tags (the key directory or a model tag).
@@ -40,6 +40,6 @@ struct DirectoryView {
 int WalkDirectories(const std::string &path, const DirectoryChoice &choice,
                     const std::function<int(const DirectoryView &)> &report);
 
-} // namespace orvo_tools
+} // namespace orvo::tools
 
 #endif

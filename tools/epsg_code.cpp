@@ -6,7 +6,7 @@
 
 #include "crs_text.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 namespace {
 
 constexpr std::string_view kPrefix = "EPSG:";
@@ -102,4 +102,4 @@ int PrintCodeReport(int code, bool proj4_only, bool named) {
     return kExitOk;
 }
 
-} // namespace orvo_tools
+} // namespace orvo::tools

@@ -10,7 +10,7 @@
 #include "orvo.h"
 #include "tool_support.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 // True for an argument of the form EPSG:... (the prefix in any letter
 // case), which names a code rather than a file.
@@ -40,6 +40,6 @@ bool DefinitionOfCode(int code, CodeDefinition &out);
 // string, or the PROJ.4 string alone; `named` puts "EPSG:CODE" first.
 int PrintCodeReport(int code, bool proj4_only, bool named);
 
-} // namespace orvo_tools
+} // namespace orvo::tools
 
 #endif

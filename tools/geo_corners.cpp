@@ -4,7 +4,7 @@
 
 #include "crs_text.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 Corners ImageCorners(ORVO *gt, TIFF *tif) {
     uint32_t width = 0, height = 0;
@@ -87,4 +87,4 @@ void PrintCorners(const Corners &corners, bool geographic, bool lonlat) {
     }
 }
 
-} // namespace orvo_tools
+} // namespace orvo::tools

@@ -9,7 +9,7 @@
 
 #include "orvo.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 struct ProjCrs;
 
@@ -46,6 +46,6 @@ void AddLonLat(Corners &corners, const ProjCrs &crs);
 // their geographic system (or says why they are missing).
 void PrintCorners(const Corners &corners, bool geographic, bool lonlat);
 
-} // namespace orvo_tools
+} // namespace orvo::tools
 
 #endif

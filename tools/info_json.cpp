@@ -16,7 +16,7 @@
 #include "geo_corners.h"
 #include "tool_support.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -291,4 +291,4 @@ int PrintJsonOfCode(int code) {
     return kExitOk;
 }
 
-} // namespace orvo_tools
+} // namespace orvo::tools

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 // The "schema" member of every object; its number changes only when a
 // member is renamed, removed or changes its meaning.
@@ -22,6 +22,6 @@ int PrintJsonOfFile(const std::string &path, const DirectoryChoice &choice);
 // string.
 int PrintJsonOfCode(int code);
 
-} // namespace orvo_tools
+} // namespace orvo::tools
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "tool_support.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 namespace {
 
 // The type GeoTIFF gives the keys it defines; 0 for the others.
@@ -185,4 +185,4 @@ bool ApplyKeyEdit(ORVO *gt, const KeyEdit &edit, const std::string &file) {
     return result == SetResult::Set;
 }
 
-} // namespace orvo_tools
+} // namespace orvo::tools

@@ -8,7 +8,7 @@
 
 #include "orvo.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 struct KeyEdit {
     bool remove = false;
@@ -33,6 +33,6 @@ std::optional<KeyEdit> ParseKeyEdit(std::string_view argument, bool remove,
 // not hold is only a warning.
 bool ApplyKeyEdit(ORVO *gt, const KeyEdit &edit, const std::string &file);
 
-} // namespace orvo_tools
+} // namespace orvo::tools
 
 #endif

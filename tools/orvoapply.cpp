@@ -18,8 +18,8 @@
 #include "tiff_copy.h"
 #include "tool_support.h"
 
-using namespace orvo_tools;
 
+namespace orvo::tools {
 namespace {
 
 // Long options without a short form.
@@ -553,5 +553,6 @@ int Main(int argc, char **argv) {
 }
 
 } // namespace
+} // namespace orvo::tools
 
-int main(int argc, char **argv) { return RunMain(Main, argc, argv); }
+int main(int argc, char **argv) { return orvo::tools::RunMain(orvo::tools::Main, argc, argv); }

@@ -20,8 +20,8 @@
 #include "orvo.h"
 #include "tool_support.h"
 
-using namespace orvo_tools;
 
+namespace orvo::tools {
 namespace {
 
 // What is printed for each argument; the text report by default.
@@ -272,4 +272,6 @@ int Main(int argc, char **argv) {
     return status;
 }
 
-int main(int argc, char **argv) { return RunMain(Main, argc, argv); }
+} // namespace orvo::tools
+
+int main(int argc, char **argv) { return orvo::tools::RunMain(orvo::tools::Main, argc, argv); }

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace orvo_tools {
+namespace orvo::tools {
 namespace {
 
 // The temporary file's name for the signal handler, which may only make
@@ -201,4 +201,4 @@ bool OutputFile::Commit() {
     return true;
 }
 
-} // namespace orvo_tools
+} // namespace orvo::tools

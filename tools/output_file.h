@@ -10,7 +10,7 @@
 
 #include "tool_support.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 // Makes every signal that would end the process remove the temporary
 // file first (signals the process was started with ignored stay ignored).
@@ -51,6 +51,6 @@ private:
     bool committed_ = false;
 };
 
-} // namespace orvo_tools
+} // namespace orvo::tools
 
 #endif

@@ -7,7 +7,7 @@
 
 #include "tool_support.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 const std::set<uint32_t> kGeoKeyTags = {GeoKeyDirectoryTag, GeoDoubleParamsTag,
                                         GeoAsciiParamsTag};
@@ -403,4 +403,4 @@ bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size,
     return true;
 }
 
-} // namespace orvo_tools
+} // namespace orvo::tools

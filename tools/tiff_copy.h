@@ -11,7 +11,7 @@
 
 #include "orvo.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 // What a copy changes in one directory.
 struct DirectoryEdit {
@@ -48,6 +48,6 @@ bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size,
                    TIFF *out, const DirectoryEdit *edit,
                    bool *visited_sub_directories = nullptr);
 
-} // namespace orvo_tools
+} // namespace orvo::tools
 
 #endif

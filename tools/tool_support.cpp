@@ -15,7 +15,7 @@
 #include <map>
 #include <new>
 
-namespace orvo_tools {
+namespace orvo::tools {
 namespace {
 
 const char *g_program = "orvo";
@@ -308,4 +308,4 @@ int RunMain(int (*main)(int, char **), int argc, char **argv) {
     return kExitFailure;
 }
 
-} // namespace orvo_tools
+} // namespace orvo::tools

@@ -13,7 +13,7 @@
 
 #include "orvo.h"
 
-namespace orvo_tools {
+namespace orvo::tools {
 
 // Exit statuses of every tool.
 constexpr int kExitOk = 0;
@@ -99,6 +99,6 @@ void PrintVersion();
 // unwound (so temporary files are removed by their owners).
 int RunMain(int (*main)(int, char **), int argc, char **argv);
 
-} // namespace orvo_tools
+} // namespace orvo::tools
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "orvo.h"
 
+namespace orvo::transform {
 namespace {
 
 // One model tag as GetTag returned it; released on scope exit.
@@ -92,6 +93,9 @@ void Apply(const Affine &m, double *x, double *y)
 }
 
 } // namespace
+} // namespace orvo::transform
+
+using namespace orvo::transform;
 
 extern "C" {
 

@@ -596,7 +596,7 @@ int main(int argc, char **argv)
                 "no-proj", "skipped", "name", "first disagreeing codes (largest difference, m)");
     int unexplained = 0;
     for (const auto &[method, row] : rows) {
-        const int ct = EPSGMethodToCT(method);
+        const int ct = orvo::normalize::EPSGMethodToCT(method);
         std::string ct_text = ct == KvUserDefined ? "-" : std::to_string(ct);
         std::string examples;
         int shown = 0;

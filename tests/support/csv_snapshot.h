@@ -9,9 +9,9 @@
 namespace orvo_test {
 
 // The snapshot the calling thread reads for the path, or null.
-inline const orvo_port::TableSnapshot *Snapshot(const std::string &path)
+inline const orvo::port::TableSnapshot *Snapshot(const std::string &path)
 {
-    orvo_port::ThreadTable *table = orvo_port::CSVCachedTable(path.c_str());
+    orvo::port::ThreadTable *table = orvo::port::CSVCachedTable(path.c_str());
     return table != nullptr ? table->Snapshot : nullptr;
 }
 

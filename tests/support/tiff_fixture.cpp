@@ -163,7 +163,7 @@ std::optional<GeoTags> ReadGeoTags(const std::string &path)
 
 namespace {
 constexpr unsigned kStoreMagic = 0x7a67u;
-constexpr int kSpare = orvo_keydir::kSpareValues;
+constexpr int kSpare = orvo::keydir::kSpareValues;
 } // namespace
 
 TagStore::TagStore() : magic_(kStoreMagic) {}
@@ -286,7 +286,7 @@ ORVOTIFFMethods TagStore::methods() const
     return m;
 }
 
-ORVO *TagStore::NewHandle(int load) { return orvo_keydir::NewHandle(tif(), load, methods()); }
+ORVO *TagStore::NewHandle(int load) { return orvo::keydir::NewHandle(tif(), load, methods()); }
 
 void TagStore::Install(ORVO *gt)
 {
