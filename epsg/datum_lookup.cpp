@@ -2,7 +2,7 @@
 // for the four commonest datums.
 #include "epsg/number_text.h"
 #include "orvo.h"
-#include "port/csv_internal.h"
+#include "port/csv.h"
 
 namespace orvo::epsg {
 namespace {

@@ -4,7 +4,7 @@
 #include "normalize/epsg_projection.h"
 #include "normalize/key_reads.h"
 #include "normalize/projection_slots.h"
-#include "port/csv_internal.h"
+#include "port/csv.h"
 
 namespace orvo::normalize {
 namespace {

@@ -12,7 +12,7 @@
 #include "normalize/definition.h"
 #include "normalize/epsg_projection.h"
 #include "normalize/key_reads.h"
-#include "port/csv_internal.h"
+#include "port/csv.h"
 
 namespace orvo::normalize {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "orvo.h"
-#include "port/csv_internal.h"
+#include "port/csv.h"
 #include "port/vesk.h"
 
 namespace orvo::normalize {

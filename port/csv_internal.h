@@ -1,6 +1,6 @@
 // Internals of the CSV table layer: the table pool, the loaded table and
 // the steps shared by its source files (reached by the tests through the
-// static library).
+// static library).  What other subsystems use of it is in port/csv.h.
 #ifndef ORVO_PORT_CSV_INTERNAL_H
 #define ORVO_PORT_CSV_INTERNAL_H
 
@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "orvo.h"
+#include "port/csv.h"
 
 namespace orvo::port {
 
@@ -100,14 +101,6 @@ ThreadTable *CSVCachedTable(const char *path);
 // A table that could not be loaded tries again (reporting a failed read);
 // true when its text is now in memory.
 bool CSVLoadTable(ThreadTable *table);
-// Whether a table file is there for the path, answered from the pool.
-bool CSVTablePresent(const char *path);
-
-// The end-of-call release of the definition builder and printer: the
-// calling thread's tables are released, but the pool keeps their
-// snapshots, each checked with one stat() on its next use.  Records and
-// the line buffer are given back as a release gives them back.
-void CSVReleaseAfterCall();
 
 // The pool's bound on the bytes of the snapshots it keeps, and what it
 // keeps now (for tests and benchmarks).
