@@ -5,6 +5,7 @@
 
 namespace orvo::epsg {
 
+// clang-format off: five pairs a line keep the table readable.
 const StatePlanePair StatePlaneTable[kStatePlaneRowCount + 1] = {
     // NAD83 zones (rows 1 to 122).
     {26929, 10131}, {26930, 10132}, {26931, 15031}, {26932, 15032}, {26933, 15033},
@@ -61,5 +62,6 @@ const StatePlanePair StatePlaneTable[kStatePlaneRowCount + 1] = {
     {32058, 14904}, {32059, 15201},
     {KvUserDefined, 0},
 };
+// clang-format on
 
 }  // namespace orvo::epsg

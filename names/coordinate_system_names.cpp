@@ -9,7 +9,7 @@
 namespace orvo::names {
 
 const NameTableEntry GCSNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {4001, "GCSE_Airy1830"},
     {4002, "GCSE_AiryModified1849"},
     {4003, "GCSE_AustralianNationalSpheroid"},
@@ -190,7 +190,7 @@ const NameTableEntry GCSNames[] = {
 };
 
 const NameTableEntry DatumNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {6317, "Datum_Dealul_Piscului_1970"},
     {6001, "DatumE_Airy1830"},
     {6002, "DatumE_AiryModified1849"},
@@ -354,7 +354,7 @@ const NameTableEntry DatumNames[] = {
 };
 
 const NameTableEntry EllipsoidNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {7001, "Ellipse_Airy_1830"},
     {7002, "Ellipse_Airy_Modified_1849"},
     {7003, "Ellipse_Australian_National_Spheroid"},
@@ -394,7 +394,7 @@ const NameTableEntry EllipsoidNames[] = {
 };
 
 const NameTableEntry PrimeMeridianNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {8901, "PM_Greenwich"},
     {8902, "PM_Lisbon"},
     {8903, "PM_Paris"},
@@ -410,7 +410,7 @@ const NameTableEntry PrimeMeridianNames[] = {
 };
 
 const NameTableEntry PCSNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {3053, "PCS_Hjorsey_1955_Lambert"},
     {3057, "PCS_ISN93_Lambert_1993"},
     {2176, "PCS_ETRS89_Poland_CS2000_zone_5"},
@@ -1677,7 +1677,7 @@ const NameTableEntry PCSNames[] = {
 };
 
 const NameTableEntry ProjectionNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {19926, "Proj_Stereo_70"},
     {10101, "Proj_Alabama_CS27_East"},
     {10102, "Proj_Alabama_CS27_West"},
@@ -2107,7 +2107,7 @@ const NameTableEntry ProjectionNames[] = {
 };
 
 const NameTableEntry VertCSNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {5001, "VertCS_Airy_1830_ellipsoid"},
     {5002, "VertCS_Airy_Modified_1849_ellipsoid"},
     {5003, "VertCS_ANS_ellipsoid"},

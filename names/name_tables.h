@@ -20,7 +20,7 @@ struct NameTableEntry {
 // each reserved value has a printed name and an accepted second name.
 #define ORVO_COMMON_VALUE_HEAD                                                 \
     {0, "Undefined"}, {32767, "User-Defined"}, {0, "KvUndefined"},           \
-        {32767, "KvUserDefined"},
+        {32767, "KvUserDefined"}
 
 extern const NameTableEntry KeyNameTable[];
 extern const NameTableEntry TypeNameTable[];

@@ -7,7 +7,7 @@ namespace orvo::names {
 
 // Values of keys that have no table of their own.
 const NameTableEntry CommonValueNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {-1, nullptr},
 };
 
@@ -17,7 +17,7 @@ const NameTableEntry PlainNumberTable[] = {
 };
 
 const NameTableEntry ModelTypeNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {1, "ModelTypeProjected"},
     {2, "ModelTypeGeographic"},
     {3, "ModelTypeGeocentric"},
@@ -28,14 +28,14 @@ const NameTableEntry ModelTypeNames[] = {
 };
 
 const NameTableEntry RasterTypeNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {1, "RasterPixelIsArea"},
     {2, "RasterPixelIsPoint"},
     {-1, nullptr},
 };
 
 const NameTableEntry DataInterpretationNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {1, "DataMultispectral"},
     {2, "DataElevation"},
     {3, "DataVector"},
@@ -44,34 +44,34 @@ const NameTableEntry DataInterpretationNames[] = {
 };
 
 const NameTableEntry AccuracyTypeNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {1, "AccuracyTypeRMS"},
     {2, "AccuracyTypeCEP"},
     {-1, nullptr},
 };
 
 const NameTableEntry VerticalAccuracyTypeNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {1, "DataVerticalAccuracyTypeRMS"},
     {2, "DataVerticalAccuracyTypeLEP"},
     {-1, nullptr},
 };
 
 const NameTableEntry SphericalAccuracyTypeNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {1, "DataSphericalAccuracyTypeRMS"},
     {2, "DataSphericalAccuracyTypeSEP"},
     {-1, nullptr},
 };
 
 const NameTableEntry VertDatumNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {1, "VDatumBase"},
     {-1, nullptr},
 };
 
 const NameTableEntry UnitNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {9001, "Linear_Meter"},
     {9002, "Linear_Foot"},
     {9003, "Linear_Foot_US_Survey"},
@@ -102,7 +102,7 @@ const NameTableEntry UnitNames[] = {
 };
 
 const NameTableEntry CoordTransNames[] = {
-    ORVO_COMMON_VALUE_HEAD
+    ORVO_COMMON_VALUE_HEAD,
     {1, "CT_TransverseMercator"},
     {2, "CT_TransvMercator_Modified_Alaska"},
     {3, "CT_ObliqueMercator"},
