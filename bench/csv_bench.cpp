@@ -26,9 +26,9 @@ std::string MakeTable(int rows)
     for (int i = 0; i < rows; ++i) {
         int code = 2000 + i * 3;
         std::snprintf(line, sizeof line,
-                      "%d,\"Sample grid %d / zone %d%s\",9001,%d,%d,9807,1,0,%.6f,%.4f\n",
-                      code, i, i % 60, (i % 7 == 0) ? ", modified" : "", 4000 + i % 300,
-                      10000 + i, 0.9996 + i * 1e-7, 500000.0 + i);
+                      "%d,\"Sample grid %d / zone %d%s\",9001,%d,%d,9807,1,0,%.6f,%.4f\n", code, i,
+                      i % 60, (i % 7 == 0) ? ", modified" : "", 4000 + i % 300, 10000 + i,
+                      0.9996 + i * 1e-7, 500000.0 + i);
         text += line;
     }
     return text;
@@ -51,10 +51,7 @@ const std::string &TablePath(int rows)
     return paths.emplace(rows, path).first->second;
 }
 
-std::string CodeOfRow(int row)
-{
-    return std::to_string(2000 + row * 3);
-}
+std::string CodeOfRow(int row) { return std::to_string(2000 + row * 3); }
 
 constexpr int kRows = 5500;
 
@@ -116,10 +113,7 @@ void ColdLoadAndLookup(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
 
-void BM_ColdLoadAndLookup(benchmark::State &state)
-{
-    ColdLoadAndLookup(state);
-}
+void BM_ColdLoadAndLookup(benchmark::State &state) { ColdLoadAndLookup(state); }
 BENCHMARK(BM_ColdLoadAndLookup);
 
 // The same with each line scanner the processor has (1: eight bytes at a

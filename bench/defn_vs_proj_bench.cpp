@@ -49,7 +49,7 @@ double Throughput(int threads)
     return static_cast<double>(done.load()) / seconds;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -89,8 +89,8 @@ inline PJ_CONTEXT *ProjContext()
 inline std::size_t ProjOnce(int code)
 {
     const std::string text = std::to_string(code);
-    PJ *crs = proj_create_from_database(ProjContext(), "EPSG", text.c_str(), PJ_CATEGORY_CRS, 0,
-                                        nullptr);
+    PJ *crs =
+        proj_create_from_database(ProjContext(), "EPSG", text.c_str(), PJ_CATEGORY_CRS, 0, nullptr);
     std::size_t n = 0;
     if (crs) {
         const char *s = proj_as_proj_string(ProjContext(), crs, PJ_PROJ_4, nullptr);
@@ -132,7 +132,7 @@ inline bool RunBenchmarks(int *argc, char **argv)
     return true;
 }
 
-}  // namespace orvo_bench
+} // namespace orvo_bench
 
 // PROJ's side, the same in every program that includes this header.
 #ifdef ORVO_BENCH_HAVE_PROJ

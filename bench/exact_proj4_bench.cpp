@@ -31,8 +31,7 @@ BENCHMARK(BM_ExactProj4)->Unit(benchmark::kMicrosecond);
 void BM_ClassicDefnToProj4(benchmark::State &state) { RoundRobin(state, OrvoOnce); }
 BENCHMARK(BM_ClassicDefnToProj4)->Unit(benchmark::kMicrosecond);
 
-
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -89,16 +89,10 @@ void RunBenchmark(benchmark::State &state, const char *program)
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
-void BM_Orvoinfo500Files(benchmark::State &state)
-{
-    RunBenchmark(state, ORVO_ORVOINFO);
-}
+void BM_Orvoinfo500Files(benchmark::State &state) { RunBenchmark(state, ORVO_ORVOINFO); }
 BENCHMARK(BM_Orvoinfo500Files)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Tiffinfo500Files(benchmark::State &state)
-{
-    RunBenchmark(state, "tiffinfo");
-}
+void BM_Tiffinfo500Files(benchmark::State &state) { RunBenchmark(state, "tiffinfo"); }
 BENCHMARK(BM_Tiffinfo500Files)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

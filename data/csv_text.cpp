@@ -5,7 +5,8 @@
 
 namespace orvo::tools::epsgcsv {
 
-std::string format_double(double value) {
+std::string format_double(double value)
+{
     // Fixed notation keeps packed sexagesimal angles (unit 9110) readable
     // by a digit-position parser, which an exponent would break.
     char buf[512];
@@ -15,7 +16,8 @@ std::string format_double(double value) {
     return std::string(buf, result.ptr);
 }
 
-void append_field(std::string &out, std::string_view field) {
+void append_field(std::string &out, std::string_view field)
+{
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(field);
         return;
@@ -29,7 +31,8 @@ void append_field(std::string &out, std::string_view field) {
     out.push_back('"');
 }
 
-void append_record(std::string &out, const std::vector<std::optional<std::string>> &fields) {
+void append_record(std::string &out, const std::vector<std::optional<std::string>> &fields)
+{
     bool first = true;
     for (const auto &field : fields) {
         if (!first)

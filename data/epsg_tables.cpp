@@ -22,68 +22,106 @@ struct TableQuery {
 };
 
 // The unit of a coordinate system's axes: that of its first axis.
-#define AXIS_UNIT(owner)                                                        \
-    "(SELECT a.uom_code FROM axis a"                                            \
-    " WHERE a.coordinate_system_auth_name = " owner ".coordinate_system_auth_name" \
-    " AND a.coordinate_system_code = " owner ".coordinate_system_code"           \
-    " AND a.uom_auth_name = 'EPSG'"                                             \
+#define AXIS_UNIT(owner)                                                                           \
+    "(SELECT a.uom_code FROM axis a"                                                               \
+    " WHERE a.coordinate_system_auth_name = " owner ".coordinate_system_auth_name"                 \
+    " AND a.coordinate_system_code = " owner ".coordinate_system_code"                             \
+    " AND a.uom_auth_name = 'EPSG'"                                                                \
     " ORDER BY a.coordinate_system_order, a.code LIMIT 1)"
 
 // The orientation text of a coordinate system's axis number n (0 first),
 // as EPSG states it: "east", "north", "South along 90°E" and so on.
-#define AXIS_ORIENTATION(owner, n)                                              \
-    "(SELECT a.orientation FROM axis a"                                         \
-    " WHERE a.coordinate_system_auth_name = " owner ".coordinate_system_auth_name" \
-    " AND a.coordinate_system_code = " owner ".coordinate_system_code"           \
+#define AXIS_ORIENTATION(owner, n)                                                                 \
+    "(SELECT a.orientation FROM axis a"                                                            \
+    " WHERE a.coordinate_system_auth_name = " owner ".coordinate_system_auth_name"                 \
+    " AND a.coordinate_system_code = " owner ".coordinate_system_code"                             \
     " ORDER BY a.coordinate_system_order, a.code LIMIT 1 OFFSET " #n ")"
 
-#define EPSG_CODE(prefix) \
-    "CASE WHEN " prefix "auth_name = 'EPSG' THEN " prefix "code END"
+#define EPSG_CODE(prefix) "CASE WHEN " prefix "auth_name = 'EPSG' THEN " prefix "code END"
 
-#define PARAMETER(n)                                  \
-    ", " EPSG_CODE("param" #n "_") ", param" #n "_value" \
-    ", " EPSG_CODE("param" #n "_uom_")
+#define PARAMETER(n)                                                                               \
+    ", " EPSG_CODE("param" #n "_") ", param" #n "_value"                                           \
+                                   ", " EPSG_CODE("param" #n "_uom_")
 
-const std::vector<TableQuery> &table_queries() {
+const std::vector<TableQuery> &table_queries()
+{
     static const std::vector<TableQuery> queries = {
         {"pcs.csv",
          {"COORD_REF_SYS_CODE", "COORD_REF_SYS_NAME", "UOM_CODE", "COORD_OP_CODE",
           "SOURCE_GEOGCRS_CODE", "DEPRECATED", "AXIS_1_ORIENTATION", "AXIS_2_ORIENTATION"},
-         "SELECT p.code, p.name, " AXIS_UNIT("p") ", " EPSG_CODE("p.conversion_") ", "
-         EPSG_CODE("p.geodetic_crs_") ", p.deprecated, " AXIS_ORIENTATION("p", 0) ", "
-         AXIS_ORIENTATION("p", 1)
-         " FROM projected_crs p WHERE p.auth_name = 'EPSG' ORDER BY p.code",
+         "SELECT p.code, p.name, " AXIS_UNIT("p") ", " EPSG_CODE("p.conversion_") ", " EPSG_CODE(
+             "p.geodetic_crs_") ", p.deprecated, " AXIS_ORIENTATION("p",
+                                                                    0) ", " AXIS_ORIENTATION("p",
+                                                                                             1) " F"
+                                                                                                "RO"
+                                                                                                "M "
+                                                                                                "pr"
+                                                                                                "oj"
+                                                                                                "ec"
+                                                                                                "te"
+                                                                                                "d_"
+                                                                                                "cr"
+                                                                                                "s "
+                                                                                                "p "
+                                                                                                "WH"
+                                                                                                "ER"
+                                                                                                "E "
+                                                                                                "p."
+                                                                                                "au"
+                                                                                                "th"
+                                                                                                "_n"
+                                                                                                "am"
+                                                                                                "e "
+                                                                                                "= "
+                                                                                                "'E"
+                                                                                                "PS"
+                                                                                                "G'"
+                                                                                                " O"
+                                                                                                "RD"
+                                                                                                "ER"
+                                                                                                " B"
+                                                                                                "Y "
+                                                                                                "p."
+                                                                                                "co"
+                                                                                                "d"
+                                                                                                "e",
          32766},
         // Geographic 2D systems, and every other geodetic system that a
         // projected system is based on, so that each base can be found.
         {"gcs.csv",
          {"COORD_REF_SYS_CODE", "COORD_REF_SYS_NAME", "DATUM_CODE", "PRIME_MERIDIAN_CODE",
           "UOM_CODE", "DEPRECATED"},
-         "SELECT g.code, g.name, " EPSG_CODE("g.datum_") ", " EPSG_CODE("d.prime_meridian_") ", "
-         AXIS_UNIT("g") ", g.deprecated"
-         " FROM geodetic_crs g LEFT JOIN geodetic_datum d"
-         " ON d.auth_name = g.datum_auth_name AND d.code = g.datum_code"
-         " WHERE g.auth_name = 'EPSG' AND (g.type = 'geographic 2D' OR EXISTS ("
-         "SELECT 1 FROM projected_crs p WHERE p.auth_name = 'EPSG'"
-         " AND p.geodetic_crs_auth_name = g.auth_name AND p.geodetic_crs_code = g.code))"
-         " ORDER BY g.code",
+         "SELECT g.code, g.name, " EPSG_CODE("g.datum_") ", " EPSG_CODE(
+             "d.prime_meridian_") ", " AXIS_UNIT("g") ", g.deprecated"
+                                                      " FROM geodetic_crs g LEFT JOIN "
+                                                      "geodetic_datum d"
+                                                      " ON d.auth_name = g.datum_auth_name AND "
+                                                      "d.code = g.datum_code"
+                                                      " WHERE g.auth_name = 'EPSG' AND (g.type = "
+                                                      "'geographic 2D' OR EXISTS ("
+                                                      "SELECT 1 FROM projected_crs p WHERE "
+                                                      "p.auth_name = 'EPSG'"
+                                                      " AND p.geodetic_crs_auth_name = g.auth_name "
+                                                      "AND p.geodetic_crs_code = g.code))"
+                                                      " ORDER BY g.code",
          INT_MAX},
         {"datum.csv",
          {"DATUM_CODE", "DATUM_NAME", "ELLIPSOID_CODE", "PRIME_MERIDIAN_CODE", "DEPRECATED"},
-         "SELECT code, name, " EPSG_CODE("ellipsoid_") ", " EPSG_CODE("prime_meridian_")
-         ", deprecated FROM geodetic_datum WHERE auth_name = 'EPSG' ORDER BY code",
+         "SELECT code, name, " EPSG_CODE("ellipsoid_") ", " EPSG_CODE(
+             "prime_meridian_") ", deprecated FROM geodetic_datum WHERE auth_name = 'EPSG' ORDER "
+                                "BY code",
          INT_MAX},
         {"ellipsoid.csv",
          {"ELLIPSOID_CODE", "ELLIPSOID_NAME", "SEMI_MAJOR_AXIS", "SEMI_MINOR_AXIS",
           "INV_FLATTENING", "UOM_CODE", "DEPRECATED"},
-         "SELECT code, name, semi_major_axis, semi_minor_axis, inv_flattening, "
-         EPSG_CODE("uom_") ", deprecated FROM ellipsoid WHERE auth_name = 'EPSG' ORDER BY code",
+         "SELECT code, name, semi_major_axis, semi_minor_axis, inv_flattening, " EPSG_CODE(
+             "uom_") ", deprecated FROM ellipsoid WHERE auth_name = 'EPSG' ORDER BY code",
          INT_MAX},
         {"prime_meridian.csv",
          {"PRIME_MERIDIAN_CODE", "PRIME_MERIDIAN_NAME", "GREENWICH_LONGITUDE", "UOM_CODE",
           "DEPRECATED"},
-         "SELECT code, name, longitude, " EPSG_CODE("uom_")
-         ", deprecated FROM prime_meridian WHERE auth_name = 'EPSG' ORDER BY code",
+         "SELECT code, name, longitude, " EPSG_CODE(
+             "uom_") ", deprecated FROM prime_meridian WHERE auth_name = 'EPSG' ORDER BY code",
          INT_MAX},
         // The database keeps one factor per unit: it becomes FACTOR_B over a
         // FACTOR_C of 1, so that B / C is exactly that double.
@@ -95,17 +133,16 @@ const std::vector<TableQuery> &table_queries() {
          " FROM unit_of_measure WHERE auth_name = 'EPSG' ORDER BY code",
          INT_MAX},
         {"projop_wparm.csv",
-         {"COORD_OP_CODE", "COORD_OP_NAME", "COORD_OP_METHOD_CODE",
-          "PARAMETER_CODE_1", "PARAMETER_VALUE_1", "PARAMETER_UOM_1",
-          "PARAMETER_CODE_2", "PARAMETER_VALUE_2", "PARAMETER_UOM_2",
-          "PARAMETER_CODE_3", "PARAMETER_VALUE_3", "PARAMETER_UOM_3",
-          "PARAMETER_CODE_4", "PARAMETER_VALUE_4", "PARAMETER_UOM_4",
-          "PARAMETER_CODE_5", "PARAMETER_VALUE_5", "PARAMETER_UOM_5",
-          "PARAMETER_CODE_6", "PARAMETER_VALUE_6", "PARAMETER_UOM_6",
-          "PARAMETER_CODE_7", "PARAMETER_VALUE_7", "PARAMETER_UOM_7", "DEPRECATED"},
-         "SELECT code, name, " EPSG_CODE("method_")
-         PARAMETER(1) PARAMETER(2) PARAMETER(3) PARAMETER(4) PARAMETER(5) PARAMETER(6)
-         PARAMETER(7) ", deprecated FROM conversion_table WHERE auth_name = 'EPSG' ORDER BY code",
+         {"COORD_OP_CODE",     "COORD_OP_NAME",     "COORD_OP_METHOD_CODE", "PARAMETER_CODE_1",
+          "PARAMETER_VALUE_1", "PARAMETER_UOM_1",   "PARAMETER_CODE_2",     "PARAMETER_VALUE_2",
+          "PARAMETER_UOM_2",   "PARAMETER_CODE_3",  "PARAMETER_VALUE_3",    "PARAMETER_UOM_3",
+          "PARAMETER_CODE_4",  "PARAMETER_VALUE_4", "PARAMETER_UOM_4",      "PARAMETER_CODE_5",
+          "PARAMETER_VALUE_5", "PARAMETER_UOM_5",   "PARAMETER_CODE_6",     "PARAMETER_VALUE_6",
+          "PARAMETER_UOM_6",   "PARAMETER_CODE_7",  "PARAMETER_VALUE_7",    "PARAMETER_UOM_7",
+          "DEPRECATED"},
+         "SELECT code, name, " EPSG_CODE("method_") PARAMETER(1) PARAMETER(2) PARAMETER(3)
+             PARAMETER(4) PARAMETER(5) PARAMETER(6) PARAMETER(
+                 7) ", deprecated FROM conversion_table WHERE auth_name = 'EPSG' ORDER BY code",
          INT_MAX},
     };
     return queries;
@@ -117,7 +154,8 @@ const std::vector<TableQuery> &table_queries() {
 #undef PARAMETER
 
 // The integer value of a whole cell, or nothing when it is not one.
-std::optional<long long> whole_integer(const Cell &cell) {
+std::optional<long long> whole_integer(const Cell &cell)
+{
     if (!cell || cell->empty())
         return std::nullopt;
     long long value = 0;
@@ -129,7 +167,8 @@ std::optional<long long> whole_integer(const Cell &cell) {
     return value;
 }
 
-CsvTable make_table(SqliteDb &db, const TableQuery &table_query) {
+CsvTable make_table(SqliteDb &db, const TableQuery &table_query)
+{
     CsvTable table;
     table.file_name = table_query.file_name;
 
@@ -140,7 +179,8 @@ CsvTable make_table(SqliteDb &db, const TableQuery &table_query) {
         if (!key || *key < 1)
             table.left_out.push_back(shown + " (not a positive integer code)");
         else if (*key > table_query.max_key)
-            table.left_out.push_back(shown + " (above " + std::to_string(table_query.max_key) + ")");
+            table.left_out.push_back(shown + " (above " + std::to_string(table_query.max_key) +
+                                     ")");
         else
             keyed.emplace_back(*key, std::move(row));
     }
@@ -163,7 +203,8 @@ CsvTable make_table(SqliteDb &db, const TableQuery &table_query) {
 
 } // namespace
 
-EpsgVersion read_epsg_version(SqliteDb &db) {
+EpsgVersion read_epsg_version(SqliteDb &db)
+{
     EpsgVersion version;
     for (const Row &row : db.query("SELECT key, value FROM metadata"
                                    " WHERE key IN ('EPSG.VERSION', 'EPSG.DATE') ORDER BY key")) {
@@ -177,7 +218,8 @@ EpsgVersion read_epsg_version(SqliteDb &db) {
     return version;
 }
 
-std::vector<CsvTable> make_epsg_tables(SqliteDb &db) {
+std::vector<CsvTable> make_epsg_tables(SqliteDb &db)
+{
     db.execute("BEGIN");
     std::vector<CsvTable> tables;
     for (const TableQuery &table_query : table_queries())

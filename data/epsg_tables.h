@@ -10,8 +10,8 @@
 namespace orvo::tools::epsgcsv {
 
 struct CsvTable {
-    std::string file_name;  // "pcs.csv", ...
-    std::string text;       // header and records, ready to be written
+    std::string file_name; // "pcs.csv", ...
+    std::string text;      // header and records, ready to be written
     std::size_t row_count = 0;
     std::vector<std::string> left_out; // key texts not written, with why
 };

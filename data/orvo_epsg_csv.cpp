@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char *kDefaultDatabase = "/usr/share/proj/proj.db";
 
-void print_usage(std::FILE *to) {
+void print_usage(std::FILE *to)
+{
     std::fprintf(to,
                  "usage: orvo-epsg-csv [--proj-db PATH] OUTPUT_DIR\n"
                  "       orvo-epsg-csv [--proj-db PATH] --epsg-version\n"
@@ -33,7 +34,8 @@ struct Options {
 };
 
 // False on a usage error, after saying why.
-bool parse_options(int argc, char **argv, Options &options, bool &help) {
+bool parse_options(int argc, char **argv, Options &options, bool &help)
+{
     help = false;
     bool have_output = false;
     for (int i = 1; i < argc; ++i) {
@@ -64,8 +66,9 @@ bool parse_options(int argc, char **argv, Options &options, bool &help) {
         }
     }
     if (options.version_only == have_output) {
-        std::fprintf(stderr, have_output ? "orvo-epsg-csv: --epsg-version takes no output directory\n"
-                                         : "orvo-epsg-csv: no output directory given\n");
+        std::fprintf(stderr, have_output
+                                 ? "orvo-epsg-csv: --epsg-version takes no output directory\n"
+                                 : "orvo-epsg-csv: no output directory given\n");
         return false;
     }
     if (options.database.empty()) {
@@ -75,7 +78,8 @@ bool parse_options(int argc, char **argv, Options &options, bool &help) {
     return true;
 }
 
-int run(const Options &options) {
+int run(const Options &options)
+{
     epsgcsv::SqliteDb db(options.database);
     const epsgcsv::EpsgVersion version = epsgcsv::read_epsg_version(db);
     if (options.version_only) {
@@ -111,7 +115,8 @@ int run(const Options &options) {
 
 using namespace orvo::tools;
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     Options options;
     bool help = false;
     if (!parse_options(argc, argv, options, help)) {

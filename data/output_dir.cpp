@@ -23,7 +23,8 @@ std::string error_text(int error) { return std::strerror(error); }
 // was handed over.
 class TempDirectory {
 public:
-    explicit TempDirectory(const std::string &target) {
+    explicit TempDirectory(const std::string &target)
+    {
         std::string pattern = target + ".tmp-XXXXXX";
         if (!mkdtemp(pattern.data()))
             throw OutputError("cannot create a temporary directory beside " + target + ": " +
@@ -34,7 +35,8 @@ public:
         umask(mask);
         chmod(path_.c_str(), 0777 & ~mask);
     }
-    ~TempDirectory() {
+    ~TempDirectory()
+    {
         std::error_code ignored;
         if (!path_.empty())
             fs::remove_all(path_, ignored);
@@ -53,7 +55,8 @@ struct FileCloser {
     void operator()(std::FILE *fp) const { std::fclose(fp); }
 };
 
-void write_file(const std::string &path, const std::string &text) {
+void write_file(const std::string &path, const std::string &text)
+{
     std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(path.c_str(), "wb"));
     if (!fp)
         throw OutputError("cannot create " + path + ": " + error_text(errno));
@@ -64,7 +67,8 @@ void write_file(const std::string &path, const std::string &text) {
         throw OutputError("cannot write " + path + ": " + error_text(errno));
 }
 
-std::string without_trailing_slashes(std::string path) {
+std::string without_trailing_slashes(std::string path)
+{
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
@@ -72,7 +76,8 @@ std::string without_trailing_slashes(std::string path) {
 
 } // namespace
 
-void publish_files(const std::string &directory, const std::vector<OutputFile> &files) {
+void publish_files(const std::string &directory, const std::vector<OutputFile> &files)
+{
     const std::string target = without_trailing_slashes(directory);
     if (target.empty())
         throw OutputError("no output directory given");

@@ -17,14 +17,12 @@ struct StatementCloser {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
-Cell cell_text(sqlite3_stmt *stmt, int column) {
+Cell cell_text(sqlite3_stmt *stmt, int column)
+{
     switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        return std::nullopt;
-    case SQLITE_INTEGER:
-        return std::to_string(sqlite3_column_int64(stmt, column));
-    case SQLITE_FLOAT:
-        return format_double(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL: return std::nullopt;
+    case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT: return format_double(sqlite3_column_double(stmt, column));
     default: {
         const unsigned char *text = sqlite3_column_text(stmt, column);
         const int size = sqlite3_column_bytes(stmt, column);
@@ -35,7 +33,8 @@ Cell cell_text(sqlite3_stmt *stmt, int column) {
 
 } // namespace
 
-SqliteDb::SqliteDb(const std::string &path) : path_(path) {
+SqliteDb::SqliteDb(const std::string &path) : path_(path)
+{
     // SQLite would report a missing file only as "unable to open"; say
     // what is wrong in the user's terms.
     struct stat info {};
@@ -55,14 +54,16 @@ SqliteDb::SqliteDb(const std::string &path) : path_(path) {
 
 SqliteDb::~SqliteDb() { sqlite3_close(db_); }
 
-void SqliteDb::fail(const char *what, const char *sql) {
+void SqliteDb::fail(const char *what, const char *sql)
+{
     std::string message = path_ + ": " + what + ": " + sqlite3_errmsg(db_);
     if (sqlite3_errcode(db_) == SQLITE_ERROR && sql)
         message += " (is this a PROJ database with the EPSG tables?)";
     throw DbError(message);
 }
 
-std::vector<Row> SqliteDb::query(const char *sql) {
+std::vector<Row> SqliteDb::query(const char *sql)
+{
     sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr) != SQLITE_OK)
         fail("cannot read the tables", sql);
@@ -84,7 +85,8 @@ std::vector<Row> SqliteDb::query(const char *sql) {
     return rows;
 }
 
-void SqliteDb::execute(const char *sql) {
+void SqliteDb::execute(const char *sql)
+{
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         fail("cannot read the database", nullptr);
 }

@@ -16,20 +16,21 @@ constexpr double kPi = 3.141592653589793;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The blanks that atoi skips before a number.
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-           c == '\r';
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // The whole degrees: the leading digits, read as a double so that an
 // angle beyond the range of an int keeps its degrees instead of being
 // clamped to that range.
-double WholeDegrees(const char *digits) {
+double WholeDegrees(const char *digits)
+{
     const char *end = digits;
-    while (IsDigit(*end)) ++end;
+    while (IsDigit(*end))
+        ++end;
     double value = 0.0;
-    if (end != digits &&
-        std::from_chars(digits, end, value).ec == std::errc::result_out_of_range)
+    if (end != digits && std::from_chars(digits, end, value).ec == std::errc::result_out_of_range)
         value = HUGE_VAL;
     return value;
 }
@@ -37,19 +38,19 @@ double WholeDegrees(const char *digits) {
 // Unit 9110: degrees before the point, then two digits of minutes, then
 // two digits of whole seconds and the fraction of a second.  A single
 // digit of minutes or seconds counts as tens, as in the packed notation.
-double PackedSexagesimalToDD(const char *text) {
+double PackedSexagesimalToDD(const char *text)
+{
     // The sign is the first character after the leading blanks only:
     // "-0.30" has an integer part of zero and still means minus half a
     // degree, and " -10.30" is as negative as "-10.30".
-    while (IsBlank(*text)) ++text;
+    while (IsBlank(*text))
+        ++text;
     const bool negative = *text == '-';
-    double degrees =
-        WholeDegrees(*text == '-' || *text == '+' ? text + 1 : text);
+    double degrees = WholeDegrees(*text == '-' || *text == '+' ? text + 1 : text);
 
     const char *point = std::strchr(text, '.');
     if (point != nullptr && point[1] != '\0') {
-        const char minutes[3] = {point[1], IsDigit(point[2]) ? point[2] : '0',
-                                 '\0'};
+        const char minutes[3] = {point[1], IsDigit(point[2]) ? point[2] : '0', '\0'};
         degrees += orvo::epsg::CodeFromText(minutes) / 60.0;
 
         if (point[2] != '\0' && point[3] != '\0') {
@@ -72,15 +73,17 @@ double PackedSexagesimalToDD(const char *text) {
     return negative ? -degrees : degrees;
 }
 
-}  // namespace
+} // namespace
 } // namespace orvo::epsg
 
 using namespace orvo::epsg;
 
 extern "C" {
 
-ORVO_API double ORVOAngleStringToDD(const char *text, int uom_angle) {
-    if (text == nullptr) text = "";
+ORVO_API double ORVOAngleStringToDD(const char *text, int uom_angle)
+{
+    if (text == nullptr)
+        text = "";
     switch (uom_angle) {
     case 9101: return orvo::epsg::ValueFromText(text) / kPi * 180.0;
     case 9103: return orvo::epsg::ValueFromText(text) / 60.0;
@@ -92,21 +95,25 @@ ORVO_API double ORVOAngleStringToDD(const char *text, int uom_angle) {
     }
 }
 
-ORVO_API double ORVOAngleToDD(double value, int uom_angle) {
+ORVO_API double ORVOAngleToDD(double value, int uom_angle)
+{
     if (uom_angle == 9110) {
         // NaN and the infinities have no packed digits: they come back as
         // they are, as any other unit gives them.
-        if (!std::isfinite(value)) return value;
+        if (!std::isfinite(value))
+            return value;
         // Wide enough for "%12.7f" of any double, so nothing is cut.
         char text[512];
         orvo::port::vesk_Sprintf(text, sizeof text, "%12.7f", value);
         // A locale with a decimal comma must not turn minutes and seconds
         // into garbage: the packed form is always read with a point.
         if (std::strchr(text, '.') == nullptr) {
-            if (char *comma = std::strchr(text, ',')) *comma = '.';
+            if (char *comma = std::strchr(text, ','))
+                *comma = '.';
         }
         const char *start = text;
-        while (*start == ' ') ++start;
+        while (*start == ' ')
+            ++start;
         return ORVOAngleStringToDD(start, 9110);
     }
     double in_degrees = 1.0;
@@ -114,4 +121,4 @@ ORVO_API double ORVOAngleToDD(double value, int uom_angle) {
     return value * in_degrees;
 }
 
-}  // extern "C"
+} // extern "C"

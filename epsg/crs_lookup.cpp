@@ -9,7 +9,8 @@ namespace {
 constexpr const char *kCodeField = "COORD_REF_SYS_CODE";
 
 // A code field of a row; empty or non-positive means "none".
-short CodeOrUserDefined(const char *text) {
+short CodeOrUserDefined(const char *text)
+{
     const int code = orvo::epsg::CodeFromText(text);
     return code >= 1 ? orvo::epsg::ShortCode(code) : KvUserDefined;
 }
@@ -27,48 +28,49 @@ constexpr BuiltinGCS kBuiltinGCS[] = {
     {4322, "WGS 72", 6322},
 };
 
-}  // namespace
+} // namespace
 } // namespace orvo::epsg
 
 using namespace orvo::epsg;
 
 extern "C" {
 
-ORVO_API int ORVOGetPCSInfo(int code, char **name, short *projection,
-                            short *uom_length, short *gcs) {
+ORVO_API int ORVOGetPCSInfo(int code, char **name, short *projection, short *uom_length, short *gcs)
+{
     const orvo::epsg::CodeText key(code);
 
     const char *path = orvoCSVFilename("pcs.override.csv");
-    char **record = orvoCSVScanFileByName(path, kCodeField, key.c_str(),
-                                          CSVMatchInteger);
+    char **record = orvoCSVScanFileByName(path, kCodeField, key.c_str(), CSVMatchInteger);
     if (record == nullptr) {
         path = orvoCSVFilename("pcs.csv");
-        record = orvoCSVScanFileByName(path, kCodeField, key.c_str(),
-                                       CSVMatchInteger);
+        record = orvoCSVScanFileByName(path, kCodeField, key.c_str(), CSVMatchInteger);
     }
-    if (record == nullptr) return 0;
+    if (record == nullptr)
+        return 0;
 
     // Columns are located in the header of the file the row came from, so
     // an override table may order its columns as it likes.
     auto field = [&](const char *field_name) {
         return orvoCSLGetField(record, orvoCSVGetFileFieldId(path, field_name));
     };
-    if (name != nullptr) *name = orvoCPLStrdup(field("COORD_REF_SYS_NAME"));
-    if (uom_length != nullptr) *uom_length = CodeOrUserDefined(field("UOM_CODE"));
+    if (name != nullptr)
+        *name = orvoCPLStrdup(field("COORD_REF_SYS_NAME"));
+    if (uom_length != nullptr)
+        *uom_length = CodeOrUserDefined(field("UOM_CODE"));
     if (projection != nullptr) {
         *projection = CodeOrUserDefined(field("COORD_OP_CODE"));
     }
-    if (gcs != nullptr) *gcs = CodeOrUserDefined(field("SOURCE_GEOGCRS_CODE"));
+    if (gcs != nullptr)
+        *gcs = CodeOrUserDefined(field("SOURCE_GEOGCRS_CODE"));
     return 1;
 }
 
-ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm,
-                            short *uom_angle) {
+ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm, short *uom_angle)
+{
     const orvo::epsg::CodeText key(code);
     const char *path = nullptr;
     auto field = [&](const char *field_name) {
-        return orvoCSVGetField(path, kCodeField, key.c_str(), CSVMatchInteger,
-                               field_name);
+        return orvoCSVGetField(path, kCodeField, key.c_str(), CSVMatchInteger, field_name);
     };
 
     // An override row without a datum does not hide the EPSG row.
@@ -81,11 +83,16 @@ ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm,
 
     if (datum_code < 1) {
         for (const BuiltinGCS &builtin : kBuiltinGCS) {
-            if (builtin.code != code) continue;
-            if (datum != nullptr) *datum = static_cast<short>(builtin.datum);
-            if (pm != nullptr) *pm = 8901;
-            if (uom_angle != nullptr) *uom_angle = 9108;
-            if (name != nullptr) *name = orvoCPLStrdup(builtin.name);
+            if (builtin.code != code)
+                continue;
+            if (datum != nullptr)
+                *datum = static_cast<short>(builtin.datum);
+            if (pm != nullptr)
+                *pm = 8901;
+            if (uom_angle != nullptr)
+                *uom_angle = 9108;
+            if (name != nullptr)
+                *name = orvoCPLStrdup(builtin.name);
             return 1;
         }
         return 0;
@@ -93,18 +100,23 @@ ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm,
 
     // From here on a missing code fails after the earlier out-parameters
     // have been written, as callers filling a definition expect.
-    if (datum != nullptr) *datum = orvo::epsg::ShortCode(datum_code);
+    if (datum != nullptr)
+        *datum = orvo::epsg::ShortCode(datum_code);
     if (pm != nullptr) {
         const int pm_code = orvo::epsg::CodeFromText(field("PRIME_MERIDIAN_CODE"));
-        if (pm_code < 1) return 0;
+        if (pm_code < 1)
+            return 0;
         *pm = orvo::epsg::ShortCode(pm_code);
     }
     const int uom_code = orvo::epsg::CodeFromText(field("UOM_CODE"));
-    if (uom_code < 1) return 0;
-    if (uom_angle != nullptr) *uom_angle = orvo::epsg::ShortCode(uom_code);
+    if (uom_code < 1)
+        return 0;
+    if (uom_angle != nullptr)
+        *uom_angle = orvo::epsg::ShortCode(uom_code);
 
-    if (name != nullptr) *name = orvoCPLStrdup(field("COORD_REF_SYS_NAME"));
+    if (name != nullptr)
+        *name = orvoCPLStrdup(field("COORD_REF_SYS_NAME"));
     return 1;
 }
 
-}  // extern "C"
+} // extern "C"

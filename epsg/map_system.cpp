@@ -19,24 +19,28 @@ constexpr int kKentuckyNorth83PCS = 2205;
 
 // Codes are ints from the caller; a sum that leaves the range of int is no
 // code at all rather than an overflow.
-int CodeSum(long long base, int offset) {
+int CodeSum(long long base, int offset)
+{
     const long long sum = base + offset;
-    return sum >= INT_MIN && sum <= INT_MAX ? static_cast<int>(sum)
-                                            : KvUserDefined;
+    return sum >= INT_MIN && sum <= INT_MAX ? static_cast<int>(sum) : KvUserDefined;
 }
 
-int StatePlanePCSOfProjection(int projection) {
+int StatePlanePCSOfProjection(int projection)
+{
     for (const orvo::epsg::StatePlanePair *row = orvo::epsg::StatePlaneTable;
          row->PCSCode != KvUserDefined; ++row) {
-        if (row->ProjectionCode == projection) return row->PCSCode;
+        if (row->ProjectionCode == projection)
+            return row->PCSCode;
     }
     return projection;
 }
 
-int StatePlaneProjectionOfPCS(int pcs) {
+int StatePlaneProjectionOfPCS(int pcs)
+{
     for (const orvo::epsg::StatePlanePair *row = orvo::epsg::StatePlaneTable;
          row->PCSCode != KvUserDefined; ++row) {
-        if (row->PCSCode == pcs) return row->ProjectionCode;
+        if (row->PCSCode == pcs)
+            return row->ProjectionCode;
     }
     return pcs;
 }
@@ -63,14 +67,15 @@ constexpr UTMRange kUTMRanges[] = {
     {29177, 29185, MapSysUTMSouth, KvUserDefined, 29160},
 };
 
-}  // namespace
+} // namespace
 } // namespace orvo::epsg
 
 using namespace orvo::epsg;
 
 extern "C" {
 
-ORVO_API int ORVOMapSysToPCS(int mapsys, int datum, int zone) {
+ORVO_API int ORVOMapSysToPCS(int mapsys, int datum, int zone)
+{
     switch (mapsys) {
     case MapSysUTMNorth:
         switch (datum) {
@@ -89,37 +94,43 @@ ORVO_API int ORVOMapSysToPCS(int mapsys, int datum, int zone) {
         default: return KvUserDefined;
         }
     case MapSysStatePlane27:
-        if (zone == kTennessee27Zone) return kTennessee27PCS;
+        if (zone == kTennessee27Zone)
+            return kTennessee27PCS;
         return StatePlanePCSOfProjection(CodeSum(10000, zone));
     case MapSysStatePlane83:
-        if (zone == kKentuckyNorth83Zone) return kKentuckyNorth83PCS;
+        if (zone == kKentuckyNorth83Zone)
+            return kKentuckyNorth83PCS;
         return StatePlanePCSOfProjection(CodeSum(10030, zone));
-    default:
-        return KvUserDefined;
+    default: return KvUserDefined;
     }
 }
 
-ORVO_API int ORVOMapSysToProj(int mapsys, int zone) {
+ORVO_API int ORVOMapSysToProj(int mapsys, int zone)
+{
     switch (mapsys) {
     case MapSysUTMNorth: return CodeSum(16000, zone);
     case MapSysUTMSouth: return CodeSum(16100, zone);
     case MapSysStatePlane27:
-        if (zone == kTennessee27Zone) return kTennessee27Projection;
+        if (zone == kTennessee27Zone)
+            return kTennessee27Projection;
         return CodeSum(10000, zone);
     case MapSysStatePlane83:
-        if (zone == kKentuckyNorth83Zone) return kKentuckyNorth83Projection;
+        if (zone == kKentuckyNorth83Zone)
+            return kKentuckyNorth83Projection;
         return CodeSum(10030, zone);
     default: return KvUserDefined;
     }
 }
 
-ORVO_API int ORVOPCSToMapSys(int pcs, int *datum, int *zone) {
+ORVO_API int ORVOPCSToMapSys(int pcs, int *datum, int *zone)
+{
     int map_sys = KvUserDefined;
     int datum_code = KvUserDefined;
     int zone_number = KvUserDefined;
 
     for (const UTMRange &range : kUTMRanges) {
-        if (pcs < range.first_pcs || pcs > range.last_pcs) continue;
+        if (pcs < range.first_pcs || pcs > range.last_pcs)
+            continue;
         map_sys = range.map_sys;
         datum_code = range.datum;
         zone_number = pcs - range.zone_base;
@@ -153,12 +164,15 @@ ORVO_API int ORVOPCSToMapSys(int pcs, int *datum, int *zone) {
         }
     }
 
-    if (datum != nullptr) *datum = datum_code;
-    if (zone != nullptr) *zone = zone_number;
+    if (datum != nullptr)
+        *datum = datum_code;
+    if (zone != nullptr)
+        *zone = zone_number;
     return map_sys;
 }
 
-ORVO_API int ORVOProjToMapSys(int projection, int *zone) {
+ORVO_API int ORVOProjToMapSys(int projection, int *zone)
+{
     int map_sys = KvUserDefined;
     int zone_number = KvUserDefined;
 
@@ -181,8 +195,9 @@ ORVO_API int ORVOProjToMapSys(int projection, int *zone) {
         }
     }
 
-    if (zone != nullptr) *zone = zone_number;
+    if (zone != nullptr)
+        *zone = zone_number;
     return map_sys;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -14,18 +14,20 @@ namespace orvo::epsg {
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-           c == '\r';
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+} // namespace
 
-}  // namespace
-
-int CodeFromText(const char *text) {
-    if (text == nullptr) return 0;
+int CodeFromText(const char *text)
+{
+    if (text == nullptr)
+        return 0;
     const char *p = text;
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = (*p == '-');
@@ -38,35 +40,43 @@ int CodeFromText(const char *text) {
             value = static_cast<long long>(INT_MAX) + 1;
         }
     }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
     return static_cast<int>(value);
 }
 
-short ShortCode(int code) {
-    if (code < SHRT_MIN || code > SHRT_MAX) return KvUserDefined;
+short ShortCode(int code)
+{
+    if (code < SHRT_MIN || code > SHRT_MAX)
+        return KvUserDefined;
     return static_cast<short>(code);
 }
 
-double ValueFromText(const char *text) {
-    if (text == nullptr) return 0.0;
+double ValueFromText(const char *text)
+{
+    if (text == nullptr)
+        return 0.0;
     const char *p = text;
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     // from_chars takes a minus sign but no plus sign; "+-1" is no number.
     if (*p == '+') {
         ++p;
-        if (*p == '-') return 0.0;
+        if (*p == '-')
+            return 0.0;
     }
     double value = 0.0;
     const auto [end, error] = std::from_chars(p, p + std::strlen(p), value);
     (void)end;
-    if (error == std::errc::result_out_of_range) return std::atof(text);
+    if (error == std::errc::result_out_of_range)
+        return std::atof(text);
     return error == std::errc() ? value : 0.0;
 }
 
-CodeText::CodeText(int code) {
-    orvo::port::vesk_Sprintf(text, sizeof text, "%d", code);
-}
+CodeText::CodeText(int code) { orvo::port::vesk_Sprintf(text, sizeof text, "%d", code); }
 
-}  // namespace orvo::epsg
+} // namespace orvo::epsg

@@ -27,6 +27,6 @@ struct CodeText {
     char text[16];
 };
 
-}  // namespace orvo::epsg
+} // namespace orvo::epsg
 
 #endif

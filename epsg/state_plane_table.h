@@ -18,6 +18,6 @@ constexpr int kStatePlaneRowCount = 249;
 
 extern const StatePlanePair StatePlaneTable[kStatePlaneRowCount + 1];
 
-}  // namespace orvo::epsg
+} // namespace orvo::epsg
 
 #endif

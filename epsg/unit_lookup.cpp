@@ -41,34 +41,38 @@ constexpr BuiltinUnit kBuiltinAngles[] = {
 };
 
 template <size_t N>
-const BuiltinUnit *FindBuiltin(const BuiltinUnit (&units)[N], int code) {
+const BuiltinUnit *FindBuiltin(const BuiltinUnit (&units)[N], int code)
+{
     for (const BuiltinUnit &unit : units) {
-        if (unit.code == code) return &unit;
+        if (unit.code == code)
+            return &unit;
     }
     return nullptr;
 }
 
 // Units whose size and name are those of the degree whatever their row
 // says: the degree itself and its packed and hemisphere notations.
-bool IsDegreeNotation(int code) {
-    return code == 9102 || code == 9107 || code == 9108 || code == 9110 ||
-           code == 9122;
+bool IsDegreeNotation(int code)
+{
+    return code == 9102 || code == 9107 || code == 9108 || code == 9110 || code == 9122;
 }
 
-double FactorOf(char **record, const char *path) {
-    const double factor_b = orvo::epsg::ValueFromText(
-        orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "FACTOR_B")));
-    const double factor_c = orvo::epsg::ValueFromText(
-        orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "FACTOR_C")));
+double FactorOf(char **record, const char *path)
+{
+    const double factor_b =
+        orvo::epsg::ValueFromText(orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "FACTOR_B")));
+    const double factor_c =
+        orvo::epsg::ValueFromText(orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "FACTOR_C")));
     return factor_c > 0.0 ? factor_b / factor_c : 0.0;
 }
 
-}  // namespace
+} // namespace
 } // namespace orvo::epsg
 
 using namespace orvo::epsg;
 
-bool orvo::epsg::LookUpUnitOfMeasure(int code, UnitKind *kind, double *factor) {
+bool orvo::epsg::LookUpUnitOfMeasure(int code, UnitKind *kind, double *factor)
+{
     if (const BuiltinUnit *unit = FindBuiltin(kBuiltinLengths, code)) {
         *kind = UnitKind::Length;
         *factor = unit->size;
@@ -76,12 +80,11 @@ bool orvo::epsg::LookUpUnitOfMeasure(int code, UnitKind *kind, double *factor) {
     }
     const orvo::epsg::CodeText key(code);
     const char *path = orvoCSVFilename(kUnitTable);
-    char **record =
-        orvoCSVScanFileByName(path, "UOM_CODE", key.c_str(), CSVMatchInteger);
-    if (record == nullptr) return false;
+    char **record = orvoCSVScanFileByName(path, "UOM_CODE", key.c_str(), CSVMatchInteger);
+    if (record == nullptr)
+        return false;
 
-    const char *type =
-        orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "UNIT_OF_MEAS_TYPE"));
+    const char *type = orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "UNIT_OF_MEAS_TYPE"));
     if (std::strcmp(type, "length") == 0)
         *kind = UnitKind::Length;
     else if (std::strcmp(type, "angle") == 0)
@@ -96,32 +99,36 @@ bool orvo::epsg::LookUpUnitOfMeasure(int code, UnitKind *kind, double *factor) {
 
 extern "C" {
 
-ORVO_API int ORVOGetUOMLengthInfo(int code, char **name, double *in_meters) {
+ORVO_API int ORVOGetUOMLengthInfo(int code, char **name, double *in_meters)
+{
     if (const BuiltinUnit *unit = FindBuiltin(kBuiltinLengths, code)) {
-        if (name != nullptr) *name = orvoCPLStrdup(unit->name);
-        if (in_meters != nullptr) *in_meters = unit->size;
+        if (name != nullptr)
+            *name = orvoCPLStrdup(unit->name);
+        if (in_meters != nullptr)
+            *in_meters = unit->size;
         return 1;
     }
 
     const orvo::epsg::CodeText key(code);
     const char *path = orvoCSVFilename(kUnitTable);
-    char **record =
-        orvoCSVScanFileByName(path, "UOM_CODE", key.c_str(), CSVMatchInteger);
-    if (record == nullptr) return 0;
+    char **record = orvoCSVScanFileByName(path, "UOM_CODE", key.c_str(), CSVMatchInteger);
+    if (record == nullptr)
+        return 0;
 
     if (name != nullptr)
         *name = orvoCPLStrdup(
             orvoCSLGetField(record, orvoCSVGetFileFieldId(path, "UNIT_OF_MEAS_NAME")));
-    if (in_meters != nullptr) *in_meters = FactorOf(record, path);
+    if (in_meters != nullptr)
+        *in_meters = FactorOf(record, path);
     return 1;
 }
 
-ORVO_API int ORVOGetUOMAngleInfo(int code, char **name, double *in_degrees) {
+ORVO_API int ORVOGetUOMAngleInfo(int code, char **name, double *in_degrees)
+{
     const orvo::epsg::CodeText key(code);
     const char *path = orvoCSVFilename(kUnitTable);
     auto field = [&](const char *field_name) {
-        return orvoCSVGetField(path, "UOM_CODE", key.c_str(), CSVMatchInteger,
-                               field_name);
+        return orvoCSVGetField(path, "UOM_CODE", key.c_str(), CSVMatchInteger, field_name);
     };
 
     const char *unit_name = field("UNIT_OF_MEAS_NAME");
@@ -129,7 +136,8 @@ ORVO_API int ORVOGetUOMAngleInfo(int code, char **name, double *in_degrees) {
     if (unit_name[0] != '\0') {
         const double factor_b = orvo::epsg::ValueFromText(field("FACTOR_B"));
         const double factor_c = orvo::epsg::ValueFromText(field("FACTOR_C"));
-        if (factor_c != 0.0) size = factor_b / factor_c * 180.0 / kPi;
+        if (factor_c != 0.0)
+            size = factor_b / factor_c * 180.0 / kPi;
         if (IsDegreeNotation(code)) {
             size = 1.0;
             unit_name = "degree";
@@ -141,9 +149,11 @@ ORVO_API int ORVOGetUOMAngleInfo(int code, char **name, double *in_degrees) {
         return 0;
     }
 
-    if (name != nullptr) *name = orvoCPLStrdup(unit_name);
-    if (in_degrees != nullptr) *in_degrees = size;
+    if (name != nullptr)
+        *name = orvoCPLStrdup(unit_name);
+    if (in_degrees != nullptr)
+        *in_degrees = size;
     return 1;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -13,6 +13,6 @@ enum class UnitKind { Unknown, Length, Angle, Scale, Other };
 // false, leaving both untouched, for a code the table does not hold.
 bool LookUpUnitOfMeasure(int code, UnitKind *kind, double *factor);
 
-}  // namespace orvo::epsg
+} // namespace orvo::epsg
 
 #endif

@@ -50,7 +50,8 @@ int main(int argc, char **argv)
 
     /* A diagonal grey ramp, so that a viewer shows the orientation. */
     for (y = 0; ok && y < kSize; y++) {
-        for (x = 0; x < kSize; x++) row[x] = (unsigned char)((x + y) * 2);
+        for (x = 0; x < kSize; x++)
+            row[x] = (unsigned char)((x + y) * 2);
         ok = TIFFWriteScanline(tif, row, (uint32_t)y, 0) == 1;
     }
     XTIFFClose(tif);

@@ -22,7 +22,8 @@ int main(int argc, char **argv)
         return 2;
     }
     tif = XTIFFOpen(argv[1], "r"); /* registers the GeoTIFF tags first */
-    if (tif == NULL) return 1;
+    if (tif == NULL)
+        return 1;
     gt = ORVONew(tif);
     if (gt == NULL) {
         XTIFFClose(tif);
@@ -31,8 +32,7 @@ int main(int argc, char **argv)
 
     ORVOGetDefn(gt, &defn);
     proj4 = ORVOGetProj4Defn(&defn);
-    printf("PCS %d, GCS %d, datum %d\n", defn.PCSCode, defn.GCSCode,
-           defn.DatumCode);
+    printf("PCS %d, GCS %d, datum %d\n", defn.PCSCode, defn.GCSCode, defn.DatumCode);
     printf("%s\n", proj4 != NULL ? proj4 : "");
     free(proj4); /* the PROJ.4 string comes from malloc */
 

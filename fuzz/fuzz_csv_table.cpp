@@ -52,10 +52,8 @@ size_t Walk(char **record)
 bool Matches(const char *field, const std::string &value, int criterion)
 {
     switch (criterion) {
-    case CSVMatchExact:
-        return value == field;
-    case CSVMatchCaseless:
-        return strcasecmp(value.c_str(), field) == 0;
+    case CSVMatchExact: return value == field;
+    case CSVMatchCaseless: return strcasecmp(value.c_str(), field) == 0;
     case CSVMatchInteger: {
         // Numbers outside int are left alone: what atoi gives for them is
         // not defined.
@@ -65,8 +63,7 @@ bool Matches(const char *field, const std::string &value, int criterion)
             return true;
         return a == b;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -78,8 +75,8 @@ void CheckFound(char **record, int column, const std::string &value, int criteri
     if (column < 0 || orvoCSLCount(record) <= column)
         Fail("scan returned a record without the key column");
     if (!Matches(record[column], value, criterion)) {
-        std::fprintf(stderr, "key field '%s', value '%s', criterion %d\n", record[column], value.c_str(),
-                     criterion);
+        std::fprintf(stderr, "key field '%s', value '%s', criterion %d\n", record[column],
+                     value.c_str(), criterion);
         Fail("scan returned a record whose key does not match");
     }
 }
@@ -88,22 +85,27 @@ void ScanCached(const std::string &path, int column, int criterion, const std::s
                 const std::string &field, const std::string &target)
 {
     orvoCSVGetFileFieldId(path.c_str(), field.c_str());
-    CheckFound(orvoCSVScanFile(path.c_str(), column, value.c_str(), criterion), column, value, criterion);
+    CheckFound(orvoCSVScanFile(path.c_str(), column, value.c_str(), criterion), column, value,
+               criterion);
     // Asked again: answered from the record just found.
-    CheckFound(orvoCSVScanFile(path.c_str(), column, value.c_str(), criterion), column, value, criterion);
+    CheckFound(orvoCSVScanFile(path.c_str(), column, value.c_str(), criterion), column, value,
+               criterion);
     const int id = orvoCSVGetFileFieldId(path.c_str(), field.c_str());
     char **by_name = orvoCSVScanFileByName(path.c_str(), field.c_str(), value.c_str(), criterion);
     if (by_name != nullptr && id < 0)
         Fail("scan by an unknown field name found a record");
     CheckFound(by_name, id, value, criterion);
-    const char *text = orvoCSVGetField(path.c_str(), field.c_str(), value.c_str(), criterion, target.c_str());
+    const char *text =
+        orvoCSVGetField(path.c_str(), field.c_str(), value.c_str(), criterion, target.c_str());
     if (text == nullptr)
         Fail("orvoCSVGetField returned null");
     if (text[std::strlen(text)] != 0)
         Fail("unterminated field");
     // The first column by integer: binary search when it ascends.
-    CheckFound(orvoCSVScanFile(path.c_str(), 0, value.c_str(), CSVMatchInteger), 0, value, CSVMatchInteger);
-    CheckFound(orvoCSVScanFile(path.c_str(), column, value.c_str(), CSVMatchExact), column, value, CSVMatchExact);
+    CheckFound(orvoCSVScanFile(path.c_str(), 0, value.c_str(), CSVMatchInteger), 0, value,
+               CSVMatchInteger);
+    CheckFound(orvoCSVScanFile(path.c_str(), column, value.c_str(), CSVMatchExact), column, value,
+               CSVMatchExact);
     orvoCSVDeaccess(path.c_str());
 }
 

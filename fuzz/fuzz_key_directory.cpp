@@ -67,7 +67,8 @@ std::string KeyBytes(ORVO *gt, int key, int *type_out)
             Fail("text read without its terminator", key);
         return std::string(reinterpret_cast<const char *>(dest.data()));
     }
-    return std::string(reinterpret_cast<const char *>(dest.data()), static_cast<size_t>(count) * size);
+    return std::string(reinterpret_cast<const char *>(dest.data()),
+                       static_cast<size_t>(count) * size);
 }
 
 // Key ids held by a handle, from its records.
@@ -117,9 +118,7 @@ void ApplyOperations(ORVO *gt, ByteReader &in)
         const int key = in.u16();
         const int op = in.u8() % 6;
         switch (op) {
-        case 0:
-            ORVOKeySet(gt, key, TYPE_SHORT, -1);
-            break;
+        case 0: ORVOKeySet(gt, key, TYPE_SHORT, -1); break;
         case 1: {
             const int count = in.u8() % 3;
             ORVOKeySet(gt, key, TYPE_SHORT, count, static_cast<int>(in.u16()));

@@ -44,10 +44,7 @@ int ImportText(ORVO *gt, const std::string &text, bool by_stream)
     return result;
 }
 
-bool SameDouble(double a, double b)
-{
-    return (std::isnan(a) && std::isnan(b)) || a == b;
-}
+bool SameDouble(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
 std::vector<double> Values(const TagStore::Tag &tag)
 {

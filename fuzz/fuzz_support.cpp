@@ -15,8 +15,8 @@ TIFF *MemoryTiff::Open()
 {
     pos_ = 0;
     // "m" keeps libtiff from mapping; the map callbacks refuse anyway.
-    return XTIFFClientOpen("fuzz.tif", "rm", static_cast<thandle_t>(this), Read, Write, Seek,
-                           Close, Size, Map, Unmap);
+    return XTIFFClientOpen("fuzz.tif", "rm", static_cast<thandle_t>(this), Read, Write, Seek, Close,
+                           Size, Map, Unmap);
 }
 
 tmsize_t MemoryTiff::Read(thandle_t h, void *buf, tmsize_t n)
@@ -85,16 +85,87 @@ const std::set<int> &KeptCodes()
 {
     static const std::set<int> codes = {
         // geographic systems, datums, ellipsoids, prime meridians
-        4326, 4267, 4269, 4258, 4230, 4277, 4275, 4807, 4301, 4322,
-        6326, 6267, 6269, 6258, 6230, 6277, 6275, 6807, 6301, 6322,
-        7030, 7008, 7019, 7022, 7001, 7004, 7011, 7043, 7035,
-        8901, 8903, 8902, 8904,
+        4326,
+        4267,
+        4269,
+        4258,
+        4230,
+        4277,
+        4275,
+        4807,
+        4301,
+        4322,
+        6326,
+        6267,
+        6269,
+        6258,
+        6230,
+        6277,
+        6275,
+        6807,
+        6301,
+        6322,
+        7030,
+        7008,
+        7019,
+        7022,
+        7001,
+        7004,
+        7011,
+        7043,
+        7035,
+        8901,
+        8903,
+        8902,
+        8904,
         // units
-        9001, 9002, 9003, 9101, 9102, 9103, 9104, 9105, 9106, 9107, 9108, 9110, 9122, 9201,
+        9001,
+        9002,
+        9003,
+        9101,
+        9102,
+        9103,
+        9104,
+        9105,
+        9106,
+        9107,
+        9108,
+        9110,
+        9122,
+        9201,
         // projected systems and projections
-        32633, 32610, 32733, 32661, 26711, 26910, 26717, 2154, 27700, 3857, 3395, 3035,
-        2193, 28992, 31467, 27572, 2056, 3031, 3413, 5070, 102100,
-        16033, 16010, 16133, 16110, 19916, 18035, 15001, 11702, 19914, 17529, 18001,
+        32633,
+        32610,
+        32733,
+        32661,
+        26711,
+        26910,
+        26717,
+        2154,
+        27700,
+        3857,
+        3395,
+        3035,
+        2193,
+        28992,
+        31467,
+        27572,
+        2056,
+        3031,
+        3413,
+        5070,
+        102100,
+        16033,
+        16010,
+        16133,
+        16110,
+        19916,
+        18035,
+        15001,
+        11702,
+        19914,
+        17529,
+        18001,
     };
     return codes;
 }
@@ -126,7 +197,8 @@ const std::string &SmallCsvDir()
     if (!g_csv_dir.empty())
         return g_csv_dir;
     const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/orvo-fuzz-csv-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/orvo-fuzz-csv-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data()) == nullptr) {

@@ -112,18 +112,14 @@ public:
     static int TypeOf(int tag)
     {
         switch (tag) {
-        case GeoKeyDirectoryTag:
-            return TYPE_SHORT;
-        case GeoAsciiParamsTag:
-            return TYPE_ASCII;
+        case GeoKeyDirectoryTag: return TYPE_SHORT;
+        case GeoAsciiParamsTag: return TYPE_ASCII;
         case GeoDoubleParamsTag:
         case ModelPixelScaleTag:
         case ModelTiepointTag:
         case ModelTransformationTag:
-        case IntergraphMatrixTag:
-            return TYPE_DOUBLE;
-        default:
-            return TYPE_UNKNOWN;
+        case IntergraphMatrixTag: return TYPE_DOUBLE;
+        default: return TYPE_UNKNOWN;
         }
     }
 

@@ -184,9 +184,8 @@ void KeyDirectorySeeds()
     const std::string fuzz = "fuzz_" + t;
     // Short inline, short array, doubles and texts.
     Save(fuzz, n++,
-         Directory(7,
-                   {1, 1, 0, 6, 1024, 0, 1, 1, 1025, 0, 1, 1, 1026, 34737, 8, 0, 2048, 0, 1, 4326,
-                    3080, 34736, 2, 0, 4000, 34735, 3, 28, 7, 8, 9},
+         Directory(7, {1,    1, 0, 6,    1024, 0,     1, 1, 1025, 0,     1, 1,  1026, 34737, 8, 0,
+                       2048, 0, 1, 4326, 3080, 34736, 2, 0, 4000, 34735, 3, 28, 7,    8,     9},
                    {1.5, -2.25}, "UTM 10N|abc|", ""));
     // Operations: set short, double array, text, delete, read, other type.
     Bytes ops;
@@ -276,15 +275,16 @@ std::string CsvInput(int criterion, int column, const std::string &value, const 
 void CsvSeeds()
 {
     const std::string fuzz = "fuzz_csv_table";
-    const std::string ascending =
-        "COORD_REF_SYS_CODE,COORD_REF_SYS_NAME,UOM_CODE,\"REMARKS\"\n"
-        "4267,NAD27,9122,\"a, \"\"quoted\"\" remark\"\n"
-        "4269,NAD83,9122,\r\n"
-        "\n"
-        "4326,WGS 84,9122,\"spans\nlines\"\n"
-        "4326,WGS 84 again,9122,\n";
-    Save(fuzz, 0, CsvInput(CSVMatchInteger, 0, "4326", "coord_ref_sys_code", "UOM_CODE", ascending));
-    Save(fuzz, 1, CsvInput(CSVMatchCaseless, 1, "nad83", "COORD_REF_SYS_NAME", "REMARKS", ascending));
+    const std::string ascending = "COORD_REF_SYS_CODE,COORD_REF_SYS_NAME,UOM_CODE,\"REMARKS\"\n"
+                                  "4267,NAD27,9122,\"a, \"\"quoted\"\" remark\"\n"
+                                  "4269,NAD83,9122,\r\n"
+                                  "\n"
+                                  "4326,WGS 84,9122,\"spans\nlines\"\n"
+                                  "4326,WGS 84 again,9122,\n";
+    Save(fuzz, 0,
+         CsvInput(CSVMatchInteger, 0, "4326", "coord_ref_sys_code", "UOM_CODE", ascending));
+    Save(fuzz, 1,
+         CsvInput(CSVMatchCaseless, 1, "nad83", "COORD_REF_SYS_NAME", "REMARKS", ascending));
     const std::string unordered = "CODE,NAME\n1,one\n3,three\n2,two,\n\"4\",\"fo\"\"ur\",\n";
     Save(fuzz, 2, CsvInput(CSVMatchInteger, 0, "2", "NAME", "CODE", unordered));
     Save(fuzz, 3, CsvInput(CSVMatchExact, 1, "fo\"ur", "name", "code", unordered));
@@ -303,10 +303,14 @@ void AngleSeeds()
         int axis;
         const char *text;
     } seeds[] = {
-        {9110, 2, 10.3015, 0, "10.3015"},   {9110, 2, -9.0754, 1, "-9.0754"},
-        {9110, 0, 10.30155, 2, "10.301555555"}, {9101, 5, 2.5, 0, "2.5"},
-        {9105, 2, -0.5, 1, "200"},          {9122, 2, 1e300, 3, "Long"},
-        {9103, -3, -12.25, 0, "5400"},      {9110, 2, 0.0, 1, "-0.30"},
+        {9110, 2, 10.3015, 0, "10.3015"},
+        {9110, 2, -9.0754, 1, "-9.0754"},
+        {9110, 0, 10.30155, 2, "10.301555555"},
+        {9101, 5, 2.5, 0, "2.5"},
+        {9105, 2, -0.5, 1, "200"},
+        {9122, 2, 1e300, 3, "Long"},
+        {9103, -3, -12.25, 0, "5400"},
+        {9110, 2, 0.0, 1, "-0.30"},
     };
     int n = 0;
     for (const Seed &s : seeds) {

@@ -313,8 +313,8 @@ typedef struct ORVO {
     unsigned short KeyRevision;
     unsigned short MinorRevision;
     int NumKeys;
-    GeoKeyRecord *Keys;     /* records 1..NumKeys; record 0 unused */
-    int *KeyIndex;          /* 65536 entries: key id -> record, 0 absent */
+    GeoKeyRecord *Keys; /* records 1..NumKeys; record 0 unused */
+    int *KeyIndex;      /* 65536 entries: key id -> record, 0 absent */
     int KeyMin;
     int KeyMax;
     unsigned short *Shorts; /* GeoKeyDirectoryTag values + spare room */
@@ -366,8 +366,7 @@ ORVO_API int ORVOKeySet(ORVO *gt, int key, TagType type, int count, ...);
  * directory entries by ORVOWriteKeys.  Returns 1 when the directory
  * changed, 0 when refused (null handle or values, a count out of range, no
  * room for a new key, out of memory) with nothing changed. */
-ORVO_API int ORVOKeySetShorts(ORVO *gt, int key, int count,
-                              const unsigned short *values);
+ORVO_API int ORVOKeySetShorts(ORVO *gt, int key, int count, const unsigned short *values);
 
 /* Writes the directory into the three GeoTIFF tags of the file's current
  * directory, keys in ascending id.  Returns 1 when written or nothing
@@ -403,13 +402,10 @@ ORVO_API void _ORVOSetDefaultTIFF(ORVOTIFFMethods *methods);
 ORVO_API void XTIFFInitialize(void);
 ORVO_API TIFF *XTIFFOpen(const char *name, const char *mode);
 ORVO_API TIFF *XTIFFFdOpen(int fd, const char *name, const char *mode);
-ORVO_API TIFF *XTIFFClientOpen(const char *name, const char *mode,
-                               thandle_t thehandle,
-                               TIFFReadWriteProc readproc,
-                               TIFFReadWriteProc writeproc,
+ORVO_API TIFF *XTIFFClientOpen(const char *name, const char *mode, thandle_t thehandle,
+                               TIFFReadWriteProc readproc, TIFFReadWriteProc writeproc,
                                TIFFSeekProc seekproc, TIFFCloseProc closeproc,
-                               TIFFSizeProc sizeproc,
-                               TIFFMapFileProc mapproc,
+                               TIFFSizeProc sizeproc, TIFFMapFileProc mapproc,
                                TIFFUnmapFileProc unmapproc);
 /* Exactly TIFFClose. */
 ORVO_API void XTIFFClose(TIFF *tif);
@@ -477,8 +473,8 @@ ORVO_API int ORVOImport(ORVO *gt, ORVOScanCallback scan, void *aux);
 /* Receives each problem ORVOImportChecked finds: warning is 0 for an error
  * (the import stops) and 1 for a warning; message says what is wrong and
  * text is the part of the line it is about ("" at the end of the input). */
-typedef void (*ORVOImportReportCallback)(int warning, const char *message,
-                                         const char *text, void *aux);
+typedef void (*ORVOImportReportCallback)(int warning, const char *message, const char *text,
+                                         void *aux);
 
 /* ORVOImport for listings that must read cleanly: returns 1 only when
  * every line was read and every tag and key was stored, and stops with 0
@@ -490,8 +486,7 @@ typedef void (*ORVOImportReportCallback)(int warning, const char *message,
  * a key the handle refused and a tag whose SetTag returned 0.  Tags and
  * keys before the problem stay set, as with ORVOImport. */
 ORVO_API int ORVOImportChecked(ORVO *gt, ORVOScanCallback scan, void *aux,
-                               ORVOImportReportCallback report,
-                               void *report_aux);
+                               ORVOImportReportCallback report, void *report_aux);
 
 /* ------------------------------------------------------------------------
  * Errors, assertions, memory, string lists, lines
@@ -539,10 +534,8 @@ ORVO_API char **orvoCSLAddString(char **list, const char *text);
 /* Deep copy; null for a null or empty list. */
 ORVO_API char **orvoCSLDuplicate(char **list);
 ORVO_API char **orvoCSLTokenizeString(const char *text);
-ORVO_API char **orvoCSLTokenizeStringComplex(const char *text,
-                                             const char *delimiters,
-                                             int honour_quotes,
-                                             int allow_empty);
+ORVO_API char **orvoCSLTokenizeStringComplex(const char *text, const char *delimiters,
+                                             int honour_quotes, int allow_empty);
 
 /* The next line of the file without its line end, in a buffer of the
  * calling thread overwritten by its next call; null at end of file.  With
@@ -581,17 +574,15 @@ ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook);
 /* The record whose key column matches, the calling thread's own and valid
  * until its next scan of the same table or its release of it; null when
  * none. */
-ORVO_API char **orvoCSVScanFile(const char *path, int key_column,
-                                const char *value, int criterion);
-ORVO_API char **orvoCSVScanFileByName(const char *path, const char *key_field,
-                                      const char *value, int criterion);
+ORVO_API char **orvoCSVScanFile(const char *path, int key_column, const char *value, int criterion);
+ORVO_API char **orvoCSVScanFileByName(const char *path, const char *key_field, const char *value,
+                                      int criterion);
 /* Index of a header field (ignoring case), or -1. */
 ORVO_API int orvoCSVGetFileFieldId(const char *path, const char *field);
 /* A field of the matching record; never null (the empty text when
  * anything is missing). */
-ORVO_API const char *orvoCSVGetField(const char *path, const char *key_field,
-                                     const char *value, int criterion,
-                                     const char *target_field);
+ORVO_API const char *orvoCSVGetField(const char *path, const char *key_field, const char *value,
+                                     int criterion, const char *target_field);
 /* Releases the cached table of the path; null releases all, and with
  * them every block the pool keeps.  Records a thread holds stay valid
  * until that thread's next use of the tables. */
@@ -615,8 +606,7 @@ ORVO_API void orvoCSVDeaccess(const char *path);
 /* On an open file: the next record as a new list (orvoCSLDestroy), null at
  * end of file. */
 ORVO_API char **orvoCSVReadParseLine(FILE *fp);
-ORVO_API char **orvoCSVScanLines(FILE *fp, int key_column, const char *value,
-                                 int criterion);
+ORVO_API char **orvoCSVScanLines(FILE *fp, int key_column, const char *value, int criterion);
 /* Rewinds, reads the header and returns the index of the field, or -1. */
 ORVO_API int orvoCSVGetFieldId(FILE *fp, const char *field);
 
@@ -625,13 +615,11 @@ ORVO_API int orvoCSVGetFieldId(FILE *fp, const char *field);
  * ORVOFreeMemory); every out-parameter may be null.
  * --------------------------------------------------------------------- */
 
-ORVO_API int ORVOGetPCSInfo(int code, char **name, short *projection,
-                            short *uom_length, short *gcs);
-ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm,
-                            short *uom_angle);
+ORVO_API int ORVOGetPCSInfo(int code, char **name, short *projection, short *uom_length,
+                            short *gcs);
+ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm, short *uom_angle);
 ORVO_API int ORVOGetDatumInfo(int code, char **name, short *ellipsoid);
-ORVO_API int ORVOGetEllipsoidInfo(int code, char **name, double *semi_major,
-                                  double *semi_minor);
+ORVO_API int ORVOGetEllipsoidInfo(int code, char **name, double *semi_major, double *semi_minor);
 ORVO_API int ORVOGetPMInfo(int code, char **name, double *longitude);
 ORVO_API int ORVOGetUOMLengthInfo(int code, char **name, double *in_meters);
 ORVO_API int ORVOGetUOMAngleInfo(int code, char **name, double *in_degrees);
@@ -692,8 +680,7 @@ ORVO_API void ORVODeaccessCSV(void);
 /* An EPSG projection (coordinate operation) code to its name, method code
  * and seven parameter values in decimal degrees and metres.  Returns 1
  * when found; 0 leaves every out-parameter untouched. */
-ORVO_API int ORVOGetProjTRFInfo(int projection, char **name,
-                                short *method, double *params);
+ORVO_API int ORVOGetProjTRFInfo(int projection, char **name, short *method, double *params);
 
 /* Writes a readable report of the definition to the stream, and releases
  * the tables it used at its end as ORVOGetDefn does. */
@@ -701,8 +688,7 @@ ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp);
 /* An angle as degrees, minutes, seconds and hemisphere ("Long" selects
  * E/W, anything else N/S), in a buffer of the calling thread overwritten
  * by its next call. */
-ORVO_API const char *ORVODecToDMS(double angle, const char *axis,
-                                  int precision);
+ORVO_API const char *ORVODecToDMS(double angle, const char *axis, int precision);
 
 /* The PROJ.4 string of a definition, released with free(); null only
  * when memory runs out. */
@@ -731,10 +717,8 @@ ORVO_API char *ORVOGetProj4Defn(ORVODefn *defn);
  * A method without any PROJ.4 form gives a string without +proj. */
 ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt);
 /* No projection engine is carried: both return 0 and change nothing. */
-ORVO_API int ORVOProj4ToLatLong(ORVODefn *defn, int count, double *x,
-                                double *y);
-ORVO_API int ORVOProj4FromLatLong(ORVODefn *defn, int count, double *x,
-                                  double *y);
+ORVO_API int ORVOProj4ToLatLong(ORVODefn *defn, int count, double *x, double *y);
+ORVO_API int ORVOProj4FromLatLong(ORVODefn *defn, int count, double *x, double *y);
 
 /* ------------------------------------------------------------------------
  * Raster and model coordinates

@@ -38,8 +38,8 @@ int *NewKeyIndex()
     KeptBlocks &kept = t_kept;
     if (kept.count > 0)
         return kept.blocks[--kept.count];
-    void *block = ::mmap(nullptr, kIndexBytes, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *block =
+        ::mmap(nullptr, kIndexBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return block == MAP_FAILED ? nullptr : static_cast<int *>(block);
 }
 

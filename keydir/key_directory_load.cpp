@@ -97,8 +97,7 @@ EntryResult LoadKeyEntry(HandleState &st, const ParamText &text, const unsigned 
             return r;
         break;
     }
-    default:
-        return EntryResult::Failed;
+    default: return EntryResult::Failed;
     }
     rec.ValueSize = TagTypeSize[rec.Type];
     return EntryResult::Loaded;
@@ -146,10 +145,8 @@ int LoadShorts(HandleState &st, int load)
             // missing values are the zeros of the spare room.
             gt.NumShorts = count < 4 ? 4 : count;
             return count;
-        case TagRead::Failed:
-            return -1;
-        case TagRead::Absent:
-            break;
+        case TagRead::Failed: return -1;
+        case TagRead::Absent: break;
         }
     } else {
         gt.Flags = FlagModified;
@@ -176,10 +173,8 @@ bool LoadDoubles(HandleState &st, int load)
             gt.NumDoubles = count;
             st.doubles_capacity = count + kSpareValues;
             return true;
-        case TagRead::Failed:
-            return false;
-        case TagRead::Absent:
-            break;
+        case TagRead::Failed: return false;
+        case TagRead::Absent: break;
         }
     }
     gt.Doubles = static_cast<double *>(_ORVOcalloc(kSpareValues * 8));
@@ -280,8 +275,8 @@ ORVO *NewHandle(TIFF *tif, int load, const ORVOTIFFMethods &methods)
     gt->KeyMin = kKeyIdCount - 1;
     gt->KeyMax = 0;
     gt->NumKeys = 0;
-    const bool ok = gt->Keys != nullptr && gt->KeyIndex != nullptr &&
-                    LoadEntries(*st, text, entries);
+    const bool ok =
+        gt->Keys != nullptr && gt->KeyIndex != nullptr && LoadEntries(*st, text, entries);
     _ORVOFree(text_block);
     if (!ok) {
         ORVOFree(gt);
@@ -301,9 +296,6 @@ ORVO_API ORVO *ORVONewX(TIFF *tif, int load)
     return orvo::keydir::NewHandle(tif, load, methods);
 }
 
-ORVO_API ORVO *ORVONew(TIFF *tif)
-{
-    return ORVONewX(tif, 1);
-}
+ORVO_API ORVO *ORVONew(TIFF *tif) { return ORVONewX(tif, 1); }
 
 } // extern "C"

@@ -37,8 +37,7 @@ ORVO_API int ORVOKeyGet(ORVO *gt, int key, void *dest, int index, int count)
     } else {
         source = static_cast<const char *>(rec->Data);
     }
-    _ORVOmemcpy(dest, source + static_cast<long>(index) * rec->ValueSize,
-                count * rec->ValueSize);
+    _ORVOmemcpy(dest, source + static_cast<long>(index) * rec->ValueSize, count * rec->ValueSize);
     if (rec->Type == TYPE_ASCII)
         static_cast<char *>(dest)[count - 1] = '\0';
     return count;

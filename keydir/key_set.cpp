@@ -11,7 +11,7 @@ namespace {
 // The values of one ORVOKeySet call, taken from its argument list.
 struct NewValue {
     int type = 0;
-    int count = 0;             // values to store
+    int count = 0; // values to store
     unsigned short shortValue = 0;
     double doubleValue = 0.0;
     const void *source = nullptr; // count x TagTypeSize[type] bytes
@@ -53,8 +53,7 @@ bool TakeValue(int type, int count, va_list ap, NewValue &v)
         v.source = &v.shortValue;
         v.count = count;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -79,10 +78,7 @@ int DeleteKey(ORVO *gt, int key)
 }
 
 // A SHORT key of several values keeps them in Shorts, like a loaded one.
-bool HoldsShortArray(const GeoKeyRecord &rec)
-{
-    return rec.Type == TYPE_SHORT && rec.Count > 1;
-}
+bool HoldsShortArray(const GeoKeyRecord &rec) { return rec.Type == TYPE_SHORT && rec.Count > 1; }
 
 // The first index of Shorts behind everything in use: the values the tag
 // is written with and every SHORT array, wherever it lies.
@@ -155,11 +151,8 @@ bool NewStorage(HandleState &st, const NewValue &v, void *&data, int &doublesUse
         data = gt.Doubles + gt.NumDoubles;
         doublesUsed = v.count;
         return true;
-    case TYPE_ASCII:
-        data = _ORVOcalloc(v.count);
-        return data != nullptr;
-    default:
-        return false;
+    case TYPE_ASCII: data = _ORVOcalloc(v.count); return data != nullptr;
+    default: return false;
     }
 }
 
@@ -257,12 +250,10 @@ extern "C" ORVO_API int ORVOKeySet(ORVO *gt, int key, TagType type, int count, .
     return SetKey(State(gt), key, v);
 }
 
-extern "C" ORVO_API int ORVOKeySetShorts(ORVO *gt, int key, int count,
-                                         const unsigned short *values)
+extern "C" ORVO_API int ORVOKeySetShorts(ORVO *gt, int key, int count, const unsigned short *values)
 {
     using namespace orvo::keydir;
-    if (gt == nullptr || !IsValidKeyId(key) || values == nullptr || count < 1 ||
-        count > kMaxField)
+    if (gt == nullptr || !IsValidKeyId(key) || values == nullptr || count < 1 || count > kMaxField)
         return 0;
     NewValue v;
     v.type = TYPE_SHORT;

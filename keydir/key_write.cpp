@@ -11,13 +11,11 @@ namespace {
 struct BlockFree {
     void operator()(void *p) const { _ORVOFree(p); }
 };
-template <typename T> using Block = std::unique_ptr<T, BlockFree>;
+template <typename T>
+using Block = std::unique_ptr<T, BlockFree>;
 
 // SHORT keys with several values live in the directory tag itself.
-bool HoldsShortArray(const GeoKeyRecord &rec)
-{
-    return rec.Type == TYPE_SHORT && rec.Count > 1;
-}
+bool HoldsShortArray(const GeoKeyRecord &rec) { return rec.Type == TYPE_SHORT && rec.Count > 1; }
 
 // The characters of a text key that are written: those before its
 // terminator, which is the last of its Count bytes or an earlier NUL (a
@@ -86,8 +84,7 @@ bool BuildLayout(const ORVO &gt, const int *order, Layout &out)
                 return false;
             textTotal += WrittenTextChars(rec) + 1;
             break;
-        default:
-            return false;
+        default: return false;
         }
     }
     // The text tag's length, terminator included, stays within 16 bits, so
@@ -145,8 +142,8 @@ bool BuildLayout(const ORVO &gt, const int *order, Layout &out)
             break;
         case TYPE_DOUBLE:
             entry[1] = GeoDoubleParamsTag;
-            entry[3] = static_cast<unsigned short>(static_cast<const double *>(rec.Data) -
-                                                   gt.Doubles);
+            entry[3] =
+                static_cast<unsigned short>(static_cast<const double *>(rec.Data) - gt.Doubles);
             break;
         default: { // TYPE_ASCII
             const int chars = WrittenTextChars(rec);
@@ -177,7 +174,8 @@ extern "C" ORVO_API int ORVOWriteKeys(ORVO *gt)
     if (gt->Tif == nullptr)
         return 0;
 
-    Block<int> order(static_cast<int *>(_ORVOcalloc((gt->NumKeys + 1) * static_cast<int>(sizeof(int)))));
+    Block<int> order(
+        static_cast<int *>(_ORVOcalloc((gt->NumKeys + 1) * static_cast<int>(sizeof(int)))));
     if (!order || SortKeysById(*gt, order.get()) != gt->NumKeys)
         return 0;
     Layout layout;

@@ -26,8 +26,8 @@ inline constexpr int kMaxField = 65535;
 // no access ever runs past them.
 struct HandleState {
     ORVO gt;
-    int record_capacity; // records in Keys, record 0 included
-    int shorts_capacity; // values in Shorts
+    int record_capacity;  // records in Keys, record 0 included
+    int shorts_capacity;  // values in Shorts
     int doubles_capacity; // values in Doubles
 };
 static_assert(std::is_standard_layout_v<HandleState>, "ORVO must stay the first member");

@@ -57,10 +57,7 @@ using namespace orvo::keydir;
 
 extern "C" {
 
-ORVO_API void XTIFFInitialize(void)
-{
-    InstallExtender();
-}
+ORVO_API void XTIFFInitialize(void) { InstallExtender(); }
 
 ORVO_API TIFF *XTIFFOpen(const char *name, const char *mode)
 {
@@ -81,8 +78,8 @@ ORVO_API TIFF *XTIFFClientOpen(const char *name, const char *mode, thandle_t the
                                TIFFUnmapFileProc unmapproc)
 {
     InstallExtender();
-    return TIFFClientOpen(name, mode, thehandle, readproc, writeproc, seekproc, closeproc,
-                          sizeproc, mapproc, unmapproc);
+    return TIFFClientOpen(name, mode, thehandle, readproc, writeproc, seekproc, closeproc, sizeproc,
+                          mapproc, unmapproc);
 }
 
 ORVO_API void XTIFFClose(TIFF *tif)

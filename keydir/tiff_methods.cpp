@@ -17,14 +17,10 @@ int DefaultTagType(TIFF *, int tag)
     case ModelPixelScaleTag:
     case ModelTiepointTag:
     case ModelTransformationTag:
-    case GeoDoubleParamsTag:
-        return TYPE_DOUBLE;
-    case GeoKeyDirectoryTag:
-        return TYPE_SHORT;
-    case GeoAsciiParamsTag:
-        return TYPE_ASCII;
-    default:
-        return TYPE_UNKNOWN;
+    case GeoDoubleParamsTag: return TYPE_DOUBLE;
+    case GeoKeyDirectoryTag: return TYPE_SHORT;
+    case GeoAsciiParamsTag: return TYPE_ASCII;
+    default: return TYPE_UNKNOWN;
     }
 }
 
@@ -48,12 +44,9 @@ CountForm FormOf(TIFF *tif, int tag, int size)
         return CountForm::Refused;
     switch (TIFFFieldReadCount(field)) {
     case TIFF_VARIABLE:
-    case TIFF_SPP:
-        return CountForm::Short;
-    case TIFF_VARIABLE2:
-        return CountForm::Long;
-    default:
-        return CountForm::Refused;
+    case TIFF_SPP: return CountForm::Short;
+    case TIFF_VARIABLE2: return CountForm::Long;
+    default: return CountForm::Refused;
     }
 }
 
@@ -102,8 +95,7 @@ int DefaultGetTag(TIFF *tif, int tag, int *count, void **value)
         n = static_cast<int>(n32);
         break;
     }
-    case CountForm::Refused:
-        return 0;
+    case CountForm::Refused: return 0;
     }
     if (result == 0)
         return 0;
@@ -140,13 +132,11 @@ int DefaultSetTag(TIFF *tif, int tag, int count, void *value)
             return 0;
     }
     switch (FormOf(tif, tag, 1)) {
-    case CountForm::None:
-        return TIFFSetField(tif, ttag, value);
+    case CountForm::None: return TIFFSetField(tif, ttag, value);
     case CountForm::Short:
     case CountForm::Long:
         return TIFFSetField(tif, ttag, static_cast<int>(static_cast<uint16_t>(count)), value);
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

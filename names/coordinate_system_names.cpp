@@ -394,18 +394,9 @@ const NameTableEntry EllipsoidNames[] = {
 };
 
 const NameTableEntry PrimeMeridianNames[] = {
-    ORVO_COMMON_VALUE_HEAD,
-    {8901, "PM_Greenwich"},
-    {8902, "PM_Lisbon"},
-    {8903, "PM_Paris"},
-    {8904, "PM_Bogota"},
-    {8905, "PM_Madrid"},
-    {8906, "PM_Rome"},
-    {8907, "PM_Bern"},
-    {8908, "PM_Jakarta"},
-    {8909, "PM_Ferro"},
-    {8910, "PM_Brussels"},
-    {8911, "PM_Stockholm"},
+    ORVO_COMMON_VALUE_HEAD, {8901, "PM_Greenwich"}, {8902, "PM_Lisbon"},   {8903, "PM_Paris"},
+    {8904, "PM_Bogota"},    {8905, "PM_Madrid"},    {8906, "PM_Rome"},     {8907, "PM_Bern"},
+    {8908, "PM_Jakarta"},   {8909, "PM_Ferro"},     {8910, "PM_Brussels"}, {8911, "PM_Stockholm"},
     {-1, nullptr},
 };
 

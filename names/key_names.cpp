@@ -126,10 +126,9 @@ const NameTableEntry KeyNameTable[] = {
 };
 
 const NameTableEntry TypeNameTable[] = {
-    {1, "Byte"},        {2, "Short"},       {3, "Long"},
-    {4, "Rational"},    {5, "Ascii"},       {6, "Float"},
-    {7, "Double"},      {8, "SignedByte"},  {9, "SignedShort"},
-    {10, "SignedLong"}, {11, "Unknown"},    {-1, nullptr},
+    {1, "Byte"},        {2, "Short"},       {3, "Long"},     {4, "Rational"},
+    {5, "Ascii"},       {6, "Float"},       {7, "Double"},   {8, "SignedByte"},
+    {9, "SignedShort"}, {10, "SignedLong"}, {11, "Unknown"}, {-1, nullptr},
 };
 
 // 34264 prints as ModelTransformationTag; the older name is still read.

@@ -91,8 +91,7 @@ bool IsWholeInteger(std::string_view token, long min, long max)
 
 bool IsModelTag(int tag)
 {
-    return tag == ModelPixelScaleTag || tag == ModelTiepointTag ||
-           tag == ModelTransformationTag;
+    return tag == ModelPixelScaleTag || tag == ModelTiepointTag || tag == ModelTransformationTag;
 }
 
 // Where the reader's reports go: ORVOImport writes each bad line to the
@@ -102,8 +101,7 @@ class Reports {
 public:
     Reports(ORVOImportReportCallback callback, void *aux, bool checked)
         : callback_(callback), aux_(aux), checked_(checked)
-    {
-    }
+    {}
 
     bool checked() const { return checked_; }
 
@@ -139,10 +137,8 @@ class ListingReader {
 public:
     ListingReader(ORVO *gt, ORVOScanCallback scan, void *aux, bool default_scanner,
                   Reports &reports)
-        : gt_(gt), scan_(scan), aux_(aux), default_scanner_(default_scanner),
-          reports_(reports)
-    {
-    }
+        : gt_(gt), scan_(scan), aux_(aux), default_scanner_(default_scanner), reports_(reports)
+    {}
 
     int Run()
     {
@@ -188,10 +184,7 @@ public:
 
 private:
     // A failure that ORVOImport has never reported.
-    void QuietError(const char *message, const char *text)
-    {
-        reports_.Error(message, text, true);
-    }
+    void QuietError(const char *message, const char *text) { reports_.Error(message, text, true); }
 
     // Reads the next line into line_.  False at the end of the input (a
     // negative result or an empty buffer: a stale line is never parsed
@@ -271,8 +264,7 @@ private:
         int rows = 0;
         int columns = 0;
         if (orvo::port::vesk_Sscanf(line_, "%99[^( ] (%d,%d):\n", name, &rows, &columns) != 3 ||
-            rows < 0 || columns < 1 || columns > kMaxValues ||
-            rows > kMaxValues / columns) {
+            rows < 0 || columns < 1 || columns > kMaxValues || rows > kMaxValues / columns) {
             reports_.Error("the line is not a tag head \"NAME (ROWS,COLUMNS):\"", line_);
             return Block::Failed;
         }
@@ -327,7 +319,8 @@ private:
         char key_name[kKeyNameSize];
         char type_name[kTypeNameSize];
         int count = 0;
-        if (orvo::port::vesk_Sscanf(line_, "%999[^( ] (%19[^,],%d):\n", key_name, type_name, &count) != 3 ||
+        if (orvo::port::vesk_Sscanf(line_, "%999[^( ] (%19[^,],%d):\n", key_name, type_name,
+                                    &count) != 3 ||
             count < 1) {
             reports_.Error("the line is not a key \"NAME (TYPE,COUNT): VALUE\"", line_);
             return Block::Failed;
@@ -359,10 +352,8 @@ private:
         switch (type) {
         case TYPE_SHORT:
             return count == 1 ? SingleShort(key, value_text) : Shorts(key, count, value_text);
-        case TYPE_DOUBLE:
-            return Doubles(key, count, value_text);
-        case TYPE_ASCII:
-            return Text(key, count, value_text);
+        case TYPE_DOUBLE: return Doubles(key, count, value_text);
+        case TYPE_ASCII: return Text(key, count, value_text);
         default:
             QuietError("keys hold only Short, Double and Ascii values", type_name);
             return Block::Failed;
@@ -446,8 +437,8 @@ private:
         // goes on; a checked listing fails there.
         std::vector<double> values(static_cast<std::size_t>(count));
         const bool read = ValueRows(count, value_text, [&](int i, const char *p) {
-            const bool number =
-                orvo::port::vesk_ScanDouble(p, ",", &values[i]) || orvo::port::vesk_Sscanf(p, "%lg", &values[i]) == 1;
+            const bool number = orvo::port::vesk_ScanDouble(p, ",", &values[i]) ||
+                                orvo::port::vesk_Sscanf(p, "%lg", &values[i]) == 1;
             if (number && (!reports_.checked() || IsWholeDouble(Token(p))))
                 return true;
             values[i] = 0.0;
@@ -489,10 +480,11 @@ private:
         }
         if (text.size() + 1 != static_cast<std::size_t>(count)) {
             char message[160];
-            orvo::port::vesk_Sprintf(message, sizeof message,
-                         "the count says %d characters with the terminator, the text has %d; "
-                         "read as the text is",
-                         count, static_cast<int>(text.size() + 1));
+            orvo::port::vesk_Sprintf(
+                message, sizeof message,
+                "the count says %d characters with the terminator, the text has %d; "
+                "read as the text is",
+                count, static_cast<int>(text.size() + 1));
             reports_.Warning(message, line_);
         }
         return Stored(ORVOKeySet(gt_, key, TYPE_ASCII, 0, text.c_str()));

@@ -42,13 +42,14 @@ public:
         char item[kLineBufferSize];
         Put("Geotiff_Information:\n");
         Put("   ");
-        orvo::port::vesk_Sprintf(item, sizeof item, "Version: %hd", static_cast<short>(gt->Version));
+        orvo::port::vesk_Sprintf(item, sizeof item, "Version: %hd",
+                                 static_cast<short>(gt->Version));
         Put(item);
         Put("\n");
         Put("   ");
         orvo::port::vesk_Sprintf(item, sizeof item, "Key_Revision: %1hd.%hd",
-                     static_cast<short>(gt->KeyRevision),
-                     static_cast<short>(gt->MinorRevision));
+                                 static_cast<short>(gt->KeyRevision),
+                                 static_cast<short>(gt->MinorRevision));
         Put(item);
         Put("\n");
     }
@@ -65,7 +66,8 @@ public:
         // than one whole row still gets its head, as "(0,n)".
         const int rows = count > 0 && values != nullptr ? count / columns : 0;
         char item[kLineBufferSize];
-        orvo::port::vesk_Sprintf(item, sizeof item, "      %s (%d,%d):\n", ORVOTagName(tag), rows, columns);
+        orvo::port::vesk_Sprintf(item, sizeof item, "      %s (%d,%d):\n", ORVOTagName(tag), rows,
+                                 columns);
         Put(item);
         const auto *doubles = static_cast<const double *>(values);
         for (int row = 0; row < rows; ++row) {
@@ -84,7 +86,8 @@ public:
         // name lookup can overwrite: hand it over first.
         Put("      ");
         Put(ORVOKeyName(key.KeyId));
-        orvo::port::vesk_Sprintf(item, sizeof item, " (%s,%d): ", ORVOTypeName(key.Type), key.Count);
+        orvo::port::vesk_Sprintf(item, sizeof item, " (%s,%d): ", ORVOTypeName(key.Type),
+                                 key.Count);
         Put(item);
 
         switch (key.Type) {
@@ -98,12 +101,8 @@ public:
                 ShortRows(static_cast<const unsigned short *>(key.Data), key.Count);
             }
             break;
-        case TYPE_DOUBLE:
-            DoubleRows(static_cast<const double *>(key.Data), key.Count);
-            break;
-        case TYPE_ASCII:
-            Text(static_cast<const char *>(key.Data), key.Count);
-            break;
+        case TYPE_DOUBLE: DoubleRows(static_cast<const double *>(key.Data), key.Count); break;
+        case TYPE_ASCII: Text(static_cast<const char *>(key.Data), key.Count); break;
         default:
             orvo::port::vesk_Sprintf(item, sizeof item, "Unknown Type (%d)\n", key.Type);
             Put(item);

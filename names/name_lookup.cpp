@@ -54,12 +54,9 @@ int CodeForName(const NameTableEntry *table, const char *name)
 const NameTableEntry *ValueTableForKey(int key)
 {
     switch (key) {
-    case GTModelTypeGeoKey:
-        return ModelTypeNames;
-    case GTRasterTypeGeoKey:
-        return RasterTypeNames;
-    case DataInterpretationGeoKey:
-        return DataInterpretationNames;
+    case GTModelTypeGeoKey: return ModelTypeNames;
+    case GTRasterTypeGeoKey: return RasterTypeNames;
+    case DataInterpretationGeoKey: return DataInterpretationNames;
     case DataHorizontalAccuracyUnitsGeoKey:
     case DataVerticalAccuracyUnitsGeoKey:
     case DataSphericalAccuracyUnitsGeoKey:
@@ -67,39 +64,25 @@ const NameTableEntry *ValueTableForKey(int key)
     case GeogAngularUnitsGeoKey:
     case GeogAzimuthUnitsGeoKey:
     case ProjLinearUnitsGeoKey:
-    case VerticalUnitsGeoKey:
-        return UnitNames;
-    case DataHorizontalAccuracyTypeGeoKey:
-        return AccuracyTypeNames;
-    case DataVerticalAccuracyTypeGeoKey:
-        return VerticalAccuracyTypeNames;
-    case DataSphericalAccuracyTypeGeoKey:
-        return SphericalAccuracyTypeNames;
-    case GeographicTypeGeoKey:
-        return GCSNames;
-    case GeogGeodeticDatumGeoKey:
-        return DatumNames;
-    case GeogPrimeMeridianGeoKey:
-        return PrimeMeridianNames;
-    case GeogEllipsoidGeoKey:
-        return EllipsoidNames;
-    case ProjectedCSTypeGeoKey:
-        return PCSNames;
-    case ProjectionGeoKey:
-        return ProjectionNames;
-    case ProjCoordTransGeoKey:
-        return CoordTransNames;
-    case VerticalCSTypeGeoKey:
-        return VertCSNames;
-    case VerticalDatumGeoKey:
-        return VertDatumNames;
+    case VerticalUnitsGeoKey: return UnitNames;
+    case DataHorizontalAccuracyTypeGeoKey: return AccuracyTypeNames;
+    case DataVerticalAccuracyTypeGeoKey: return VerticalAccuracyTypeNames;
+    case DataSphericalAccuracyTypeGeoKey: return SphericalAccuracyTypeNames;
+    case GeographicTypeGeoKey: return GCSNames;
+    case GeogGeodeticDatumGeoKey: return DatumNames;
+    case GeogPrimeMeridianGeoKey: return PrimeMeridianNames;
+    case GeogEllipsoidGeoKey: return EllipsoidNames;
+    case ProjectedCSTypeGeoKey: return PCSNames;
+    case ProjectionGeoKey: return ProjectionNames;
+    case ProjCoordTransGeoKey: return CoordTransNames;
+    case VerticalCSTypeGeoKey: return VertCSNames;
+    case VerticalDatumGeoKey: return VertDatumNames;
     case 33001: // NumImages
     case 33010: // NullValue
     case 33022: // NumBoundingPoints
     case 33026: // DEMLevel
         return PlainNumberTable;
-    default:
-        return CommonValueNames;
+    default: return CommonValueNames;
     }
 }
 

@@ -18,9 +18,8 @@ struct NameTableEntry {
 
 // The four rows every value table except PlainNumberTable starts with:
 // each reserved value has a printed name and an accepted second name.
-#define ORVO_COMMON_VALUE_HEAD                                                 \
-    {0, "Undefined"}, {32767, "User-Defined"}, {0, "KvUndefined"},           \
-        {32767, "KvUserDefined"}
+#define ORVO_COMMON_VALUE_HEAD                                                                     \
+    {0, "Undefined"}, {32767, "User-Defined"}, {0, "KvUndefined"}, { 32767, "KvUserDefined" }
 
 extern const NameTableEntry KeyNameTable[];
 extern const NameTableEntry TypeNameTable[];

@@ -17,14 +17,10 @@ const NameTableEntry PlainNumberTable[] = {
 };
 
 const NameTableEntry ModelTypeNames[] = {
-    ORVO_COMMON_VALUE_HEAD,
-    {1, "ModelTypeProjected"},
-    {2, "ModelTypeGeographic"},
-    {3, "ModelTypeGeocentric"},
-    {1, "ModelProjected"},
-    {2, "ModelGeographic"},
-    {3, "ModelGeocentric"},
-    {-1, nullptr},
+    ORVO_COMMON_VALUE_HEAD,     {1, "ModelTypeProjected"},
+    {2, "ModelTypeGeographic"}, {3, "ModelTypeGeocentric"},
+    {1, "ModelProjected"},      {2, "ModelGeographic"},
+    {3, "ModelGeocentric"},     {-1, nullptr},
 };
 
 const NameTableEntry RasterTypeNames[] = {
@@ -35,12 +31,8 @@ const NameTableEntry RasterTypeNames[] = {
 };
 
 const NameTableEntry DataInterpretationNames[] = {
-    ORVO_COMMON_VALUE_HEAD,
-    {1, "DataMultispectral"},
-    {2, "DataElevation"},
-    {3, "DataVector"},
-    {4, "DataThematic"},
-    {-1, nullptr},
+    ORVO_COMMON_VALUE_HEAD, {1, "DataMultispectral"}, {2, "DataElevation"},
+    {3, "DataVector"},      {4, "DataThematic"},      {-1, nullptr},
 };
 
 const NameTableEntry AccuracyTypeNames[] = {

@@ -15,7 +15,7 @@ constexpr int kMaxPrecision = 20;
 // Per thread: each thread's text stays until its own next call.
 thread_local char g_dms_text[400];
 
-}  // namespace
+} // namespace
 } // namespace orvo::normalize
 
 using namespace orvo::normalize;
@@ -47,7 +47,7 @@ extern "C" ORVO_API const char *ORVODecToDMS(double angle, const char *axis, int
         }
         seconds = std::fabs(a * 3600.0 - degrees * 3600.0 - minutes * 60.0);
         if (!std::isfinite(seconds))
-            seconds = 0.0;  // a near DBL_MAX overflows the products
+            seconds = 0.0; // a near DBL_MAX overflows the products
     }
 
     const char *hemisphere;
@@ -57,8 +57,8 @@ extern "C" ORVO_API const char *ORVODecToDMS(double angle, const char *axis, int
         hemisphere = angle < 0.0 ? "S" : "N";
 
     char format[64];
-    orvo::port::vesk_Sprintf(format, sizeof format, "%%3.0fd%%2d'%%%d.%df\"%s", precision + 3, precision,
-                 hemisphere);
+    orvo::port::vesk_Sprintf(format, sizeof format, "%%3.0fd%%2d'%%%d.%df\"%s", precision + 3,
+                             precision, hemisphere);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     orvo::port::vesk_Sprintf(g_dms_text, sizeof g_dms_text, format, degrees, minutes, seconds);

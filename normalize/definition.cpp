@@ -106,7 +106,7 @@ void CompleteUTMZone(ORVODefn *defn)
     defn->ParmKeyIds[6] = ProjFalseNorthingGeoKey;
 }
 
-}  // namespace
+} // namespace
 
 int NormalizeDefinition(ORVO *gt, ORVODefn *defn, EPSGProjection *row)
 {

@@ -117,12 +117,12 @@ const CTForm *FindCTForm(int ct)
 void AppendNumber(std::string &out, double value)
 {
     if (value == 0.0)
-        value = 0.0;  // no "-0"
+        value = 0.0; // no "-0"
     if (!std::isfinite(value)) {
         out += std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
         return;
     }
-    char buf[400];  // 309 integer digits, the point and 17 fraction digits at most
+    char buf[400]; // 309 integer digits, the point and 17 fraction digits at most
     const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     out.append(buf, result.ptr);
 }
@@ -155,8 +155,8 @@ enum class Dir { Unknown, East, West, North, South };
 
 struct AxisText {
     Dir dir = Dir::Unknown;
-    char along = 0;        // 'N' or 'S' for "North along 90°E" forms
-    double meridian = 0;   // degrees east of the meridian they follow
+    char along = 0;      // 'N' or 'S' for "North along 90°E" forms
+    double meridian = 0; // degrees east of the meridian they follow
 };
 
 AxisText ParseAxis(std::string_view text)
@@ -241,7 +241,8 @@ bool PCSAxes(int pcs, std::string *axis)
     const orvo::epsg::CodeText key(pcs);
     for (const char *table : {"pcs.override.csv", "pcs.csv"}) {
         const char *path = orvoCSVFilename(table);
-        char **record = orvoCSVScanFileByName(path, "COORD_REF_SYS_CODE", key.c_str(), CSVMatchInteger);
+        char **record =
+            orvoCSVScanFileByName(path, "COORD_REF_SYS_CODE", key.c_str(), CSVMatchInteger);
         if (!record)
             continue;
         const int first_id = orvoCSVGetFileFieldId(path, "AXIS_1_ORIENTATION");
@@ -259,9 +260,11 @@ bool PCSAxes(int pcs, std::string *axis)
 std::string MethodAxes(int method)
 {
     switch (method) {
-    case 9808: case 9828: return "wsu";  // south orientated
-    case 9826: return "wnu";             // west orientated
-    case 9819: case 1042: return "swu";  // Krovak: southing, westing
+    case 9808:
+    case 9828: return "wsu"; // south orientated
+    case 9826: return "wnu"; // west orientated
+    case 9819:
+    case 1042: return "swu"; // Krovak: southing, westing
     default: return "";
     }
 }
@@ -269,7 +272,7 @@ std::string MethodAxes(int method)
 // ------------------------------------------------------ the projection
 
 struct Projection {
-    int method = 0;  // EPSG method, or PseudoMethod(ct)
+    int method = 0; // EPSG method, or PseudoMethod(ct)
     Parms parms;
 };
 
@@ -291,13 +294,13 @@ bool ChooseProjection(const ORVODefn &defn, int from_keys, const EPSGProjection 
                       Projection *out)
 {
     const CTForm *form = FindCTForm(defn.CTMethod);
-    const bool same_ct = row && (defn.CTMethod == KvUserDefined ||
-                                 defn.CTMethod == EPSGMethodToCT(row->method));
+    const bool same_ct =
+        row && (defn.CTMethod == KvUserDefined || defn.CTMethod == EPSGMethodToCT(row->method));
     if (!same_ct && !form)
         return false;
     if (same_ct) {
         out->method = row->method;
-        for (int n = EPSGProjection::kMaxParms - 1; n >= 0; --n) {  // the first listed wins
+        for (int n = EPSGProjection::kMaxParms - 1; n >= 0; --n) { // the first listed wins
             double value = 0.0;
             if (row->Value(row->parm_code[n], &value))
                 out->parms.Set(row->parm_code[n], value);
@@ -353,7 +356,9 @@ bool AppendMethod(Writer &w, const Projection &p, const Ellipsoid &e)
     auto negated = [](double x) { return 0.0 - x; };
 
     switch (p.method) {
-    case 9807: case 1111: case 9808:
+    case 9807:
+    case 1111:
+    case 9808:
         w.Raw("+proj=tmerc");
         origin("+lat_0", "+lon_0");
         w.Num("+k", v.Get({8805}, 1.0));
@@ -362,19 +367,24 @@ bool AppendMethod(Writer &w, const Projection &p, const Ellipsoid &e)
         else
             false_origin(fe, fn);
         return true;
-    case 9801: case 9826:
+    case 9801:
+    case 9826:
         w.Raw("+proj=lcc").Num("+lat_1", v.Get({8801})).Num("+lat_0", v.Get({8801}));
         w.Num("+lon_0", v.Get({8802})).Num("+k_0", v.Get({8805}, 1.0));
         false_origin(p.method == 9826 ? negated(fe) : fe, fn);
         return true;
-    case 9802: case 9803: case 1051:
+    case 9802:
+    case 9803:
+    case 1051:
         w.Raw("+proj=lcc").Num("+lat_0", v.Get({8821})).Num("+lon_0", v.Get({8822}));
         w.Num("+lat_1", v.Get({8823})).Num("+lat_2", v.Get({8824}));
         if (p.method == 1051)
             w.Num("+k_0", v.Get({1038}, 1.0));
         false_origin(fe, fn);
         return true;
-    case 9804: case 9841: case 1024: {
+    case 9804:
+    case 9841:
+    case 1024: {
         w.Raw("+proj=merc");
         // Keys of a Mercator often carry its standard parallel as the
         // origin latitude, which variant A holds at 0.
@@ -392,7 +402,8 @@ bool AppendMethod(Writer &w, const Projection &p, const Ellipsoid &e)
         w.Raw("+proj=merc").Num("+lat_ts", v.Get({8823})).Num("+lon_0", v.Get({8802}));
         false_origin(fe, fn);
         return true;
-    case 9806: case 9833:
+    case 9806:
+    case 9833:
         w.Raw("+proj=cass");
         if (p.method == 9833)
             w.Raw("+hyperbolic");
@@ -410,7 +421,8 @@ bool AppendMethod(Writer &w, const Projection &p, const Ellipsoid &e)
         w.Num("+lon_0", v.Get({8802})).Num("+k", v.Get({8805}, 1.0));
         false_origin(fe, fn);
         return true;
-    case 9829: case 9830: {
+    case 9829:
+    case 9830: {
         const double parallel = v.Get({8832});
         w.Raw("+proj=stere").Num("+lat_0", PolePole(parallel)).Num("+lat_ts", parallel);
         w.Num("+lon_0", v.Get({8833}));
@@ -421,7 +433,7 @@ bool AppendMethod(Writer &w, const Projection &p, const Ellipsoid &e)
         false_origin(fe, fn + pole_offset);
         return true;
     }
-    case PseudoMethod(15): {  // polar stereographic from keys
+    case PseudoMethod(15): { // polar stereographic from keys
         const double latitude = v.Get({8801});
         w.Raw("+proj=stere").Num("+lat_0", PolePole(latitude)).Num("+lat_ts", latitude);
         w.Num("+lon_0", v.Get({8802})).Num("+k", v.Get({8805}, 1.0));
@@ -433,7 +445,8 @@ bool AppendMethod(Writer &w, const Projection &p, const Ellipsoid &e)
         origin("+lat_0", "+lon_0");
         false_origin(fe, fn);
         return true;
-    case 9812: case 9815: {
+    case 9812:
+    case 9815: {
         const double azimuth = v.Get({8813});
         const double grid = v.Get({8814}, azimuth);
         if (p.method == 9815 && std::fabs(azimuth) == 90.0 && std::fabs(grid) == 90.0) {
@@ -469,14 +482,18 @@ bool AppendMethod(Writer &w, const Projection &p, const Ellipsoid &e)
         origin("+lat_0", "+lon_0");
         false_origin(fe, fn);
         return true;
-    case 9819: case 1041: case 1042: case 1043:
+    case 9819:
+    case 1041:
+    case 1042:
+    case 1043:
         w.Raw(p.method == 1042 || p.method == 1043 ? "+proj=mod_krovak" : "+proj=krovak");
         w.Num("+lat_0", v.Get({8811})).Num("+lon_0", v.Get({8833}));
         w.Num("+alpha", v.Get({1036})).Num("+lat_ts", v.Get({8818}, 78.5));
         w.Num("+k", v.Get({8819}, 1.0));
         false_origin(fe, fn);
         return true;
-    case 9820: case 1027:
+    case 9820:
+    case 1027:
         w.Raw("+proj=laea");
         origin("+lat_0", "+lon_0");
         false_origin(fe, fn);
@@ -491,19 +508,24 @@ bool AppendMethod(Writer &w, const Projection &p, const Ellipsoid &e)
         w.Num("+lat_1", v.Get({8823})).Num("+lat_2", v.Get({8824}));
         false_origin(fe, fn);
         return true;
-    case 1028: case 1029: case 9823: case 9842:
+    case 1028:
+    case 1029:
+    case 9823:
+    case 9842:
         w.Raw("+proj=eqc").Num("+lat_ts", v.Get({8823, 8801}));
         w.Num("+lon_0", v.Get({8802, 8822}));
         false_origin(fe, fn);
         return true;
-    case 9831: case 9832:
+    case 9831:
+    case 9832:
         w.Raw("+proj=aeqd");
         if (p.method == 9831)
             w.Raw("+guam");
         origin("+lat_0", "+lon_0");
         false_origin(fe, fn);
         return true;
-    case 9834: case 9835:
+    case 9834:
+    case 9835:
         w.Raw("+proj=cea").Num("+lat_ts", v.Get({8823})).Num("+lon_0", v.Get({8802}));
         false_origin(fe, fn);
         return true;
@@ -527,7 +549,9 @@ bool AppendMethod(Writer &w, const Projection &p, const Ellipsoid &e)
         w.Num("+k", v.Get({8805}, 1.0));
         false_origin(fe, fn);
         return true;
-    case PseudoMethod(19): case PseudoMethod(20): case PseudoMethod(21): {
+    case PseudoMethod(19):
+    case PseudoMethod(20):
+    case PseudoMethod(21): {
         const char *name = p.method == PseudoMethod(19)   ? "+proj=gnom"
                            : p.method == PseudoMethod(20) ? "+proj=mill"
                                                           : "+proj=ortho";
@@ -538,7 +562,9 @@ bool AppendMethod(Writer &w, const Projection &p, const Ellipsoid &e)
             w.Raw("+R_A");
         return true;
     }
-    case PseudoMethod(23): case PseudoMethod(24): case PseudoMethod(25): {
+    case PseudoMethod(23):
+    case PseudoMethod(24):
+    case PseudoMethod(25): {
         const char *name = p.method == PseudoMethod(23)   ? "+proj=robin"
                            : p.method == PseudoMethod(24) ? "+proj=sinu"
                                                           : "+proj=vandg";
@@ -548,8 +574,7 @@ bool AppendMethod(Writer &w, const Projection &p, const Ellipsoid &e)
             w.Raw("+R_A");
         return true;
     }
-    default:
-        return false;  // no PROJ.4 form (Tunisia mining grid, zoned TM, ...)
+    default: return false; // no PROJ.4 form (Tunisia mining grid, zoned TM, ...)
     }
 }
 
@@ -581,8 +606,8 @@ bool AnyKey(ORVO *gt, std::initializer_list<int> keys)
 Ellipsoid EllipsoidOf(ORVO *gt, const ORVODefn &defn, bool *from_keys)
 {
     Ellipsoid e{defn.SemiMajorAxis, defn.SemiMinorAxis};
-    *from_keys = AnyKey(gt, {GeogSemiMajorAxisGeoKey, GeogSemiMinorAxisGeoKey,
-                             GeogInvFlatteningGeoKey});
+    *from_keys =
+        AnyKey(gt, {GeogSemiMajorAxisGeoKey, GeogSemiMinorAxisGeoKey, GeogInvFlatteningGeoKey});
     short unit = KvUserDefined;
     double in_meters = 1.0;
     if (*from_keys && ReadCodeKey(gt, GeogLinearUnitsGeoKey, &unit) &&
@@ -673,7 +698,7 @@ std::string ExactProj4(ORVO *gt, const ORVODefn &defn, int from_keys, const EPSG
     return text;
 }
 
-}  // namespace
+} // namespace
 } // namespace orvo::normalize
 
 using namespace orvo::normalize;
@@ -686,7 +711,7 @@ extern "C" ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt)
         EPSGProjection row;
         const int from_keys = NormalizeDefinition(gt, &defn, &row);
         result = strdup(ExactProj4(gt, defn, from_keys, row).c_str());
-    } catch (...) {  // out of memory
+    } catch (...) { // out of memory
         result = nullptr;
     }
     // As after every definition: the tables are released to the pool.

@@ -49,7 +49,7 @@ constexpr MethodToCT kMethodToCT[] = {
     {1111, CT_TransverseMercator},
 };
 
-}  // namespace
+} // namespace
 
 int EPSGMethodToCT(int epsg_method)
 {

@@ -6,8 +6,8 @@ namespace orvo::normalize {
 namespace {
 
 struct SlotRow {
-    int ct_methods[6];  // 0 ends the list
-    int key_ids[kProjParmSlots];      // 0: slot not assigned
+    int ct_methods[6];           // 0 ends the list
+    int key_ids[kProjParmSlots]; // 0: slot not assigned
     int epsg_codes[kProjParmSlots];
 };
 
@@ -19,38 +19,18 @@ constexpr SlotRow kSlotRows[] = {
     {{1, 7, 9, 15, 16, 27},
      {3081, 3080, 0, 0, 3092, 3082, 3083},
      {8801, 8802, 0, 0, 8805, 8806, 8807}},
-    {{18, 26},
-     {3081, 3080, 0, 0, 0, 3082, 3083},
-     {8801, 8802, 0, 0, 0, 8806, 8807}},
-    {{3},
-     {3089, 3088, 3094, 3096, 3093, 3082, 3083},
-     {8811, 8812, 8813, 8814, 8815, 8816, 8817}},
-    {{4},
-     {3089, 3088, 3094, 0, 3093, 3082, 3083},
-     {8811, 8812, 8813, 0, 8815, 8816, 8817}},
-    {{5},
-     {3089, 3088, 0, 0, 0, 3082, 3083},
-     {8811, 8812, 0, 0, 0, 8816, 8817}},
-    {{8},
-     {3085, 3084, 3078, 3079, 0, 3082, 3083},
-     {8821, 8822, 8823, 8824, 0, 8826, 8827}},
+    {{18, 26}, {3081, 3080, 0, 0, 0, 3082, 3083}, {8801, 8802, 0, 0, 0, 8806, 8807}},
+    {{3}, {3089, 3088, 3094, 3096, 3093, 3082, 3083}, {8811, 8812, 8813, 8814, 8815, 8816, 8817}},
+    {{4}, {3089, 3088, 3094, 0, 3093, 3082, 3083}, {8811, 8812, 8813, 0, 8815, 8816, 8817}},
+    {{5}, {3089, 3088, 0, 0, 0, 3082, 3083}, {8811, 8812, 0, 0, 0, 8816, 8817}},
+    {{8}, {3085, 3084, 3078, 3079, 0, 3082, 3083}, {8821, 8822, 8823, 8824, 0, 8826, 8827}},
     // The rows below follow the key layout that projection parameter keys
     // give these methods, so that both paths fill the same slots.
-    {{10, 12},
-     {3089, 3088, 0, 0, 0, 3082, 3083},
-     {8801, 8802, 0, 0, 0, 8806, 8807}},
-    {{11},
-     {3078, 3079, 3081, 3080, 0, 3082, 3083},
-     {8823, 8824, 8821, 8822, 0, 8826, 8827}},
-    {{17},
-     {3089, 3088, 0, 0, 0, 3082, 3083},
-     {8823, 8802, 0, 0, 0, 8806, 8807}},
-    {{22},
-     {3081, 3080, 0, 0, 3092, 3082, 3083},
-     {8801, 8802, 0, 0, 8805, 8806, 8807}},
-    {{28},
-     {3078, 3080, 0, 0, 0, 3082, 3083},
-     {8823, 8802, 0, 0, 0, 8806, 8807}},
+    {{10, 12}, {3089, 3088, 0, 0, 0, 3082, 3083}, {8801, 8802, 0, 0, 0, 8806, 8807}},
+    {{11}, {3078, 3079, 3081, 3080, 0, 3082, 3083}, {8823, 8824, 8821, 8822, 0, 8826, 8827}},
+    {{17}, {3089, 3088, 0, 0, 0, 3082, 3083}, {8823, 8802, 0, 0, 0, 8806, 8807}},
+    {{22}, {3081, 3080, 0, 0, 3092, 3082, 3083}, {8801, 8802, 0, 0, 8805, 8806, 8807}},
+    {{28}, {3078, 3080, 0, 0, 0, 3082, 3083}, {8823, 8802, 0, 0, 0, 8806, 8807}},
 };
 
 // Parameters that an EPSG method states under another code than the slot
@@ -63,16 +43,13 @@ struct MethodParm {
 };
 
 constexpr MethodParm kMethodParms[] = {
-    {9805, 0, 8823},  // Mercator (variant B): latitude of first standard parallel
-    {9812, 5, 8806},  // Hotine (variant A): false easting and northing
-    {9812, 6, 8807},
-    {9813, 5, 8806},  // Laborde: false easting and northing
-    {9813, 6, 8807},
-    {9829, 0, 8832},  // Polar stereographic (variant B): standard parallel
-    {9829, 1, 8833},  //   and longitude of origin
-    {9823, 0, 8801},  // Equidistant cylindrical (older forms)
-    {9842, 0, 8801},
-    {9842, 1, 8822},
+    {9805, 0, 8823},                  // Mercator (variant B): latitude of first standard parallel
+    {9812, 5, 8806},                  // Hotine (variant A): false easting and northing
+    {9812, 6, 8807}, {9813, 5, 8806}, // Laborde: false easting and northing
+    {9813, 6, 8807}, {9829, 0, 8832}, // Polar stereographic (variant B): standard parallel
+    {9829, 1, 8833},                  //   and longitude of origin
+    {9823, 0, 8801},                  // Equidistant cylindrical (older forms)
+    {9842, 0, 8801}, {9842, 1, 8822},
 };
 
 const SlotRow *FindRow(int ct_method)
@@ -87,7 +64,7 @@ const SlotRow *FindRow(int ct_method)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 int MethodParmCode(int epsg_method, int slot)
 {

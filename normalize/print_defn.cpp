@@ -39,8 +39,9 @@ const char *AxisOf(const char *parm_name)
 
 void PrintParameters(const ORVODefn *defn, FILE *fp)
 {
-    orvo::port::vesk_Fprintf(fp, "Projection Method: %s\n",
-                 TextOr(ORVOValueName(ProjCoordTransGeoKey, defn->CTMethod), "(unknown)"));
+    orvo::port::vesk_Fprintf(
+        fp, "Projection Method: %s\n",
+        TextOr(ORVOValueName(ProjCoordTransGeoKey, defn->CTMethod), "(unknown)"));
     const int count = defn->ParmCount < 10 ? defn->ParmCount : 10;
     for (int i = 0; i < count; ++i) {
         if (defn->ParmKeyIds[i] == 0)
@@ -49,7 +50,7 @@ void PrintParameters(const ORVODefn *defn, FILE *fp)
         const double value = defn->ParmValues[i];
         if (i < 4)
             orvo::port::vesk_Fprintf(fp, "   %s: %f (%s)\n", name, value,
-                         ORVODecToDMS(value, AxisOf(name), 2));
+                                     ORVODecToDMS(value, AxisOf(name), 2));
         else if (i == 4)
             orvo::port::vesk_Fprintf(fp, "   %s: %f\n", name, value);
         else
@@ -57,7 +58,7 @@ void PrintParameters(const ORVODefn *defn, FILE *fp)
     }
 }
 
-}  // namespace
+} // namespace
 } // namespace orvo::normalize
 
 using namespace orvo::normalize;
@@ -94,22 +95,22 @@ extern "C" ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp)
         char *name = nullptr;
         ORVOGetEllipsoidInfo(defn->EllipsoidCode, &name, nullptr, nullptr);
         const LibraryString text = NameOr(name, "(unknown)");
-        orvo::port::vesk_Fprintf(fp, "Ellipsoid: %d/%s (%.2f,%.2f)\n", defn->EllipsoidCode, text.get(),
-                     defn->SemiMajorAxis, defn->SemiMinorAxis);
+        orvo::port::vesk_Fprintf(fp, "Ellipsoid: %d/%s (%.2f,%.2f)\n", defn->EllipsoidCode,
+                                 text.get(), defn->SemiMajorAxis, defn->SemiMinorAxis);
     }
     if (Known(defn->PMCode)) {
         char *name = nullptr;
         ORVOGetPMInfo(defn->PMCode, &name, nullptr);
         const LibraryString text = NameOr(name, "(unknown)");
         orvo::port::vesk_Fprintf(fp, "Prime Meridian: %d/%s (%f/%s)\n", defn->PMCode, text.get(),
-                     defn->PMLongitude, ORVODecToDMS(defn->PMLongitude, "Long", 2));
+                                 defn->PMLongitude, ORVODecToDMS(defn->PMLongitude, "Long", 2));
     }
     if (Known(defn->LinearUnitCode)) {
         char *name = nullptr;
         ORVOGetUOMLengthInfo(defn->LinearUnitCode, &name, nullptr);
         const LibraryString text = NameOr(name, "(unknown)");
         orvo::port::vesk_Fprintf(fp, "Projection Linear Units: %d/%s (%fm)\n", defn->LinearUnitCode,
-                     text.get(), defn->LinearUnitToMeters);
+                                 text.get(), defn->LinearUnitToMeters);
     }
     // The tables are released; the pool keeps them, and their next use
     // checks each file with one stat() before using it again.

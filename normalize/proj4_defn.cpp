@@ -14,17 +14,19 @@ namespace {
 struct ProjectionForm {
     int ct_method;
     const char *format;
-    int slots[6];  // -1 ends the list
+    int slots[6]; // -1 ends the list
 };
 
 constexpr ProjectionForm kProjectionForms[] = {
     {CT_TransverseMercator,
-     "+proj=tmerc +lat_0=%.9f +lon_0=%.9f +k=%f +x_0=%.3f +y_0=%.3f ", {0, 1, 4, 5, 6, -1}},
+     "+proj=tmerc +lat_0=%.9f +lon_0=%.9f +k=%f +x_0=%.3f +y_0=%.3f ",
+     {0, 1, 4, 5, 6, -1}},
     {CT_ObliqueMercator,
      "+proj=omerc +lat_0=%.9f +lonc=%.9f +alpha=%.9f +k=%.9f +x_0=%.3f +y_0=%.3f ",
      {0, 1, 2, 4, 5, 6}},
     {CT_Mercator,
-     "+proj=merc +lat_ts=%.9f +lon_0=%.9f +k=%f +x_0=%.3f +y_0=%.3f ", {0, 1, 4, 5, 6, -1}},
+     "+proj=merc +lat_ts=%.9f +lon_0=%.9f +k=%f +x_0=%.3f +y_0=%.3f ",
+     {0, 1, 4, 5, 6, -1}},
     {CT_LambertConfConic_2SP,
      "+proj=lcc +lat_0=%.9f +lon_0=%.9f +lat_1=%.9f +lat_2=%.9f  +x_0=%.3f +y_0=%.3f ",
      {0, 1, 2, 3, 5, 6}},
@@ -32,38 +34,44 @@ constexpr ProjectionForm kProjectionForms[] = {
      "+proj=lcc +lat_0=%.9f +lat_1=%.9f +lon_0=%.9f +k_0=%.9f +x_0=%.3f +y_0=%.3f ",
      {0, 0, 1, 4, 5, 6}},
     {CT_LambertAzimEqualArea,
-     "+proj=laea +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
+     "+proj=laea +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ",
+     {0, 1, 5, 6, -1}},
     {CT_AlbersEqualArea,
      "+proj=aea +lat_1=%.9f +lat_2=%.9f +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ",
      {0, 1, 2, 3, 5, 6}},
     {CT_AzimuthalEquidistant,
-     "+proj=aeqd +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
+     "+proj=aeqd +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ",
+     {0, 1, 5, 6, -1}},
     {CT_EquidistantConic,
      "+proj=eqdc +lat_1=%.9f +lat_2=%.9f +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ",
      {0, 1, 2, 3, 5, 6}},
     {CT_Stereographic,
-     "+proj=stere +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
+     "+proj=stere +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ",
+     {0, 1, 5, 6, -1}},
     {CT_ObliqueStereographic,
-     "+proj=stere +lat_0=%.9f +lon_0=%.9f +k=%f +x_0=%.3f +y_0=%.3f ", {0, 1, 4, 5, 6, -1}},
+     "+proj=stere +lat_0=%.9f +lon_0=%.9f +k=%f +x_0=%.3f +y_0=%.3f ",
+     {0, 1, 4, 5, 6, -1}},
     {CT_Equirectangular,
-     "+proj=eqc +lat_ts=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
+     "+proj=eqc +lat_ts=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ",
+     {0, 1, 5, 6, -1}},
     {CT_CassiniSoldner,
-     "+proj=cass +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
-    {CT_Gnomonic,
-     "+proj=gnom +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
+     "+proj=cass +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ",
+     {0, 1, 5, 6, -1}},
+    {CT_Gnomonic, "+proj=gnom +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
     {CT_MillerCylindrical,
-     "+proj=mill +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f +R_A ", {0, 1, 5, 6, -1}},
-    {CT_Orthographic,
-     "+proj=ortho +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
-    {CT_Polyconic,
-     "+proj=poly +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
+     "+proj=mill +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f +R_A ",
+     {0, 1, 5, 6, -1}},
+    {CT_Orthographic, "+proj=ortho +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
+    {CT_Polyconic, "+proj=poly +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
     {CT_Robinson, "+proj=robin +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {1, 5, 6, -1}},
     {CT_Sinusoidal, "+proj=sinu +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {1, 5, 6, -1}},
     {CT_VanDerGrinten, "+proj=vandg +lon_0=%.9f +x_0=%.3f +y_0=%.3f +R_A ", {1, 5, 6, -1}},
     {CT_NewZealandMapGrid,
-     "+proj=nzmg +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
+     "+proj=nzmg +lat_0=%.9f +lon_0=%.9f +x_0=%.3f +y_0=%.3f ",
+     {0, 1, 5, 6, -1}},
     {CT_CylindricalEqualArea,
-     "+proj=cea +lat_ts=%.9f +lon_0=%.9f  +x_0=%.3f +y_0=%.3f ", {0, 1, 5, 6, -1}},
+     "+proj=cea +lat_ts=%.9f +lon_0=%.9f  +x_0=%.3f +y_0=%.3f ",
+     {0, 1, 5, 6, -1}},
     {CT_ObliqueMercator_Laborde,
      "+proj=labrd +lat_0=%.9f +lon_0=%.9f +azi=%.9f +k=%.9f +x_0=%.3f +y_0=%.3f ",
      {0, 1, 2, 4, 5, 6}},
@@ -145,7 +153,7 @@ void AppendUnits(std::string &out, const ORVODefn &defn)
     }
 }
 
-}  // namespace
+} // namespace
 } // namespace orvo::normalize
 
 using namespace orvo::normalize;
@@ -159,7 +167,7 @@ extern "C" ORVO_API char *ORVOGetProj4Defn(ORVODefn *defn)
         AppendEllipsoid(text, *defn);
         AppendUnits(text, *defn);
         return strdup(text.c_str());
-    } catch (...) {  // out of memory
+    } catch (...) { // out of memory
         return nullptr;
     }
 }

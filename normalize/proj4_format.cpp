@@ -34,7 +34,7 @@ void AppendInteger(std::string &out, double value)
     out.append(buf, result.ptr);
 }
 
-}  // namespace
+} // namespace
 
 void AppendProj4(std::string &out, std::string_view format, const double *values, int count)
 {

@@ -23,11 +23,13 @@ double ReadChain(ORVO *gt, std::initializer_list<int> keys, double fallback)
 // origin, centre in that order.
 double Latitude(ORVO *gt)
 {
-    return ReadChain(gt, {ProjNatOriginLatGeoKey, ProjFalseOriginLatGeoKey, ProjCenterLatGeoKey}, 0.0);
+    return ReadChain(gt, {ProjNatOriginLatGeoKey, ProjFalseOriginLatGeoKey, ProjCenterLatGeoKey},
+                     0.0);
 }
 double Longitude(ORVO *gt)
 {
-    return ReadChain(gt, {ProjNatOriginLongGeoKey, ProjFalseOriginLongGeoKey, ProjCenterLongGeoKey}, 0.0);
+    return ReadChain(gt, {ProjNatOriginLongGeoKey, ProjFalseOriginLongGeoKey, ProjCenterLongGeoKey},
+                     0.0);
 }
 double PoleLongitude(ORVO *gt)
 {
@@ -74,34 +76,37 @@ int StoreMethodSlots(ORVO *gt, ORVODefn *defn)
     case CT_LambertConfConic_1SP:
     case CT_ObliqueStereographic:
     case CT_TransvMercator_SouthOrientated:
-        return Store(defn, gt, {{0, Latitude, 3081}, {1, Longitude, 3080}, {4, NatOriginScale, 3092}});
+        return Store(defn, gt,
+                     {{0, Latitude, 3081}, {1, Longitude, 3080}, {4, NatOriginScale, 3092}});
     case CT_CassiniSoldner:
     case CT_Polyconic:
         return Store(defn, gt, {{0, Latitude, 3081}, {1, Longitude, 3080}, {4, AnyScale, 3092}});
     case CT_Stereographic:
-        return Store(defn, gt, {{0, Latitude, 3089}, {1, Longitude, 3088}, {4, NatOriginScale, 3092}});
+        return Store(defn, gt,
+                     {{0, Latitude, 3089}, {1, Longitude, 3088}, {4, NatOriginScale, 3092}});
     case CT_PolarStereographic:
-        return Store(defn, gt, {{0, Latitude, 3081}, {1, PoleLongitude, 3095}, {4, AnyScale, 3092}});
+        return Store(defn, gt,
+                     {{0, Latitude, 3081}, {1, PoleLongitude, 3095}, {4, AnyScale, 3092}});
     case CT_ObliqueMercator:
         return Store(defn, gt,
-              {{0, Latitude, 3089},
-               {1, Longitude, 3088},
-               {2, Azimuth, 3094},
-               {3, RectifiedGridAngle, 3096},
-               {4, AnyScale, 3093}});
+                     {{0, Latitude, 3089},
+                      {1, Longitude, 3088},
+                      {2, Azimuth, 3094},
+                      {3, RectifiedGridAngle, 3096},
+                      {4, AnyScale, 3093}});
     case CT_LambertConfConic_2SP:
         return Store(defn, gt,
-              {{0, Latitude, 3085},
-               {1, Longitude, 3084},
-               {2, StdParallel1, 3078},
-               {3, StdParallel2, 3079}});
+                     {{0, Latitude, 3085},
+                      {1, Longitude, 3084},
+                      {2, StdParallel1, 3078},
+                      {3, StdParallel2, 3079}});
     case CT_AlbersEqualArea:
     case CT_EquidistantConic:
         return Store(defn, gt,
-              {{0, StdParallel1, 3078},
-               {1, StdParallel2, 3079},
-               {2, Latitude, 3081},
-               {3, Longitude, 3080}});
+                     {{0, StdParallel1, 3078},
+                      {1, StdParallel2, 3079},
+                      {2, Latitude, 3081},
+                      {3, Longitude, 3080}});
     case CT_CylindricalEqualArea:
         return Store(defn, gt, {{0, StdParallel1, 3078}, {1, Longitude, 3080}});
     case CT_LambertAzimEqualArea:
@@ -110,25 +115,23 @@ int StoreMethodSlots(ORVO *gt, ORVODefn *defn)
     case CT_Gnomonic:
     case CT_MillerCylindrical:
     case CT_Orthographic:
-    case CT_NewZealandMapGrid:
-        return Store(defn, gt, {{0, Latitude, 3089}, {1, Longitude, 3088}});
+    case CT_NewZealandMapGrid: return Store(defn, gt, {{0, Latitude, 3089}, {1, Longitude, 3088}});
     case CT_Robinson:
     case CT_Sinusoidal:
-    case CT_VanDerGrinten:
-        return Store(defn, gt, {{1, Longitude, 3088}});
-    default:
-        return -1;  // 2, 4, 5, 6 and codes outside 1..28
+    case CT_VanDerGrinten: return Store(defn, gt, {{1, Longitude, 3088}});
+    default: return -1; // 2, 4, 5, 6 and codes outside 1..28
     }
 }
 
-}  // namespace
+} // namespace
 
 int ReadProjParmKeys(ORVO *gt, ORVODefn *defn)
 {
-    const double false_easting =
-        ReadChain(gt, {ProjFalseEastingGeoKey, ProjCenterEastingGeoKey, ProjFalseOriginEastingGeoKey}, 0.0);
-    const double false_northing =
-        ReadChain(gt, {ProjFalseNorthingGeoKey, ProjCenterNorthingGeoKey, ProjFalseOriginNorthingGeoKey}, 0.0);
+    const double false_easting = ReadChain(
+        gt, {ProjFalseEastingGeoKey, ProjCenterEastingGeoKey, ProjFalseOriginEastingGeoKey}, 0.0);
+    const double false_northing = ReadChain(
+        gt, {ProjFalseNorthingGeoKey, ProjCenterNorthingGeoKey, ProjFalseOriginNorthingGeoKey},
+        0.0);
 
     const int written = StoreMethodSlots(gt, defn);
     if (written < 0)

@@ -19,13 +19,10 @@ using LibraryString = std::unique_ptr<char, LibraryFree>;
 double SlotDefault(int epsg_parm)
 {
     switch (epsg_parm) {
-    case 8814:
-        return 90.0;
+    case 8814: return 90.0;
     case 8805:
-    case 8815:
-        return 1.0;
-    default:
-        return 0.0;
+    case 8815: return 1.0;
+    default: return 0.0;
     }
 }
 
@@ -45,7 +42,7 @@ double NormalizedValue(const std::string &text, int uom)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 bool ReadEPSGProjection(int projection, EPSGProjection *row)
 {
@@ -124,7 +121,7 @@ extern "C" ORVO_API int ORVOGetProjTRFInfo(int projection, char **name, short *m
         if (!ReadEPSGProjection(projection, &row))
             return 0;
         row.SlotValues(EPSGMethodToCT(row.method), values);
-    } catch (...) {  // out of memory copying the row: nothing was written
+    } catch (...) { // out of memory copying the row: nothing was written
         return 0;
     }
 

@@ -19,15 +19,12 @@ namespace {
 
 [[noreturn]] void OutOfMemory(const char *who, std::size_t bytes)
 {
-    orvoCPLError(ErrClassFatal, ErrNoOutOfMemory,
-                 "%s(): Out of memory allocating %zu bytes.\n", who, bytes);
+    orvoCPLError(ErrClassFatal, ErrNoOutOfMemory, "%s(): Out of memory allocating %zu bytes.\n",
+                 who, bytes);
     std::abort(); // not reached: class 4 aborts
 }
 
-bool FitsPrimitive(std::size_t bytes)
-{
-    return bytes <= static_cast<std::size_t>(INT_MAX);
-}
+bool FitsPrimitive(std::size_t bytes) { return bytes <= static_cast<std::size_t>(INT_MAX); }
 
 } // namespace
 } // namespace orvo::port
@@ -105,8 +102,8 @@ ORVO_API char *orvoCPLStrdup(const char *text)
     if (text == nullptr)
         text = "";
     std::size_t bytes = std::strlen(text) + 1;
-    char *copy = FitsPrimitive(bytes) ? static_cast<char *>(_ORVOcalloc(static_cast<int>(bytes)))
-                                      : nullptr;
+    char *copy =
+        FitsPrimitive(bytes) ? static_cast<char *>(_ORVOcalloc(static_cast<int>(bytes))) : nullptr;
     if (copy == nullptr)
         OutOfMemory("CPLStrdup", bytes);
     std::memcpy(copy, text, bytes);

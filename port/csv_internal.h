@@ -40,12 +40,12 @@ FileIdentity IdentifyOpenFile(int fd);
 struct TableSnapshot {
     std::atomic<long> Refs{1};
     std::atomic<std::uint64_t> LastUse{0}; // for dropping the least recently used
-    std::uint64_t Serial = 0;        // unique per snapshot made
-    char *FileName = nullptr;        // the path it was read by
-    FileIdentity Identity;           // of the file read, or of its absence
-    bool Present = false;            // false: no regular file (remembered absence)
-    bool Loaded = false;             // text in memory; false: scans read the file
-    bool Racy = false;               // changed too shortly before it was read to be trusted
+    std::uint64_t Serial = 0;              // unique per snapshot made
+    char *FileName = nullptr;              // the path it was read by
+    FileIdentity Identity;                 // of the file read, or of its absence
+    bool Present = false;                  // false: no regular file (remembered absence)
+    bool Loaded = false;                   // text in memory; false: scans read the file
+    bool Racy = false;                     // changed too shortly before it was read to be trusted
     // The directory the table lies in, as it was before the table was
     // looked for, when it can answer for the table's name: while the
     // directory is unchanged no entry came into it, left it or was renamed
@@ -55,8 +55,8 @@ struct TableSnapshot {
     // file read, whose content one fstat() of KeptFile checks.
     bool DirectoryAnswers = false;
     FileIdentity DirectoryIdentity;
-    int KeptFile = -1;               // the table file, open, for DirectoryAnswers
-    char **FieldNames = nullptr;     // the header's fields (null when absent)
+    int KeptFile = -1;                    // the table file, open, for DirectoryAnswers
+    char **FieldNames = nullptr;          // the header's fields (null when absent)
     std::uint32_t *FieldHashes = nullptr; // caseless hash of each field name
     int LineCount = 0;
     char **LineStarts = nullptr;     // start of each data line in RawText
@@ -73,19 +73,19 @@ void ReleaseSnapshot(TableSnapshot *snapshot);
 // records).  A record stays valid until the thread's next scan of the
 // same table or its release of the table.
 struct ThreadTable {
-    char *Path = nullptr;          // as first asked for, compared ignoring case
+    char *Path = nullptr; // as first asked for, compared ignoring case
     std::uint32_t PathHash = 0;
     TableSnapshot *Snapshot = nullptr;
-    std::uint64_t Generation = 0;  // of the pool when the snapshot was checked
-    bool CheckFile = false;        // released: stat() the file on next use
-    bool Uncached = false;         // too large for the pool: only this thread holds it
+    std::uint64_t Generation = 0;   // of the pool when the snapshot was checked
+    bool CheckFile = false;         // released: stat() the file on next use
+    bool Uncached = false;          // too large for the pool: only this thread holds it
     char **CurrentRecord = nullptr; // in RecordBlock, or a list of its own
-    bool RecordIsList = false;     // a list (from a file-mode scan) to destroy
-    void *RecordBlock = nullptr;   // where records of loaded text are split
+    bool RecordIsList = false;      // a list (from a file-mode scan) to destroy
+    void *RecordBlock = nullptr;    // where records of loaded text are split
     std::size_t RecordBlockBytes = 0;
     std::uint64_t RecordSerial = 0; // Serial of the snapshot the record came from
     int CurrentLine = -1;
-    FILE *File = nullptr;          // for scans of a table that could not be loaded
+    FILE *File = nullptr; // for scans of a table that could not be loaded
 };
 
 // The calling thread's table for the path (compared ignoring case),

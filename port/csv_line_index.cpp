@@ -159,7 +159,8 @@ inline int PlainFirstField(const char *line, const char *end)
     constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
     constexpr std::uint64_t kLow = 0x0F0F0F0F0F0F0F0Fu;
     std::uint64_t offsets = bytes ^ 0x3030303030303030u; // a digit's value, if it is one
-    std::uint64_t not_digit = (offsets & kHigh) | (((offsets & kLow) + 0x0606060606060606u) & kHigh);
+    std::uint64_t not_digit =
+        (offsets & kHigh) | (((offsets & kLow) + 0x0606060606060606u) & kHigh);
     int digits = __builtin_ctzll(not_digit | (std::uint64_t{1} << 63)) >> 3;
     unsigned after = static_cast<unsigned>(bytes >> (8 * digits)) & 0xFF;
     // Bit c of the word is set for the bytes c that may follow the digits.
@@ -199,7 +200,6 @@ void FillFirstFields(char **starts, int *values, std::size_t count, const char *
     for (std::size_t i = 0; i < count; ++i)
         values[i] = PlainFirstField(starts[i], end);
 }
-
 
 // The first column's integer values, kept only when they never decrease
 // from one line to the next, so that a binary search on them finds what a
@@ -302,7 +302,7 @@ __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t si
     starts.first_capacity = size / 32 + kBlock;
     StartCursor at{nullptr, 0, 0};
     std::size_t line_feeds = 0;
-    std::uint64_t in_quotes = 0; // all ones when the block starts inside quotes
+    std::uint64_t in_quotes = 0;       // all ones when the block starts inside quotes
     std::uint64_t after_backslash = 0; // the byte before the block is a backslash
     std::uint64_t after_end = 0;       // the byte before the block ends a line
 
@@ -395,14 +395,12 @@ bool CSVLineScannerAvailable(LineScanner scanner)
 {
     switch (scanner) {
     case LineScanner::Best:
-    case LineScanner::Portable:
-        return true;
+    case LineScanner::Portable: return true;
 #if defined(ORVO_CSV_X86) && defined(__SSE2__)
     case LineScanner::Avx2:
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
 #endif
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -410,13 +408,10 @@ LineIndex CSVIndexLinesUsing(LineScanner scanner, char *text, std::size_t size)
 {
     switch (scanner) {
 #if defined(ORVO_CSV_X86) && defined(__SSE2__)
-    case LineScanner::Avx2:
-        return SweepAvx2(text, size);
+    case LineScanner::Avx2: return SweepAvx2(text, size);
 #endif
-    case LineScanner::Portable:
-        return Sweep<ScalarScanner>(text, size);
-    default:
-        return BestSweep(text, size);
+    case LineScanner::Portable: return Sweep<ScalarScanner>(text, size);
+    default: return BestSweep(text, size);
     }
 }
 

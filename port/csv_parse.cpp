@@ -47,7 +47,8 @@ std::uint32_t CaselessHash(const char *text)
     if (length > 0) {
         std::uint64_t word = 0;
         for (std::size_t i = 0; i < length; ++i)
-            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]) | 0x20) << (8 * i);
+            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]) | 0x20)
+                    << (8 * i);
         hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
         hash ^= hash >> 29;
     }
@@ -59,17 +60,12 @@ bool CSVKeyMatches(const char *field, const char *value, int criterion)
     if (field == nullptr || value == nullptr)
         return false;
     switch (criterion) {
-    case CSVMatchExact:
-        return std::strcmp(field, value) == 0;
-    case CSVMatchCaseless:
-        return EqualIgnoringCase(field, value);
-    case CSVMatchInteger:
-        return AtoiValue(field) == AtoiValue(value);
-    default:
-        return false;
+    case CSVMatchExact: return std::strcmp(field, value) == 0;
+    case CSVMatchCaseless: return EqualIgnoringCase(field, value);
+    case CSVMatchInteger: return AtoiValue(field) == AtoiValue(value);
+    default: return false;
     }
 }
-
 
 // Quotes not preceded by a backslash are counted (one at the line start
 // always counts); the first CR or LF met while the count is even ends the

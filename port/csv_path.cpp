@@ -88,9 +88,8 @@ bool HoldsTables(const char *dir)
 // The refused result is the empty path, which no open succeeds on.
 const char *BuildPath(const char *pattern, const char *dir, const char *basename)
 {
-    int needed = dir != nullptr
-                     ? std::snprintf(nullptr, 0, pattern, dir, basename)
-                     : std::snprintf(nullptr, 0, pattern, basename);
+    int needed = dir != nullptr ? std::snprintf(nullptr, 0, pattern, dir, basename)
+                                : std::snprintf(nullptr, 0, pattern, basename);
     if (needed < 0 || static_cast<std::size_t>(needed) >= kPathBufferSize) {
         g_path_buffer[0] = '\0';
         return g_path_buffer;
@@ -149,10 +148,7 @@ ORVO_API const char *orvoCSVSearchDirectory(int index)
     return fixed == std::size(kFixedDirectories) ? kFallbackDirectory : nullptr;
 }
 
-ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook)
-{
-    g_filename_hook = hook;
-}
+ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook) { g_filename_hook = hook; }
 
 } // extern "C"
 

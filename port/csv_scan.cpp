@@ -61,8 +61,8 @@ char **CSVFindByFirstField(ThreadTable *table, int key)
             low = middle + 1;
         } else {
             table->CurrentLine = middle;
-            return orvo::port::CSVSplitRecordInto(snapshot->LineStarts[middle],
-                                                 &table->RecordBlock, &table->RecordBlockBytes);
+            return orvo::port::CSVSplitRecordInto(snapshot->LineStarts[middle], &table->RecordBlock,
+                                                  &table->RecordBlockBytes);
         }
     }
     return nullptr;
@@ -76,9 +76,9 @@ char **CSVScanLoadedLines(ThreadTable *table, int key_column, const char *value,
 
     while (table->CurrentLine + 1 < snapshot->LineCount) {
         ++table->CurrentLine;
-        char **fields = orvo::port::CSVSplitRecordInto(snapshot->LineStarts[table->CurrentLine],
-                                                      &table->RecordBlock,
-                                                      &table->RecordBlockBytes);
+        char **fields =
+            orvo::port::CSVSplitRecordInto(snapshot->LineStarts[table->CurrentLine],
+                                           &table->RecordBlock, &table->RecordBlockBytes);
         if (RecordMatches(fields, key_column, value, criterion))
             return fields;
     }
@@ -158,8 +158,7 @@ ORVO_API int orvoCSVGetFieldId(FILE *fp, const char *field)
     return index;
 }
 
-ORVO_API char **orvoCSVScanFile(const char *path, int key_column, const char *value,
-                                int criterion)
+ORVO_API char **orvoCSVScanFile(const char *path, int key_column, const char *value, int criterion)
 {
     if (key_column < 0)
         return nullptr;
@@ -169,8 +168,8 @@ ORVO_API char **orvoCSVScanFile(const char *path, int key_column, const char *va
     return ScanTable(path, table, key_column, value, criterion);
 }
 
-ORVO_API char **orvoCSVScanFileByName(const char *path, const char *key_field,
-                                      const char *value, int criterion)
+ORVO_API char **orvoCSVScanFileByName(const char *path, const char *key_field, const char *value,
+                                      int criterion)
 {
     ThreadTable *table = orvo::port::CSVFindTable(path);
     if (table == nullptr)
@@ -187,9 +186,8 @@ ORVO_API int orvoCSVGetFileFieldId(const char *path, const char *field)
     return table != nullptr ? FieldIndex(table->Snapshot, field) : -1;
 }
 
-ORVO_API const char *orvoCSVGetField(const char *path, const char *key_field,
-                                     const char *value, int criterion,
-                                     const char *target_field)
+ORVO_API const char *orvoCSVGetField(const char *path, const char *key_field, const char *value,
+                                     int criterion, const char *target_field)
 {
     // The table is found once for the whole field read.
     ThreadTable *table = orvo::port::CSVFindTable(path);

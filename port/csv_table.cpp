@@ -18,15 +18,15 @@
 
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <new>
 
 #include "orvo.h"
-#include "port/thread_exit.h"
 #include "port/csv_internal.h"
 #include "port/port_internal.h"
+#include "port/thread_exit.h"
 #include "port/vesk.h"
 
 namespace orvo::port {
@@ -203,8 +203,7 @@ TableSnapshot *LoadSnapshot(const char *path)
     if (fp == nullptr) {
         snapshot->Identity = IdentifyFile(path);
         struct stat entry;
-        snapshot->DirectoryAnswers = directory.Directory &&
-                                     directory.ModifiedNs < trusted_before &&
+        snapshot->DirectoryAnswers = directory.Directory && directory.ModifiedNs < trusted_before &&
                                      ::lstat(path, &entry) != 0 && errno == ENOENT;
         snapshot->DirectoryIdentity = directory;
         return snapshot;
@@ -591,15 +590,15 @@ ThreadTable *CSVFindTable(const char *path)
             // The name still means what it meant: an absent table is still
             // absent, a present one is still the file read, unchanged if
             // its own status says so.
-            if (!snapshot->Present || StillCurrent(snapshot, IdentifyOpenFile(snapshot->KeptFile))) {
+            if (!snapshot->Present ||
+                StillCurrent(snapshot, IdentifyOpenFile(snapshot->KeptFile))) {
                 Stamp(table->Snapshot);
                 return snapshot->Present ? table : nullptr;
             }
         }
         const FileIdentity now = IdentifyFile(table->Path);
         if (!StillCurrent(table->Snapshot, now) ||
-            (!table->Uncached &&
-             table->Generation != g_generation.load(std::memory_order_acquire)))
+            (!table->Uncached && table->Generation != g_generation.load(std::memory_order_acquire)))
             FromPool(table, &now);
         else
             Stamp(table->Snapshot);
@@ -635,10 +634,7 @@ bool CSVLoadTable(ThreadTable *table)
     return false;
 }
 
-bool CSVTablePresent(const char *path)
-{
-    return CSVFindTable(path) != nullptr;
-}
+bool CSVTablePresent(const char *path) { return CSVFindTable(path) != nullptr; }
 
 void CSVReleaseAfterCall()
 {
@@ -676,15 +672,9 @@ void CSVReleaseAfterCall()
     orvoCPLReadLine(nullptr);
 }
 
-std::size_t CSVPoolBytes()
-{
-    return g_pool_bytes.load(std::memory_order_relaxed);
-}
+std::size_t CSVPoolBytes() { return g_pool_bytes.load(std::memory_order_relaxed); }
 
-std::size_t CSVPoolTables()
-{
-    return g_pool_tables.load(std::memory_order_relaxed);
-}
+std::size_t CSVPoolTables() { return g_pool_tables.load(std::memory_order_relaxed); }
 
 void CSVSetPoolBound(std::size_t bytes)
 {

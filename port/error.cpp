@@ -60,15 +60,9 @@ ORVO_API void orvoCPLErrorReset(void)
     g_last_error_msg[0] = '\0';
 }
 
-ORVO_API int orvoCPLGetLastErrorNo(void)
-{
-    return g_last_error_no;
-}
+ORVO_API int orvoCPLGetLastErrorNo(void) { return g_last_error_no; }
 
-ORVO_API const char *orvoCPLGetLastErrorMsg(void)
-{
-    return g_last_error_msg;
-}
+ORVO_API const char *orvoCPLGetLastErrorMsg(void) { return g_last_error_msg; }
 
 ORVO_API void orvoCPLSetErrorHandler(orvoCPLErrorHandler handler)
 {
@@ -78,8 +72,8 @@ ORVO_API void orvoCPLSetErrorHandler(orvoCPLErrorHandler handler)
 ORVO_API void orvo_CPLAssert(const char *expr, const char *file, int line)
 {
     orvoCPLError(ErrClassFatal, ErrNoAssertionFailed,
-                 "Assertion `%s' failed\nin file `%s', line %d\n",
-                 expr != nullptr ? expr : "", file != nullptr ? file : "", line);
+                 "Assertion `%s' failed\nin file `%s', line %d\n", expr != nullptr ? expr : "",
+                 file != nullptr ? file : "", line);
     std::abort(); // not reached: class 4 aborts; kept so the end is plain
 }
 

@@ -43,10 +43,7 @@ const char *WithoutLineEnd(int length)
 
 using namespace orvo::port;
 
-int orvo::port::ReadLineBufferSize()
-{
-    return g_line.size;
-}
+int orvo::port::ReadLineBufferSize() { return g_line.size; }
 
 extern "C" {
 
@@ -68,7 +65,7 @@ ORVO_API const char *orvoCPLReadLine(FILE *fp)
             int new_size = g_line.size * 2 + 128;
             orvo::port::WatchThreadExit();
             void *grown = g_line.data == nullptr ? _ORVOcalloc(new_size)
-                                              : _ORVOrealloc(g_line.data, new_size);
+                                                 : _ORVOrealloc(g_line.data, new_size);
             if (grown == nullptr) {
                 // The old block is forgotten, as the shared buffer is reset.
                 if (g_line.data != nullptr)
@@ -91,7 +88,8 @@ ORVO_API const char *orvoCPLReadLine(FILE *fp)
         }
 
         read = static_cast<int>(std::strlen(g_line.data));
-        if (read == g_line.size - 1 && g_line.data[read - 1] != '\r' && g_line.data[read - 1] != '\n')
+        if (read == g_line.size - 1 && g_line.data[read - 1] != '\r' &&
+            g_line.data[read - 1] != '\n')
             continue;
         return WithoutLineEnd(read);
     }

@@ -103,8 +103,8 @@ ORVO_API char **orvoCSLDuplicate(char **list)
     int count = orvoCSLCount(list);
     if (count == 0)
         return nullptr;
-    auto copy = static_cast<char **>(
-        orvoCPLMalloc((static_cast<std::size_t>(count) + 1) * sizeof(char *)));
+    auto copy =
+        static_cast<char **>(orvoCPLMalloc((static_cast<std::size_t>(count) + 1) * sizeof(char *)));
     for (int i = 0; i < count; ++i)
         copy[i] = orvoCPLStrdup(list[i]);
     copy[count] = nullptr;

@@ -31,13 +31,10 @@ std::size_t vesk_ReadSeq(FILE *fp, void *buf, std::size_t count, int reserved);
 // never overflowing.
 void vesk_Sprintf(char *buf, std::size_t size, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
-void vesk_Fprintf(FILE *fp, const char *fmt, ...)
-    __attribute__((format(printf, 2, 3)));
+void vesk_Fprintf(FILE *fp, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 // scanf-style; the number of fields converted (EOF at end of input).
-int vesk_Sscanf(const char *text, const char *fmt, ...)
-    __attribute__((format(scanf, 2, 3)));
-int vesk_Fscanf(FILE *fp, const char *fmt, ...)
-    __attribute__((format(scanf, 2, 3)));
+int vesk_Sscanf(const char *text, const char *fmt, ...) __attribute__((format(scanf, 2, 3)));
+int vesk_Fscanf(FILE *fp, const char *fmt, ...) __attribute__((format(scanf, 2, 3)));
 // Reads a number at the start of text, with a point as the decimal
 // separator whatever the process locale is.  Non-zero with *value set, or
 // zero when no number was read.

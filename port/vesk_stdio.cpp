@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstdarg>
 #include <cstdlib>
 #include <locale.h>
@@ -20,10 +20,7 @@ namespace {
 std::atomic<orvo::port::ReadSeqOverride> g_read_seq_override{nullptr};
 } // namespace
 
-void SetReadSeqOverride(ReadSeqOverride fn)
-{
-    g_read_seq_override.store(fn);
-}
+void SetReadSeqOverride(ReadSeqOverride fn) { g_read_seq_override.store(fn); }
 
 FILE *vesk_OpenRegular(const char *path, const char *mode, struct stat *status)
 {
@@ -73,10 +70,7 @@ void vesk_CompatibleFseek(FILE *fp, long offset, int origin)
         std::fseek(fp, offset, origin);
 }
 
-long vesk_Tell(FILE *fp, int /*reserved*/)
-{
-    return fp != nullptr ? std::ftell(fp) : -1;
-}
+long vesk_Tell(FILE *fp, int /*reserved*/) { return fp != nullptr ? std::ftell(fp) : -1; }
 
 void vesk_Seek(FILE *fp, long offset, int origin, int /*reserved*/)
 {

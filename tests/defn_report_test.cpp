@@ -18,7 +18,12 @@ using orvo_test::NewKeyHandle;
 
 TEST(DecToDMS, Texts)
 {
-    const struct { double angle; const char *axis; int precision; const char *text; } cases[] = {
+    const struct {
+        double angle;
+        const char *axis;
+        int precision;
+        const char *text;
+    } cases[] = {
         {45.5, "Lat", 2, " 45d30' 0.00\"N"},
         {-12.25, "Long", 2, " 12d15' 0.00\"W"},
         {-0.5, "lat", 2, "  0d30' 0.00\"S"},
@@ -27,12 +32,12 @@ TEST(DecToDMS, Texts)
         {-7.0, "LONG", 2, "  7d 0' 0.00\"W"},
         {-7.0, "?", 2, "  7d 0' 0.00\"S"},
         {12.5 + 1.2345 / 3600.0, "Lat", 2, " 12d30' 1.23\"N"},
-        {10.0 + 29 / 60.0 + 59.999 / 3600.0, "Lat", 2, " 10d30' 0.00\"N"},  // carried minute
-        {45.99999999, "Lat", 2, " 46d 0' 0.00\"N"},  // minute carried into the degree
+        {10.0 + 29 / 60.0 + 59.999 / 3600.0, "Lat", 2, " 10d30' 0.00\"N"}, // carried minute
+        {45.99999999, "Lat", 2, " 46d 0' 0.00\"N"}, // minute carried into the degree
         {-0.999999999, "Long", 2, "  1d 0' 0.00\"W"},
         {179.999, "Long", 3, "179d59'56.400\"E"},
         {10.5, "Lat", 0, " 10d30'  0\"N"},
-        {10.5, "Lat", -3, " 10d30'  0\"N"},  // negative precision as 0
+        {10.5, "Lat", -3, " 10d30'  0\"N"}, // negative precision as 0
         {1234.5, "Lat", 1, "1234d30' 0.0\"N"},
     };
     for (const auto &c : cases)
@@ -85,7 +90,7 @@ TEST(PrintDefn, NothingKnownPrintsNothing)
     CsvTables none;
     ORVODefn d = Unknown();
     d.ParmCount = 7;
-    d.ParmKeyIds[0] = 3081;  // parameters need a known method
+    d.ParmKeyIds[0] = 3081; // parameters need a known method
     EXPECT_EQ(Report(d), "");
 }
 
@@ -127,7 +132,7 @@ TEST(PrintDefn, ParameterLinesByPosition)
         d.ParmKeyIds[i] = keys[i];
         d.ParmValues[i] = values[i];
     }
-    d.ParmKeyIds[7] = 3080;  // beyond ParmCount
+    d.ParmKeyIds[7] = 3080; // beyond ParmCount
     EXPECT_EQ(Report(d), "Projection Method: CT_ObliqueMercator\n"
                          "   ProjCenterLatGeoKey: 4.000000 (  4d 0' 0.00\"N)\n"
                          "   ProjCenterLongGeoKey: 115.500000 (115d30' 0.00\"E)\n"
@@ -136,9 +141,8 @@ TEST(PrintDefn, ParameterLinesByPosition)
                          "   ProjFalseEastingGeoKey: 590476.870000 m\n"
                          "   ProjFalseNorthingGeoKey: 442857.650000 m\n");
 
-    d.ParmCount = 1000;  // a damaged count reads no further than the arrays
-    EXPECT_NE(Report(d).find("   ProjNatOriginLongGeoKey: 0.000000 m\n"),
-              std::string::npos);
+    d.ParmCount = 1000; // a damaged count reads no further than the arrays
+    EXPECT_NE(Report(d).find("   ProjNatOriginLongGeoKey: 0.000000 m\n"), std::string::npos);
 }
 
 TEST(PrintDefn, BundledTablesNameEverySection)

@@ -16,8 +16,13 @@ protected:
     void SetUp() override { UseDir(OwnDir()); }
 };
 
-TEST_F(BuiltinAnswers, GeographicSystems) {
-    struct Case { int code; const char *name; short datum; };
+TEST_F(BuiltinAnswers, GeographicSystems)
+{
+    struct Case {
+        int code;
+        const char *name;
+        short datum;
+    };
     for (const Case &c : {Case{4267, "NAD27", 6267}, Case{4269, "NAD83", 6269},
                           Case{4326, "WGS 84", 6326}, Case{4322, "WGS 72", 6322}}) {
         char *name = nullptr;
@@ -31,7 +36,8 @@ TEST_F(BuiltinAnswers, GeographicSystems) {
     EXPECT_EQ(ORVOGetGCSInfo(4326, nullptr, nullptr, nullptr, nullptr), 1);
 }
 
-TEST_F(BuiltinAnswers, DatumsAndEllipsoids) {
+TEST_F(BuiltinAnswers, DatumsAndEllipsoids)
+{
     char *name = nullptr;
     short ellipsoid = 0;
     ASSERT_EQ(ORVOGetDatumInfo(6326, &name, &ellipsoid), 1);
@@ -59,28 +65,31 @@ TEST_F(BuiltinAnswers, DatumsAndEllipsoids) {
     EXPECT_EQ(b, 6378135.0 * (1 - 1 / 298.26));
 }
 
-TEST_F(BuiltinAnswers, PrimeMeridiansAndUnits) {
+TEST_F(BuiltinAnswers, PrimeMeridiansAndUnits)
+{
     char *name = nullptr;
     double value = -1;
     ASSERT_EQ(ORVOGetPMInfo(8901, &name, &value), 1);
     EXPECT_EQ(TakeName(name), "Greenwich");
     EXPECT_EQ(value, 0.0);
 
-    struct Unit { int code; const char *name; double size; };
+    struct Unit {
+        int code;
+        const char *name;
+        double size;
+    };
     for (const Unit &u : {Unit{9001, "metre", 1.0}, Unit{9002, "foot", 0.3048},
                           Unit{9003, "US survey foot", 0.30480060960121924}}) {
         ASSERT_EQ(ORVOGetUOMLengthInfo(u.code, &name, &value), 1) << u.code;
         EXPECT_EQ(TakeName(name), u.name);
         EXPECT_EQ(value, u.size);
     }
-    for (const Unit &u : {Unit{9101, "radian", 57.29577951308232},
-                          Unit{9102, "degree", 1.0},
-                          Unit{9103, "arc-minute", 0.016666666666666666},
-                          Unit{9104, "arc-second", 0.0002777777777777778},
-                          Unit{9105, "grad", 0.9}, Unit{9106, "gon", 0.9},
-                          Unit{9107, "degree", 1.0}, Unit{9108, "degree", 1.0},
-                          Unit{9109, "microradian", 5.7295779513082324e-05},
-                          Unit{9110, "degree", 1.0}}) {
+    for (const Unit &u :
+         {Unit{9101, "radian", 57.29577951308232}, Unit{9102, "degree", 1.0},
+          Unit{9103, "arc-minute", 0.016666666666666666},
+          Unit{9104, "arc-second", 0.0002777777777777778}, Unit{9105, "grad", 0.9},
+          Unit{9106, "gon", 0.9}, Unit{9107, "degree", 1.0}, Unit{9108, "degree", 1.0},
+          Unit{9109, "microradian", 5.7295779513082324e-05}, Unit{9110, "degree", 1.0}}) {
         ASSERT_EQ(ORVOGetUOMAngleInfo(u.code, &name, &value), 1) << u.code;
         EXPECT_EQ(TakeName(name), u.name);
         EXPECT_EQ(value, u.size);
@@ -89,7 +98,8 @@ TEST_F(BuiltinAnswers, PrimeMeridiansAndUnits) {
 
 // Every lookup that fails leaves its out-parameters as they were (the
 // datum lookup's ellipsoid code excepted), whatever int the code is.
-TEST_F(BuiltinAnswers, UnknownCodesFailAndWriteNothing) {
+TEST_F(BuiltinAnswers, UnknownCodesFailAndWriteNothing)
+{
     const int codes[] = {INT_MIN, -1,   0,    1,    32767, 65536 + 4326,
                          INT_MAX, 4230, 8903, 7001, 9005,  9122};
     for (int code : codes) {
@@ -115,4 +125,4 @@ TEST_F(BuiltinAnswers, UnknownCodesFailAndWriteNothing) {
     }
 }
 
-}  // namespace
+} // namespace

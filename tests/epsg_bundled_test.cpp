@@ -17,22 +17,28 @@ constexpr double kPi = 3.141592653589793;
 
 class BundledTables : public epsg_test::TableDirTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!epsg_test::HaveBundledTables()) {
-            GTEST_SKIP() << "no bundled EPSG tables in "
-                         << epsg_test::BundledTableDir();
+            GTEST_SKIP() << "no bundled EPSG tables in " << epsg_test::BundledTableDir();
         }
         UseDir(epsg_test::BundledTableDir());
     }
 
     // The key column of every record of a bundled table.
-    static std::vector<int> CodesOf(const char *table) {
+    static std::vector<int> CodesOf(const char *table)
+    {
         return orvo_test::TableCodes(epsg_test::BundledTableDir() / table);
     }
 };
 
-TEST_F(BundledTables, GeographicSystems) {
-    struct Case { int code; const char *name; short datum, pm, uom; };
+TEST_F(BundledTables, GeographicSystems)
+{
+    struct Case {
+        int code;
+        const char *name;
+        short datum, pm, uom;
+    };
     const Case cases[] = {
         {4326, "WGS 84", 6326, 8901, 9122},
         {4267, "NAD27", 6267, 8901, 9122},
@@ -56,7 +62,7 @@ TEST_F(BundledTables, GeographicSystems) {
     EXPECT_DOUBLE_EQ(value, 2.33722917);
     ASSERT_EQ(ORVOGetUOMAngleInfo(9105, &name, &value), 1);
     EXPECT_EQ(TakeName(name), "grad");
-    EXPECT_NEAR(value, 0.9, 1e-14);  // from the table's factor
+    EXPECT_NEAR(value, 0.9, 1e-14); // from the table's factor
     // Lisbon is stated in packed degrees, minutes and seconds.
     ASSERT_EQ(ORVOGetPMInfo(8902, nullptr, &value), 1);
     EXPECT_DOUBLE_EQ(value, -(9 + 7 / 60.0 + 54.862 / 3600.0));
@@ -71,7 +77,8 @@ TEST_F(BundledTables, GeographicSystems) {
     EXPECT_EQ(value, 180.0 / kPi);
 }
 
-TEST_F(BundledTables, DatumsAndEllipsoids) {
+TEST_F(BundledTables, DatumsAndEllipsoids)
+{
     char *name = nullptr;
     short ellipsoid = 0;
     ASSERT_EQ(ORVOGetDatumInfo(6326, &name, &ellipsoid), 1);
@@ -91,20 +98,23 @@ TEST_F(BundledTables, DatumsAndEllipsoids) {
     EXPECT_EQ(b, 6356515.0);
 }
 
-TEST_F(BundledTables, ProjectedSystems) {
-    struct Case { int code; const char *name; short projection, uom, gcs; };
+TEST_F(BundledTables, ProjectedSystems)
+{
+    struct Case {
+        int code;
+        const char *name;
+        short projection, uom, gcs;
+    };
     const Case cases[] = {
         {27572, "NTF (Paris) / Lambert zone II", 18082, 9001, 4807},
         {32633, "WGS 84 / UTM zone 33N", 16033, 9001, 4326},
-        {2193, "NZGD2000 / New Zealand Transverse Mercator 2000", 19971, 9001,
-         4167},
+        {2193, "NZGD2000 / New Zealand Transverse Mercator 2000", 19971, 9001, 4167},
         {2227, "NAD83 / California zone 3 (ftUS)", 15309, 9003, 4269},
     };
     for (const Case &c : cases) {
         char *name = nullptr;
         short projection = 0, uom = 0, gcs = 0;
-        ASSERT_EQ(ORVOGetPCSInfo(c.code, &name, &projection, &uom, &gcs), 1)
-            << c.code;
+        ASSERT_EQ(ORVOGetPCSInfo(c.code, &name, &projection, &uom, &gcs), 1) << c.code;
         EXPECT_EQ(TakeName(name), c.name);
         EXPECT_EQ(projection, c.projection);
         EXPECT_EQ(uom, c.uom);
@@ -117,14 +127,15 @@ TEST_F(BundledTables, ProjectedSystems) {
     ASSERT_EQ(ORVOGetUOMLengthInfo(9003, &name, &size), 1);
     EXPECT_EQ(TakeName(name), "US survey foot");
     EXPECT_EQ(size, 0.30480060960121924);
-    ASSERT_EQ(ORVOGetUOMLengthInfo(9005, &name, &size), 1);  // from the table
+    ASSERT_EQ(ORVOGetUOMLengthInfo(9005, &name, &size), 1); // from the table
     EXPECT_EQ(TakeName(name), "Clarke's foot");
     EXPECT_NEAR(size, 0.3047972654, 1e-10);
 }
 
 // Every geographic system of the table resolves, and so do its datum,
 // ellipsoid, prime meridian and angular unit.
-TEST_F(BundledTables, EveryGeographicSystemResolves) {
+TEST_F(BundledTables, EveryGeographicSystemResolves)
+{
     const std::vector<int> codes = CodesOf("gcs.csv");
     ASSERT_GT(codes.size(), 100u);
     for (int code : codes) {
@@ -143,20 +154,19 @@ TEST_F(BundledTables, EveryGeographicSystemResolves) {
     }
 }
 
-TEST_F(BundledTables, EveryProjectedSystemResolves) {
+TEST_F(BundledTables, EveryProjectedSystemResolves)
+{
     const std::vector<int> codes = CodesOf("pcs.csv");
     ASSERT_GT(codes.size(), 1000u);
     for (int code : codes) {
         short projection = 0, uom = 0, gcs = 0;
-        ASSERT_EQ(ORVOGetPCSInfo(code, nullptr, &projection, &uom, &gcs), 1)
-            << code;
+        ASSERT_EQ(ORVOGetPCSInfo(code, nullptr, &projection, &uom, &gcs), 1) << code;
         EXPECT_NE(gcs, KvUserDefined) << code;
-        EXPECT_EQ(ORVOGetGCSInfo(gcs, nullptr, nullptr, nullptr, nullptr), 1)
-            << code;
+        EXPECT_EQ(ORVOGetGCSInfo(gcs, nullptr, nullptr, nullptr, nullptr), 1) << code;
         double to_meters = 0;
         ASSERT_EQ(ORVOGetUOMLengthInfo(uom, nullptr, &to_meters), 1) << code;
         EXPECT_GT(to_meters, 0.0) << code;
     }
 }
 
-}  // namespace
+} // namespace

@@ -29,7 +29,8 @@ struct Table {
 };
 
 // The whole file through orvoCSVReadParseLine, record by record.
-Table read_table(const char *name) {
+Table read_table(const char *name)
+{
     Table table;
     std::unique_ptr<FILE, FileCloser> fp(std::fopen(table_path(name).c_str(), "rb"));
     if (!fp) {
@@ -57,8 +58,8 @@ protected:
     void TearDown() override { orvoCSVDeaccess(nullptr); }
 
     // orvoCSVGetField on the table, keyed by its integer code.
-    static std::string field(const char *name, const char *key_field, int code,
-                             const char *target) {
+    static std::string field(const char *name, const char *key_field, int code, const char *target)
+    {
         const std::string path = table_path(name);
         return orvoCSVGetField(path.c_str(), key_field, std::to_string(code).c_str(),
                                CSVMatchInteger, target);
@@ -81,7 +82,8 @@ const TableShape kTables[] = {
     {"projop_wparm.csv", "COORD_OP_CODE", 25},
 };
 
-TEST_F(EpsgDataTest, EveryTableReadsWholeWithAscendingKeys) {
+TEST_F(EpsgDataTest, EveryTableReadsWholeWithAscendingKeys)
+{
     for (const TableShape &shape : kTables) {
         SCOPED_TRACE(shape.file);
         const Table table = read_table(shape.file);
@@ -107,7 +109,8 @@ TEST_F(EpsgDataTest, EveryTableReadsWholeWithAscendingKeys) {
 
 // Every code that a lookup follows from one table to another is found there
 // by the library's keyed search.
-TEST_F(EpsgDataTest, CodesFoundInTheTablesTheyReferTo) {
+TEST_F(EpsgDataTest, CodesFoundInTheTablesTheyReferTo)
+{
     struct Link {
         const char *from;
         std::string column;
@@ -126,8 +129,8 @@ TEST_F(EpsgDataTest, CodesFoundInTheTablesTheyReferTo) {
         {"prime_meridian.csv", "UOM_CODE", "unit_of_measure.csv"},
     };
     for (int n = 1; n <= 7; ++n)
-        links.push_back({"projop_wparm.csv", "PARAMETER_UOM_" + std::to_string(n),
-                         "unit_of_measure.csv"});
+        links.push_back(
+            {"projop_wparm.csv", "PARAMETER_UOM_" + std::to_string(n), "unit_of_measure.csv"});
     for (const Link &link : links) {
         SCOPED_TRACE(std::string(link.from) + " " + link.column + " -> " + link.to);
         const Table table = read_table(link.from);
@@ -147,7 +150,8 @@ TEST_F(EpsgDataTest, CodesFoundInTheTablesTheyReferTo) {
     }
 }
 
-TEST_F(EpsgDataTest, KnownRows) {
+TEST_F(EpsgDataTest, KnownRows)
+{
     struct Case {
         const char *file;
         const char *key_field;
@@ -207,7 +211,8 @@ TEST_F(EpsgDataTest, KnownRows) {
 }
 
 // FACTOR_B / FACTOR_C is the database's own factor, to the last bit.
-TEST_F(EpsgDataTest, UnitFactorsAreTheDatabaseDoubles) {
+TEST_F(EpsgDataTest, UnitFactorsAreTheDatabaseDoubles)
+{
     auto size = [this](int code) {
         return std::atof(field("unit_of_measure.csv", "UOM_CODE", code, "FACTOR_B").c_str()) /
                std::atof(field("unit_of_measure.csv", "UOM_CODE", code, "FACTOR_C").c_str());

@@ -22,7 +22,8 @@ constexpr double kPi = 3.141592653589793;
 
 class FixtureTables : public epsg_test::TableDirTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const auto &dir = OwnDir();
         WriteTable(dir, "pcs.csv",
                    "COORD_REF_SYS_CODE,COORD_REF_SYS_NAME,UOM_CODE,COORD_OP_CODE,"
@@ -92,7 +93,8 @@ protected:
     }
 };
 
-TEST_F(FixtureTables, ProjectedSystems) {
+TEST_F(FixtureTables, ProjectedSystems)
+{
     char *name = nullptr;
     short projection = 0, uom = 0, gcs = 0;
 
@@ -130,13 +132,13 @@ TEST_F(FixtureTables, ProjectedSystems) {
 
     projection = 1;
     EXPECT_EQ(ORVOGetPCSInfo(2003, &name, &projection, nullptr, nullptr), 0);
-    EXPECT_EQ(ORVOGetPCSInfo(70000 - 65536 - 1, &name, &projection, nullptr,
-                             nullptr), 0);
+    EXPECT_EQ(ORVOGetPCSInfo(70000 - 65536 - 1, &name, &projection, nullptr, nullptr), 0);
     EXPECT_EQ(name, nullptr);
     EXPECT_EQ(projection, 1);
 }
 
-TEST_F(FixtureTables, GeographicSystems) {
+TEST_F(FixtureTables, GeographicSystems)
+{
     char *name = nullptr;
     short datum = 0, pm = 0, uom = 0;
 
@@ -158,7 +160,7 @@ TEST_F(FixtureTables, GeographicSystems) {
     EXPECT_EQ(pm, 8913);
 
     ASSERT_EQ(ORVOGetGCSInfo(4105, nullptr, &datum, &pm, &uom), 1);
-    EXPECT_EQ(datum, KvUserDefined);  // not 70000 - 65536
+    EXPECT_EQ(datum, KvUserDefined); // not 70000 - 65536
 
     // A table row wins over the built-in system of the same code.
     ASSERT_EQ(ORVOGetGCSInfo(4326, &name, nullptr, nullptr, &uom), 1);
@@ -169,7 +171,8 @@ TEST_F(FixtureTables, GeographicSystems) {
     EXPECT_EQ(uom, 9108);
 }
 
-TEST_F(FixtureTables, GeographicRowsWithoutMeridianOrUnit) {
+TEST_F(FixtureTables, GeographicRowsWithoutMeridianOrUnit)
+{
     char *name = nullptr;
     short datum = 1, pm = 2, uom = 3;
 
@@ -192,7 +195,8 @@ TEST_F(FixtureTables, GeographicRowsWithoutMeridianOrUnit) {
     EXPECT_EQ(name, nullptr);
 }
 
-TEST_F(FixtureTables, Datums) {
+TEST_F(FixtureTables, Datums)
+{
     char *name = nullptr;
     short ellipsoid = 0;
     ASSERT_EQ(ORVOGetDatumInfo(6100, &name, &ellipsoid), 1);
@@ -210,7 +214,8 @@ TEST_F(FixtureTables, Datums) {
     EXPECT_EQ(name, nullptr);
 }
 
-TEST_F(FixtureTables, OlderDatumTableWhenDatumCsvIsMissing) {
+TEST_F(FixtureTables, OlderDatumTableWhenDatumCsvIsMissing)
+{
     const auto &dir = OwnDir();
     std::filesystem::remove(dir / "datum.csv");
     WriteTable(dir, "gdal_datum.csv",
@@ -223,8 +228,13 @@ TEST_F(FixtureTables, OlderDatumTableWhenDatumCsvIsMissing) {
     EXPECT_EQ(ellipsoid, 7101);
 }
 
-TEST_F(FixtureTables, Ellipsoids) {
-    struct Case { int code; const char *name; double a, b; };
+TEST_F(FixtureTables, Ellipsoids)
+{
+    struct Case {
+        int code;
+        const char *name;
+        double a, b;
+    };
     const Case cases[] = {
         // The table's own 9001 row (2 m) is not consulted: metres are built in.
         {7100, "Minor given", 6000000.0, 5990000.0},
@@ -232,8 +242,8 @@ TEST_F(FixtureTables, Ellipsoids) {
         {7102, "In feet", 20000000.0 * 0.3048, 19900000.0 * 0.3048},
         {7103, "Sphere", 6371000.0, 6371000.0},
         {7104, "In a table unit", 2000.0, (1 - 1 / 250.0) * 2000.0},
-        {7106, "Unit without factor", 0.0, 0.0},  // the unit's size is 0
-        {7107, "Unknown unit", 1000.0, 900.0},     // factor stays 1
+        {7106, "Unit without factor", 0.0, 0.0}, // the unit's size is 0
+        {7107, "Unknown unit", 1000.0, 900.0},   // factor stays 1
         {7030, "WGS 84", 6378137.0, 6378137.0 * (1 - 1 / 298.257223563)},
     };
     for (const Case &c : cases) {
@@ -249,7 +259,8 @@ TEST_F(FixtureTables, Ellipsoids) {
     EXPECT_EQ(a, -1);
 }
 
-TEST_F(FixtureTables, Units) {
+TEST_F(FixtureTables, Units)
+{
     char *name = nullptr;
     double size = -1;
     // The three built-in lengths never read the table.
@@ -290,7 +301,8 @@ TEST_F(FixtureTables, Units) {
     EXPECT_EQ(size, -1);
 }
 
-TEST_F(FixtureTables, PrimeMeridians) {
+TEST_F(FixtureTables, PrimeMeridians)
+{
     char *name = nullptr;
     double longitude = -1;
     // Greenwich is built in, whatever its row says.
@@ -312,28 +324,29 @@ TEST_F(FixtureTables, PrimeMeridians) {
 
 // Activates a locale whose decimal separator is a comma: an installed one,
 // or one compiled from the system's locale sources into dir.
-bool UseCommaLocale(const std::string &dir) {
-    auto comma_active = [] {
-        return std::string(std::localeconv()->decimal_point) == ",";
-    };
+bool UseCommaLocale(const std::string &dir)
+{
+    auto comma_active = [] { return std::string(std::localeconv()->decimal_point) == ","; };
     for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr && comma_active()) return true;
+        if (std::setlocale(LC_NUMERIC, name) != nullptr && comma_active())
+            return true;
     }
     struct stat st;
-    if (stat("/usr/share/i18n/locales/de_DE", &st) != 0) return false;
+    if (stat("/usr/share/i18n/locales/de_DE", &st) != 0)
+        return false;
     const std::string out = dir + "/de_DE.UTF-8";
-    const std::string command =
-        "localedef -c -i de_DE -f UTF-8 '" + out + "' >/dev/null 2>&1";
+    const std::string command = "localedef -c -i de_DE -f UTF-8 '" + out + "' >/dev/null 2>&1";
     (void)std::system(command.c_str());
-    if (stat(out.c_str(), &st) != 0) return false;
+    if (stat(out.c_str(), &st) != 0)
+        return false;
     setenv("LOCPATH", dir.c_str(), 1);
-    const bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
-                    comma_active();
+    const bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr && comma_active();
     unsetenv("LOCPATH");
     return ok;
 }
 
-TEST_F(FixtureTables, NumbersReadAlikeInACommaLocale) {
+TEST_F(FixtureTables, NumbersReadAlikeInACommaLocale)
+{
     struct RestoreLocale {
         ~RestoreLocale() { std::setlocale(LC_NUMERIC, "C"); }
     } restore;
@@ -354,12 +367,14 @@ TEST_F(FixtureTables, NumbersReadAlikeInACommaLocale) {
 // A filename hook replaces the whole search, ORVO_CSV included.
 std::string g_hook_dir;
 std::string g_hook_path;
-const char *FixtureDirHook(const char *basename) {
+const char *FixtureDirHook(const char *basename)
+{
     g_hook_path = g_hook_dir + "/" + basename;
     return g_hook_path.c_str();
 }
 
-TEST_F(FixtureTables, FilenameHookReplacesTheSearch) {
+TEST_F(FixtureTables, FilenameHookReplacesTheSearch)
+{
     g_hook_dir = OwnDir().string();
     orvoCSVDeaccess(nullptr);
     setenv("ORVO_CSV", "/nonexistent-orvo-tables", 1);
@@ -373,4 +388,4 @@ TEST_F(FixtureTables, FilenameHookReplacesTheSearch) {
     EXPECT_EQ(a, 20000000.0 * 0.3048);
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@ namespace {
 using orvo::epsg::kStatePlaneRowCount;
 using orvo::epsg::StatePlaneTable;
 
-TEST(StatePlaneTable, RowsFollowTheZoneScheme) {
+TEST(StatePlaneTable, RowsFollowTheZoneScheme)
+{
     EXPECT_EQ(StatePlaneTable[kStatePlaneRowCount].PCSCode, KvUserDefined);
     EXPECT_EQ(StatePlaneTable[kStatePlaneRowCount].ProjectionCode, 0);
     EXPECT_EQ(StatePlaneTable[0].PCSCode, 26929);
@@ -38,17 +39,16 @@ TEST(StatePlaneTable, RowsFollowTheZoneScheme) {
         }
         const bool nad83 = i < 122;
         if (nad83) {
-            EXPECT_TRUE((pcs >= 26929 && pcs <= 26998) ||
-                        (pcs >= 32100 && pcs <= 32161)) << pcs;
+            EXPECT_TRUE((pcs >= 26929 && pcs <= 26998) || (pcs >= 32100 && pcs <= 32161)) << pcs;
         } else {
-            EXPECT_TRUE((pcs >= 26729 && pcs <= 26798) ||
-                        (pcs >= 32001 && pcs <= 32059)) << pcs;
+            EXPECT_TRUE((pcs >= 26729 && pcs <= 26798) || (pcs >= 32001 && pcs <= 32059)) << pcs;
         }
         EXPECT_EQ(projection % 100 >= 30, nad83) << pcs << "/" << projection;
         // The inverse functions agree with every regular row.
         int datum = 0, zone = 0;
         EXPECT_EQ(ORVOPCSToMapSys(pcs, &datum, &zone),
-                  nad83 ? MapSysStatePlane83 : MapSysStatePlane27) << pcs;
+                  nad83 ? MapSysStatePlane83 : MapSysStatePlane27)
+            << pcs;
         EXPECT_EQ(datum, nad83 ? 4269 : 4267);
         const int mapsys = nad83 ? MapSysStatePlane83 : MapSysStatePlane27;
         EXPECT_EQ(ORVOMapSysToProj(mapsys, zone), projection) << pcs;
@@ -56,8 +56,11 @@ TEST(StatePlaneTable, RowsFollowTheZoneScheme) {
     }
 }
 
-TEST(MapSysToPCS, UTMAndStatePlane) {
-    struct Case { int mapsys, datum, zone, pcs; };
+TEST(MapSysToPCS, UTMAndStatePlane)
+{
+    struct Case {
+        int mapsys, datum, zone, pcs;
+    };
     const Case cases[] = {
         {MapSysUTMNorth, 4326, 33, 32633},
         {MapSysUTMNorth, 4267, 10, 26710},
@@ -67,14 +70,14 @@ TEST(MapSysToPCS, UTMAndStatePlane) {
         {MapSysUTMSouth, 4326, 33, 32733},
         {MapSysUTMSouth, 4322, 2, 32302},
         {MapSysUTMSouth, 4324, 3, 32503},
-        {MapSysUTMSouth, 4267, 33, KvUserDefined},  // no NAD27 southern UTM
+        {MapSysUTMSouth, 4267, 33, KvUserDefined}, // no NAD27 southern UTM
         {MapSysUTMNorth, 4230, 33, KvUserDefined},
-        {MapSysUTMNorth, 4326, 0, 32600},  // zones are not range checked
+        {MapSysUTMNorth, 4326, 0, 32600}, // zones are not range checked
         {MapSysStatePlane27, 0, 101, 26729},
         {MapSysStatePlane83, 4326, 101, 26929},
         {MapSysStatePlane27, 4267, 4100, 2204},
         {MapSysStatePlane83, 4269, 1601, 2205},
-        {MapSysStatePlane27, 4267, 103, 10103},  // no row: the projection code
+        {MapSysStatePlane27, 4267, 103, 10103}, // no row: the projection code
         {MapSysStatePlane83, 4269, 2500, 32100},
         {0, 4326, 33, KvUserDefined},
         {KvUserDefined, 4326, 33, KvUserDefined},
@@ -85,7 +88,8 @@ TEST(MapSysToPCS, UTMAndStatePlane) {
     }
 }
 
-TEST(MapSysToProj, UTMAndStatePlane) {
+TEST(MapSysToProj, UTMAndStatePlane)
+{
     EXPECT_EQ(ORVOMapSysToProj(MapSysUTMNorth, 33), 16033);
     EXPECT_EQ(ORVOMapSysToProj(MapSysUTMSouth, 60), 16160);
     EXPECT_EQ(ORVOMapSysToProj(MapSysStatePlane27, 101), 10101);
@@ -95,8 +99,11 @@ TEST(MapSysToProj, UTMAndStatePlane) {
     EXPECT_EQ(ORVOMapSysToProj(-9005, 1), KvUserDefined);
 }
 
-TEST(PCSToMapSys, UTMStatePlaneAndNone) {
-    struct Case { int pcs, mapsys, datum, zone; };
+TEST(PCSToMapSys, UTMStatePlaneAndNone)
+{
+    struct Case {
+        int pcs, mapsys, datum, zone;
+    };
     const Case cases[] = {
         {26729, MapSysStatePlane27, 4267, 101},
         {32100, MapSysStatePlane83, 4269, 2500},
@@ -108,7 +115,7 @@ TEST(PCSToMapSys, UTMStatePlaneAndNone) {
         {32460, MapSysUTMNorth, 4324, 60},
         {29118, MapSysUTMNorth, KvUserDefined, 18},
         {29180, MapSysUTMSouth, KvUserDefined, 20},
-        {10131, MapSysStatePlane83, 4269, 101},  // a projection code passed in
+        {10131, MapSysStatePlane83, 4269, 101}, // a projection code passed in
         {15900, MapSysStatePlane27, 4267, 5900},
         {4326, KvUserDefined, KvUserDefined, KvUserDefined},
         {26702, KvUserDefined, KvUserDefined, KvUserDefined},
@@ -133,8 +140,11 @@ TEST(PCSToMapSys, UTMStatePlaneAndNone) {
     EXPECT_EQ(zone, 101);
 }
 
-TEST(ProjToMapSys, UTMStatePlaneAndNone) {
-    struct Case { int projection, mapsys, zone; };
+TEST(ProjToMapSys, UTMStatePlaneAndNone)
+{
+    struct Case {
+        int projection, mapsys, zone;
+    };
     const Case cases[] = {
         {16033, MapSysUTMNorth, 33},
         {16001, MapSysUTMNorth, 1},
@@ -157,14 +167,15 @@ TEST(ProjToMapSys, UTMStatePlaneAndNone) {
     EXPECT_EQ(ORVOProjToMapSys(16033, nullptr), MapSysUTMNorth);
 }
 
-TEST(MapSystem, AnyIntIsSafe) {
+TEST(MapSystem, AnyIntIsSafe)
+{
     // Extreme zones and codes give no code rather than an overflow.
     for (int value : {INT_MIN, INT_MIN + 1, -1, 0, 32767, 65536 + 26729, INT_MAX}) {
         int datum = 0, zone = 0;
         ORVOPCSToMapSys(value, &datum, &zone);
         ORVOProjToMapSys(value, &zone);
-        for (int mapsys : {MapSysUTMNorth, MapSysUTMSouth, MapSysStatePlane27,
-                           MapSysStatePlane83, value}) {
+        for (int mapsys :
+             {MapSysUTMNorth, MapSysUTMSouth, MapSysStatePlane27, MapSysStatePlane83, value}) {
             ORVOMapSysToPCS(mapsys, 4326, value);
             ORVOMapSysToPCS(mapsys, value, 33);
             ORVOMapSysToProj(mapsys, value);
@@ -175,4 +186,4 @@ TEST(MapSystem, AnyIntIsSafe) {
     EXPECT_EQ(ORVOPCSToMapSys(65536 + 26729, nullptr, nullptr), KvUserDefined);
 }
 
-}  // namespace
+} // namespace

@@ -19,36 +19,36 @@ namespace epsg_test {
 namespace fs = std::filesystem;
 
 // A directory of its own per test process: test programs run in parallel.
-inline fs::path MakeTableDir() {
+inline fs::path MakeTableDir()
+{
     const char *root = std::getenv("ORVO_TEST_TMP");
-    fs::path base = root != nullptr && *root != '\0' ? fs::path(root)
-                                                      : fs::temp_directory_path();
+    fs::path base = root != nullptr && *root != '\0' ? fs::path(root) : fs::temp_directory_path();
     fs::create_directories(base);
     std::string pattern = (base / "epsg-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) return {};
+    if (mkdtemp(buffer.data()) == nullptr)
+        return {};
     return fs::path(buffer.data());
 }
 
-inline void WriteTable(const fs::path &dir, const std::string &name,
-                       const std::string &text) {
+inline void WriteTable(const fs::path &dir, const std::string &name, const std::string &text)
+{
     std::ofstream out(dir / name, std::ios::binary);
     out << text;
 }
 
-inline fs::path BundledTableDir() {
-    return fs::path(ORVO_SOURCE_DIR) / "data" / "epsg_csv";
-}
+inline fs::path BundledTableDir() { return fs::path(ORVO_SOURCE_DIR) / "data" / "epsg_csv"; }
 
-inline bool HaveBundledTables() {
-    return fs::exists(BundledTableDir() / "pcs.csv") &&
-           fs::exists(BundledTableDir() / "gcs.csv");
+inline bool HaveBundledTables()
+{
+    return fs::exists(BundledTableDir() / "pcs.csv") && fs::exists(BundledTableDir() / "gcs.csv");
 }
 
 // Takes a name handed out by a lookup, releases it and resets the pointer
 // so that the next lookup can be checked for writing none.
-inline std::string TakeName(char *&name) {
+inline std::string TakeName(char *&name)
+{
     std::string text = name != nullptr ? name : "(null)";
     _ORVOFree(name);
     name = nullptr;
@@ -59,13 +59,15 @@ inline std::string TakeName(char *&name) {
 // ORVO_CSV naming `dir`, and leaves no table cached behind it.
 class TableDirTest : public ::testing::Test {
 protected:
-    void UseDir(const fs::path &dir) {
+    void UseDir(const fs::path &dir)
+    {
         orvoCSVDeaccess(nullptr);
         orvoSetCSVFilenameHook(nullptr);
         setenv("ORVO_CSV", dir.c_str(), 1);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         orvoCSVDeaccess(nullptr);
         orvoSetCSVFilenameHook(nullptr);
         unsetenv("ORVO_CSV");
@@ -76,8 +78,10 @@ protected:
     }
 
     // A new empty directory, removed after the test.
-    const fs::path &OwnDir() {
-        if (own_dir_.empty()) own_dir_ = MakeTableDir();
+    const fs::path &OwnDir()
+    {
+        if (own_dir_.empty())
+            own_dir_ = MakeTableDir();
         return own_dir_;
     }
 
@@ -85,6 +89,6 @@ private:
     fs::path own_dir_;
 };
 
-}  // namespace epsg_test
+} // namespace epsg_test
 
 #endif

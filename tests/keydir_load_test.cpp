@@ -174,8 +174,10 @@ TEST_F(FileLoad, RefusedDirectories)
     const Case cases[] = {
         {"KeyDirectoryVersion 2", version2},
         {"unknown location", MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, 1}, {2048, 33550, 1, 0}})},
-        {"text starting at the end", MakeKeyDirectory({{GTCitationGeoKey, GeoAsciiParamsTag, 2, 7}})},
-        {"text starting past the end", MakeKeyDirectory({{GTCitationGeoKey, GeoAsciiParamsTag, 1, 9}})},
+        {"text starting at the end",
+         MakeKeyDirectory({{GTCitationGeoKey, GeoAsciiParamsTag, 2, 7}})},
+        {"text starting past the end",
+         MakeKeyDirectory({{GTCitationGeoKey, GeoAsciiParamsTag, 1, 9}})},
     };
     for (const Case &c : cases) {
         GeoTags tags = SampleTags();
@@ -190,10 +192,10 @@ TEST_F(FileLoad, TextKeysAtTheEdgesOfTheTextTag)
     GeoTags tags = SampleTags();
     tags.ascii_params = "ABCDEF|GH"; // L = 9
     tags.key_directory = MakeKeyDirectory({
-        {1026, GeoAsciiParamsTag, 1, 9},  // one character at the very end: empty text
-        {2049, GeoAsciiParamsTag, 5, 7},  // runs past the end: cut to "GH"
-        {3073, GeoAsciiParamsTag, 3, 0},  // no "|": keeps its characters and Count
-        {4097, GeoAsciiParamsTag, 3, 7},  // runs up to the terminator: "GH"
+        {1026, GeoAsciiParamsTag, 1, 9}, // one character at the very end: empty text
+        {2049, GeoAsciiParamsTag, 5, 7}, // runs past the end: cut to "GH"
+        {3073, GeoAsciiParamsTag, 3, 0}, // no "|": keeps its characters and Count
+        {4097, GeoAsciiParamsTag, 3, 7}, // runs up to the terminator: "GH"
     });
     HandlePtr gt = Load(tags);
     ASSERT_NE(gt, nullptr);
@@ -318,10 +320,10 @@ TEST(MalformedDirectory, EntriesReachingPastTheBuffersAreNotLoaded)
     store.SetShorts(GeoKeyDirectoryTag,
                     MakeKeyDirectory({
                         {GTModelTypeGeoKey, 0, 1, 1},
-                        {2048, GeoKeyDirectoryTag, 10, 1020},      // 1030 > 1024: not loaded
-                        {2049, GeoKeyDirectoryTag, 4, 1020},       // exactly fits the spare room
-                        {3072, GeoDoubleParamsTag, 3, 65535},      // far outside: not loaded
-                        {3073, GeoDoubleParamsTag, 2, 1000},       // ends at 1002: fits
+                        {2048, GeoKeyDirectoryTag, 10, 1020}, // 1030 > 1024: not loaded
+                        {2049, GeoKeyDirectoryTag, 4, 1020},  // exactly fits the spare room
+                        {3072, GeoDoubleParamsTag, 3, 65535}, // far outside: not loaded
+                        {3073, GeoDoubleParamsTag, 2, 1000},  // ends at 1002: fits
                     }));
     store.SetDoubles(GeoDoubleParamsTag, {1.5, 2.5});
     HandlePtr gt(store.NewHandle());
@@ -373,14 +375,15 @@ TEST(MalformedDirectory, KeyNamedTwiceKeepsTheLaterEntry)
 TEST(MalformedDirectory, ShortKeysOutsideTheInlineRuleReadTheirOwnValues)
 {
     TagStore store;
-    store.SetShorts(GeoKeyDirectoryTag, MakeKeyDirectory(
-                                            {
-                                                {2048, GeoKeyDirectoryTag, 3, 20}, // three values
-                                                {2049, GeoKeyDirectoryTag, 1, 22}, // one value at 34735
-                                                {2050, 0, 3, 77},                  // inline, Count 3
-                                                {2051, 0, 1, 5},
-                                            },
-                                            {100, 200, 300}));
+    store.SetShorts(GeoKeyDirectoryTag,
+                    MakeKeyDirectory(
+                        {
+                            {2048, GeoKeyDirectoryTag, 3, 20}, // three values
+                            {2049, GeoKeyDirectoryTag, 1, 22}, // one value at 34735
+                            {2050, 0, 3, 77},                  // inline, Count 3
+                            {2051, 0, 1, 5},
+                        },
+                        {100, 200, 300}));
     HandlePtr gt(store.NewHandle());
     ASSERT_NE(gt, nullptr);
     unsigned short v[3] = {};
@@ -424,8 +427,12 @@ TEST(DefaultMethods, GetTagAddsZeroFilledSpareRoom)
     orvo_test::TempDir dir;
     const std::string path = dir.file("spare.tif");
     GeoTags tags;
-    tags.key_directory = MakeKeyDirectory({{1024, 0, 1, 1}, {1025, 0, 1, 1}, {1026, 0, 1, 1},
-                                           {2048, 0, 1, 1}, {2049, 0, 1, 1}, {2050, 0, 1, 1}});
+    tags.key_directory = MakeKeyDirectory({{1024, 0, 1, 1},
+                                           {1025, 0, 1, 1},
+                                           {1026, 0, 1, 1},
+                                           {2048, 0, 1, 1},
+                                           {2049, 0, 1, 1},
+                                           {2050, 0, 1, 1}});
     ASSERT_EQ(tags.key_directory.size(), 28u);
     tags.ascii_params = "ABCDEF|";
     ASSERT_TRUE(orvo_test::WriteTiff(path, tags));
@@ -479,10 +486,10 @@ TEST(DefaultMethods, TagTypesAndSizes)
     const struct {
         int tag, type;
     } cases[] = {
-        {ModelPixelScaleTag, TYPE_DOUBLE}, {ModelTiepointTag, TYPE_DOUBLE},
+        {ModelPixelScaleTag, TYPE_DOUBLE},     {ModelTiepointTag, TYPE_DOUBLE},
         {ModelTransformationTag, TYPE_DOUBLE}, {GeoKeyDirectoryTag, TYPE_SHORT},
-        {GeoDoubleParamsTag, TYPE_DOUBLE}, {GeoAsciiParamsTag, TYPE_ASCII},
-        {IntergraphMatrixTag, TYPE_UNKNOWN}, {256, TYPE_UNKNOWN},
+        {GeoDoubleParamsTag, TYPE_DOUBLE},     {GeoAsciiParamsTag, TYPE_ASCII},
+        {IntergraphMatrixTag, TYPE_UNKNOWN},   {256, TYPE_UNKNOWN},
     };
     for (const auto &c : cases)
         EXPECT_EQ(m.GetTagType(nullptr, c.tag), c.type) << c.tag;

@@ -59,11 +59,11 @@ TEST(KeySetShorts, ArraysReadBackAndSurviveAWrite)
 
     ASSERT_EQ(ORVOWriteKeys(gt.get()), 1);
     // Entries in key order, the array right behind them.
-    EXPECT_EQ(*store.Shorts(GeoKeyDirectoryTag),
-              MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, 1},
-                                {5000, GeoKeyDirectoryTag, 5, 16},
-                                {5001, 0, 1, 7}},
-                               five));
+    EXPECT_EQ(
+        *store.Shorts(GeoKeyDirectoryTag),
+        MakeKeyDirectory(
+            {{GTModelTypeGeoKey, 0, 1, 1}, {5000, GeoKeyDirectoryTag, 5, 16}, {5001, 0, 1, 7}},
+            five));
     HandlePtr again(store.NewHandle());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Values(again.get(), 5000), five);
@@ -74,10 +74,9 @@ TEST(KeySetShorts, ReplacingKeepsEveryOtherArrayIntact)
 {
     // Loaded arrays that share values: setting one must not change the other.
     TagStore store;
-    store.SetShorts(GeoKeyDirectoryTag,
-                    MakeKeyDirectory({{2048, GeoKeyDirectoryTag, 3, 12},
-                                      {2050, GeoKeyDirectoryTag, 2, 13}},
-                                     {11, 22, 33}));
+    store.SetShorts(GeoKeyDirectoryTag, MakeKeyDirectory({{2048, GeoKeyDirectoryTag, 3, 12},
+                                                          {2050, GeoKeyDirectoryTag, 2, 13}},
+                                                         {11, 22, 33}));
     store.SetAscii(GeoAsciiParamsTag, "text|");
     HandlePtr gt(store.NewHandle());
     ASSERT_NE(gt, nullptr);

@@ -13,10 +13,7 @@ using orvo_test::TagStore;
 
 namespace {
 
-HandlePtr EmptyHandle()
-{
-    return HandlePtr(ORVONewX(nullptr, 0));
-}
+HandlePtr EmptyHandle() { return HandlePtr(ORVONewX(nullptr, 0)); }
 
 std::string Text(ORVO *gt, int key)
 {
@@ -34,8 +31,7 @@ struct Snapshot {
         : flags(gt->Flags), numKeys(gt->NumKeys), numShorts(gt->NumShorts),
           numDoubles(gt->NumDoubles), keyMin(gt->KeyMin), keyMax(gt->KeyMax),
           records(gt->Keys, gt->Keys + gt->NumKeys + 1)
-    {
-    }
+    {}
     bool operator==(const Snapshot &o) const
     {
         return flags == o.flags && numKeys == o.numKeys && numShorts == o.numShorts &&
@@ -90,7 +86,8 @@ TEST(KeySet, TextCountIsTheStringLengthWhateverWasPassed)
     EXPECT_EQ(Text(gt.get(), GTCitationGeoKey), "Hi");
     ASSERT_EQ(ORVOKeySet(gt.get(), GTCitationGeoKey, TYPE_ASCII, 0, "A longer citation"), 1);
     EXPECT_EQ(Text(gt.get(), GTCitationGeoKey), "A longer citation");
-    EXPECT_EQ(ORVOKeySet(gt.get(), GTCitationGeoKey, TYPE_ASCII, 0, static_cast<char *>(nullptr)), 0);
+    EXPECT_EQ(ORVOKeySet(gt.get(), GTCitationGeoKey, TYPE_ASCII, 0, static_cast<char *>(nullptr)),
+              0);
 }
 
 TEST(KeySet, DoublesAreOverwrittenInPlaceOrAppended)

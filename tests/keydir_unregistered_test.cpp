@@ -65,9 +65,9 @@ TEST(UnregisteredTags, DirectoryOfAnotherValueWidthIsNotSetFromShorts)
 
     Tiff tif(TIFFOpen(path.c_str(), "r+"));
     ASSERT_TRUE(tif);
-    ASSERT_EQ(TIFFDataWidth(TIFFFieldDataType(TIFFFindField(tif.get(), GeoKeyDirectoryTag,
-                                                            TIFF_ANY))),
-              8);
+    ASSERT_EQ(
+        TIFFDataWidth(TIFFFieldDataType(TIFFFindField(tif.get(), GeoKeyDirectoryTag, TIFF_ANY))),
+        8);
     HandlePtr gt(ORVONew(tif.get()));
     ASSERT_NE(gt, nullptr);
     ASSERT_EQ(gt->NumKeys, 99);

@@ -96,10 +96,9 @@ TEST(WriteKeys, UpdatingAFileKeepsItsOtherKeys)
     }
     const auto back = orvo_test::ReadGeoTags(path);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->key_directory,
-              MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, 2},
-                                {GTCitationGeoKey, GeoAsciiParamsTag, 15, 0},
-                                {GeographicTypeGeoKey, 0, 1, 4326}}));
+    EXPECT_EQ(back->key_directory, MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, 2},
+                                                     {GTCitationGeoKey, GeoAsciiParamsTag, 15, 0},
+                                                     {GeographicTypeGeoKey, 0, 1, 4326}}));
     EXPECT_EQ(back->ascii_params, std::optional<std::string>("a new citation|"));
 }
 
@@ -169,10 +168,9 @@ TEST(WriteKeys, RefusedTagFailsTheWriteAndKeepsTheHandleModified)
 TEST(WriteKeys, DirectoryFollowsAddsAndDeletes)
 {
     TagStore store;
-    store.SetShorts(GeoKeyDirectoryTag,
-                    MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, 1},
-                                      {2057, GeoDoubleParamsTag, 1, 0},
-                                      {3082, GeoDoubleParamsTag, 1, 1}}));
+    store.SetShorts(GeoKeyDirectoryTag, MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, 1},
+                                                          {2057, GeoDoubleParamsTag, 1, 0},
+                                                          {3082, GeoDoubleParamsTag, 1, 1}}));
     store.SetDoubles(GeoDoubleParamsTag, {10.0, 20.0});
     HandlePtr gt(store.NewHandle());
     ASSERT_NE(gt, nullptr);

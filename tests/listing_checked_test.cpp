@@ -90,13 +90,11 @@ TEST(ImportChecked, RefusesWhatDoesNotReadCleanly)
         {Listing("", "      GTCitationGeoKey (Ascii,4): \"abc\" and more\n"),
          "more values than the row holds", "and more"},
         {Listing("", "      GTModelTypeGeoKey (Long,1): 1\n"), "keys hold only", "Long"},
-        {Listing("", "      NoSuchGeoKey (Short,1): 1\n"), "not the name of a key",
-         "NoSuchGeoKey"},
+        {Listing("", "      NoSuchGeoKey (Short,1): 1\n"), "not the name of a key", "NoSuchGeoKey"},
         {"Geotiff_Information:\n   Version: one\n", "the line is not \"Version: N\"",
          "Version: one"},
         {"GeoTIFF_Information:\n", "not a key listing", "GeoTIFF_Information:"},
-        {full.substr(0, full.find("      End_Of_Keys")), "the listing ends before End_Of_Keys",
-         ""},
+        {full.substr(0, full.find("      End_Of_Keys")), "the listing ends before End_Of_Keys", ""},
         {full + "Trailing words\n", "text after the end of the listing", "Trailing words"},
         {full.substr(0, full.find("   End_Of_Geotiff")) + "      Something else\n",
          "text after the end of the keys", "Something else"},
@@ -136,7 +134,8 @@ TEST(ImportChecked, RefusedKeysAndTagsFailTheImport)
     // A SetTag that refuses the tag.
     HandlePtr other(ORVONewX(nullptr, 0));
     other->Methods.SetTag = [](TIFF *, int, int, void *) { return 0; };
-    out = ImportChecked(other.get(), Listing("      ModelPixelScaleTag (1,3):\n         1 1 0\n", ""));
+    out = ImportChecked(other.get(),
+                        Listing("      ModelPixelScaleTag (1,3):\n         1 1 0\n", ""));
     EXPECT_EQ(out.result, 0);
     ASSERT_EQ(out.problems.size(), 1u);
     EXPECT_EQ(out.problems[0].message, "the tag could not be set");
@@ -144,24 +143,23 @@ TEST(ImportChecked, RefusedKeysAndTagsFailTheImport)
 
 TEST(ImportChecked, NamesOfGeoTiff11AndPlainNumbers)
 {
-    const std::string keys =
-        "      GeodeticCRSGeoKey (Short,1): 4326\n"
-        "      ProjectedCRSGeoKey (Short,1): 2154\n"
-        "      ProjMethodGeoKey (Short,1): CT_TransverseMercator\n"
-        "      VerticalGeoKey (Short,1): 5703\n"
-        "      EllipsoidSemiMajorAxisGeoKey (Double,1): 6378137\n"
-        "      ProjectedCitationGeoKey (Ascii,4): \"abc\"\n"
-        "      GeogTOWGS84GeoKey (Double,3): 1 2 3\n"
-        "      GTRasterTypeGeoKey (Short,1): 2\n";
+    const std::string keys = "      GeodeticCRSGeoKey (Short,1): 4326\n"
+                             "      ProjectedCRSGeoKey (Short,1): 2154\n"
+                             "      ProjMethodGeoKey (Short,1): CT_TransverseMercator\n"
+                             "      VerticalGeoKey (Short,1): 5703\n"
+                             "      EllipsoidSemiMajorAxisGeoKey (Double,1): 6378137\n"
+                             "      ProjectedCitationGeoKey (Ascii,4): \"abc\"\n"
+                             "      GeogTOWGS84GeoKey (Double,3): 1 2 3\n"
+                             "      GTRasterTypeGeoKey (Short,1): 2\n";
     for (bool checked : {false, true}) {
         SCOPED_TRACE(checked ? "checked" : "plain");
         TagStore store;
         HandlePtr gt(store.NewHandle(0));
         LineFeed feed = SplitListing(Listing("", keys));
         testing::internal::CaptureStderr();
-        const int result = checked ? ORVOImportChecked(gt.get(), FeedListingLine, &feed,
-                                                       nullptr, nullptr)
-                                   : ORVOImport(gt.get(), FeedListingLine, &feed);
+        const int result =
+            checked ? ORVOImportChecked(gt.get(), FeedListingLine, &feed, nullptr, nullptr)
+                    : ORVOImport(gt.get(), FeedListingLine, &feed);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         ASSERT_EQ(result, 1);
         EXPECT_EQ(Short(gt.get(), GeographicTypeGeoKey), 4326);
@@ -189,9 +187,9 @@ TEST(ImportChecked, NamesOfGeoTiff11AndPlainNumbers)
     for (const char *value : {"65536", "-1", "12 ", "0x10"}) {
         TagStore store;
         HandlePtr gt(store.NewHandle(0));
-        const Checked out =
-            ImportChecked(gt.get(), Listing("", std::string("      GTRasterTypeGeoKey (Short,1): ") +
-                                                   value + "\n"));
+        const Checked out = ImportChecked(
+            gt.get(),
+            Listing("", std::string("      GTRasterTypeGeoKey (Short,1): ") + value + "\n"));
         EXPECT_EQ(out.result, 0) << value;
     }
 }
@@ -211,7 +209,8 @@ TEST(ImportChecked, TextWhoseCountIsOffIsReadAsItStands)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
-        const std::string line = "GTCitationGeoKey (Ascii," + std::to_string(c.count) + "): " + c.value;
+        const std::string line =
+            "GTCitationGeoKey (Ascii," + std::to_string(c.count) + "): " + c.value;
         TagStore store;
         HandlePtr gt(store.NewHandle(0));
         const Checked out = ImportChecked(gt.get(), Listing("", "      " + line + "\n"));

@@ -91,8 +91,8 @@ TEST_F(ListingReader, HeaderLines)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.first + std::string(" / ") + c.revision);
-        const std::string text = std::string(c.first) + "\n   " + c.version + "\n   " +
-                                 c.revision + "\n   Tagged_Information:\n      End_Of_Tags.\n" +
+        const std::string text = std::string(c.first) + "\n   " + c.version + "\n   " + c.revision +
+                                 "\n   Tagged_Information:\n      End_Of_Tags.\n" +
                                  "   Keyed_Information:\n      End_Of_Keys.\n";
         const Outcome out = Import(gt_.get(), text);
         EXPECT_EQ(out.result, c.result);
@@ -172,9 +172,9 @@ TEST_F(ListingReader, UnsupportedTypeFailsWithoutReport)
 
 TEST_F(ListingReader, BadDoubleIsReportedAndTheImportGoesOn)
 {
-    const Outcome out = Import(
-        gt_.get(), Listing("", "      GeogSemiMajorAxisGeoKey (Double,3): 1.5 abc 2.5e+000\n"
-                               "      GTModelTypeGeoKey (Short,1): ModelTypeGeographic\n"));
+    const Outcome out =
+        Import(gt_.get(), Listing("", "      GeogSemiMajorAxisGeoKey (Double,3): 1.5 abc 2.5e+000\n"
+                                      "      GTModelTypeGeoKey (Short,1): ModelTypeGeographic\n"));
     EXPECT_EQ(out.result, 1);
     EXPECT_EQ(out.errors, Report("abc 2.5e+000"));
     EXPECT_EQ(Doubles(2057), (std::vector<double>{1.5, 0.0, 2.5}));
@@ -183,18 +183,17 @@ TEST_F(ListingReader, BadDoubleIsReportedAndTheImportGoesOn)
 
 TEST_F(ListingReader, KeyValues)
 {
-    const std::string keys =
-        "      ProjectionGeoKey (Short,1): Unknown-16099\n"
-        "      ProjectedCSTypeGeoKey (Short,1): PCS_NAD27_Indiana_West\n"
-        "      NumImages (Short,1): 40000\n"
-        "      Unknown-60000 (Short,1): KvUserDefined\n"
-        "      MapStyleGeoKey (Short,5): 1          -2         3          \n"
-        "         4          65535      \n"
-        "      ProjStdParallelGeoKey (Double,1): 4.5e+01\n"
-        "      GeogInvFlatteningGeoKey (Double,4): 1 2 3\n"
-        "         -4.0000000000000000e-100\n"
-        "      GTCitationGeoKey (Ascii,10): \"a\\nb\\\\n\"c\\d\"\n"
-        "      PCSCitationGeoKey (Ascii,1): \"\"\n";
+    const std::string keys = "      ProjectionGeoKey (Short,1): Unknown-16099\n"
+                             "      ProjectedCSTypeGeoKey (Short,1): PCS_NAD27_Indiana_West\n"
+                             "      NumImages (Short,1): 40000\n"
+                             "      Unknown-60000 (Short,1): KvUserDefined\n"
+                             "      MapStyleGeoKey (Short,5): 1          -2         3          \n"
+                             "         4          65535      \n"
+                             "      ProjStdParallelGeoKey (Double,1): 4.5e+01\n"
+                             "      GeogInvFlatteningGeoKey (Double,4): 1 2 3\n"
+                             "         -4.0000000000000000e-100\n"
+                             "      GTCitationGeoKey (Ascii,10): \"a\\nb\\\\n\"c\\d\"\n"
+                             "      PCSCitationGeoKey (Ascii,1): \"\"\n";
     const Outcome out = Import(gt_.get(), Listing("", keys));
     EXPECT_EQ(out.errors, "");
     ASSERT_EQ(out.result, 1);
@@ -238,8 +237,7 @@ TEST_F(ListingReader, RefusedKeysAndTagsFailTheImport)
         HandlePtr gt(store.NewHandle(0));
         ASSERT_TRUE(gt);
         // No room for a new key is left.
-        for (int key = 5000; ORVOKeySet(gt.get(), key, TYPE_SHORT, 1, 1) == 1; ++key) {
-        }
+        for (int key = 5000; ORVOKeySet(gt.get(), key, TYPE_SHORT, 1, 1) == 1; ++key) {}
         const int keys = gt->NumKeys;
         gt->Methods.SetTag = RefuseTag;
         const Outcome out = Import(gt.get(), Listing(c.tags, c.keys));
@@ -258,11 +256,10 @@ TEST_F(ListingReader, TagsAndBothNamesOfTheMatrix)
         SCOPED_TRACE(name);
         TagStore store;
         HandlePtr gt(store.NewHandle(0));
-        const std::string tags =
-            "      " + std::string(name) + " (4,4):\n" + matrix_rows +
-            "      ModelTiepointTag (2,3):\n"
-            "         0.0000000000000000e+000  1.5e+00  2\n"
-            "         4.5000000000000000e+05 \t 4000000                  0\n";
+        const std::string tags = "      " + std::string(name) + " (4,4):\n" + matrix_rows +
+                                 "      ModelTiepointTag (2,3):\n"
+                                 "         0.0000000000000000e+000  1.5e+00  2\n"
+                                 "         4.5000000000000000e+05 \t 4000000                  0\n";
         const Outcome out = Import(gt.get(), Listing(tags, ""));
         EXPECT_EQ(out.result, 1);
         EXPECT_EQ(out.errors, "");
@@ -291,9 +288,10 @@ TEST_F(ListingReader, TagBlockWithoutRows)
 
 TEST_F(ListingReader, KeysBeforeAFailingBlockStay)
 {
-    const Outcome out = Import(gt_.get(), Listing("", "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
-                                                      "      GTRasterTypeGeoKey (Short,1): 9x\n"
-                                                      "      GTCitationGeoKey (Ascii,2): \"a\"\n"));
+    const Outcome out =
+        Import(gt_.get(), Listing("", "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+                                      "      GTRasterTypeGeoKey (Short,1): 9x\n"
+                                      "      GTCitationGeoKey (Ascii,2): \"a\"\n"));
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(Short(GTModelTypeGeoKey), 1);
     EXPECT_EQ(gt_->NumKeys, 1);
@@ -339,8 +337,12 @@ TEST_F(ListingReader, CallbackEndOfInput)
 {
     for (bool stale : {false, true}) {
         Lines in;
-        in.lines = {"Geotiff_Information:", "Version: 1", "Key_Revision: 1.0",
-                    "Tagged_Information:",  "End_Of_Tags.", "Keyed_Information:",
+        in.lines = {"Geotiff_Information:",
+                    "Version: 1",
+                    "Key_Revision: 1.0",
+                    "Tagged_Information:",
+                    "End_Of_Tags.",
+                    "Keyed_Information:",
                     "GTModelTypeGeoKey (Short,1): ModelTypeProjected"};
         in.stale_at_end = stale;
         testing::internal::CaptureStderr();
@@ -354,8 +356,12 @@ TEST_F(ListingReader, CallbackEndOfInput)
 TEST_F(ListingReader, CallbackThatDoesNotTerminateTheLine)
 {
     Lines in;
-    in.lines = {"Geotiff_Information:", "Version: 1", "Key_Revision: 1.0",
-                "Tagged_Information:",  "End_Of_Tags.", "Keyed_Information:",
+    in.lines = {"Geotiff_Information:",
+                "Version: 1",
+                "Key_Revision: 1.0",
+                "Tagged_Information:",
+                "End_Of_Tags.",
+                "Keyed_Information:",
                 std::string(ORVO_SCAN_BUFFER_SIZE + 10, 'k')};
     testing::internal::CaptureStderr();
     EXPECT_EQ(ORVOImport(gt_.get(), ScanLines, &in), 0);

@@ -53,10 +53,8 @@ public:
     double Double()
     {
         switch (Int(0, 5)) {
-        case 0:
-            return Int(-1000000, 1000000);
-        case 1:
-            return std::uniform_real_distribution<double>(-1e7, 1e7)(rng_);
+        case 0: return Int(-1000000, 1000000);
+        case 1: return std::uniform_real_distribution<double>(-1e7, 1e7)(rng_);
         case 2: {
             // Any finite bit pattern: denormals, huge and tiny exponents.
             for (;;) {
@@ -68,13 +66,11 @@ public:
                     return value;
             }
         }
-        case 3:
-            return Chance(50) ? -0.0 : std::numeric_limits<double>::denorm_min();
+        case 3: return Chance(50) ? -0.0 : std::numeric_limits<double>::denorm_min();
         case 4:
             return Chance(50) ? std::numeric_limits<double>::max()
                               : -std::numeric_limits<double>::infinity();
-        default:
-            return std::uniform_real_distribution<double>(-1, 1)(rng_);
+        default: return std::uniform_real_distribution<double>(-1, 1)(rng_);
         }
     }
 
@@ -105,9 +101,9 @@ private:
 };
 
 // Keys that name their values from a table, and any other id.
-const int kNamedKeys[] = {1024, 1025, 1103, 1104, 1105, 1108, 1111, 2048, 2050, 2051,
-                          2052, 2054, 2056, 3072, 3074, 3075, 3076, 4096, 4098, 4099,
-                          33001, 33010, 33022, 33026};
+const int kNamedKeys[] = {1024, 1025, 1103, 1104, 1105,  1108,  1111,  2048,
+                          2050, 2051, 2052, 2054, 2056,  3072,  3074,  3075,
+                          3076, 4096, 4098, 4099, 33001, 33010, 33022, 33026};
 
 void Fill(Generator &gen, TagStore &store, ORVO *gt)
 {
@@ -124,26 +120,21 @@ void Fill(Generator &gen, TagStore &store, ORVO *gt)
     std::set<int> used;
     const int keys = gen.Int(0, 30);
     for (int k = 0; k < keys; ++k) {
-        int key = gen.Chance(50) ? kNamedKeys[gen.Int(0, std::size(kNamedKeys) - 1)]
-                                 : gen.Int(0, 65535);
+        int key =
+            gen.Chance(50) ? kNamedKeys[gen.Int(0, std::size(kNamedKeys) - 1)] : gen.Int(0, 65535);
         if (!used.insert(key).second)
             continue;
         switch (gen.Int(0, 2)) {
-        case 0:
-            ASSERT_EQ(ORVOKeySet(gt, key, TYPE_SHORT, 1, gen.Int(0, 65535)), 1);
-            break;
+        case 0: ASSERT_EQ(ORVOKeySet(gt, key, TYPE_SHORT, 1, gen.Int(0, 65535)), 1); break;
         case 1: {
             const std::vector<double> values = gen.Doubles(gen.Int(1, 12));
             if (values.size() == 1)
                 ASSERT_EQ(ORVOKeySet(gt, key, TYPE_DOUBLE, 1, values[0]), 1);
             else
-                ASSERT_EQ(ORVOKeySet(gt, key, TYPE_DOUBLE, int(values.size()), values.data()),
-                          1);
+                ASSERT_EQ(ORVOKeySet(gt, key, TYPE_DOUBLE, int(values.size()), values.data()), 1);
             break;
         }
-        default:
-            ASSERT_EQ(ORVOKeySet(gt, key, TYPE_ASCII, 0, gen.Text().c_str()), 1);
-            break;
+        default: ASSERT_EQ(ORVOKeySet(gt, key, TYPE_ASCII, 0, gen.Text().c_str()), 1); break;
         }
     }
 }

@@ -75,9 +75,9 @@ TEST(ListingWriter, CompleteListingLayout)
     const std::string expected =
         kHead + "      ModelTiepointTag (2,3):\n" + "         " + zero + zero + zero + "\n" +
         "         " + Field("4.5000000000000000e+05") + Field("4.0000000000000000e+06") + zero +
-        "\n" + "      ModelPixelScaleTag (1,3):\n" + "         " +
-        Field("3.0000000000000000e+01") + Field("3.0000000000000000e+01") + zero + "\n" +
-        kTagsEnd + "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n" +
+        "\n" + "      ModelPixelScaleTag (1,3):\n" + "         " + Field("3.0000000000000000e+01") +
+        Field("3.0000000000000000e+01") + zero + "\n" + kTagsEnd +
+        "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n" +
         "      GTRasterTypeGeoKey (Short,1): RasterPixelIsArea\n" +
         "      GTCitationGeoKey (Ascii,8): \"UTM 10N\"\n" + kTail;
     EXPECT_EQ(Listing(gt.get()), expected);
@@ -113,26 +113,33 @@ TEST(ListingWriter, TagRowsAndColumns)
         }
         transform += "\n";
     }
-    EXPECT_EQ(listing, kHead + tie + "      ModelPixelScaleTag (0,3):\n" + transform + kTagsEnd +
-                           kTail);
+    EXPECT_EQ(listing,
+              kHead + tie + "      ModelPixelScaleTag (0,3):\n" + transform + kTagsEnd + kTail);
 }
 
 // A directory with a five-valued SHORT key, which only loading can give.
 TEST(ListingWriter, ShortValues)
 {
     TagStore store;
-    store.SetShorts(GeoKeyDirectoryTag, {1, 1, 0, 3,                                  //
-                                         3072, 0, 1, 40000,                           //
-                                         33001, 0, 1, 12,                             //
-                                         1117, GeoKeyDirectoryTag, 5, 16,             //
-                                         7, 65535, 32768, 0, 32767});
+    store.SetShorts(GeoKeyDirectoryTag, {1,     1,
+                                         0,     3, //
+                                         3072,  0,
+                                         1,     40000, //
+                                         33001, 0,
+                                         1,     12, //
+                                         1117,  GeoKeyDirectoryTag,
+                                         5,     16, //
+                                         7,     65535,
+                                         32768, 0,
+                                         32767});
     HandlePtr gt(store.NewHandle(1));
     ASSERT_TRUE(gt);
     ASSERT_EQ(gt->NumKeys, 3);
     const std::string expected =
         kHead + kTagsEnd + "      ProjectedCSTypeGeoKey (Short,1): Unknown-40000\n" +
-        "      NumImages (Short,1): 12\n" + "      MapDataReferenceGeoKey (Short,5): " +
-        "7          -1         -32768     \n" + "0          32767      \n" + kTail;
+        "      NumImages (Short,1): 12\n" +
+        "      MapDataReferenceGeoKey (Short,5): " + "7          -1         -32768     \n" +
+        "0          32767      \n" + kTail;
     EXPECT_EQ(Listing(gt.get()), expected);
 }
 
@@ -145,10 +152,11 @@ TEST(ListingWriter, DoubleValuesAndUnnamedKeys)
     ASSERT_EQ(ORVOKeySet(gt.get(), ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, 500000.0), 1);
     ASSERT_EQ(ORVOKeySet(gt.get(), 33013, TYPE_DOUBLE, 4, four), 1);
     const std::string expected =
-        kHead + kTagsEnd + "      ProjFalseEastingGeoKey (Double,1): " +
-        Field("5.0000000000000000e+05") + "\n" + "      Unknown-33013 (Double,4): " +
-        Field("-1.5000000000000000e+00") + Field("1.0000000000000001e+300") +
-        Field("2.5000000000000002e-10") + "\n" + Field("1.0000000000000001e-01") + "\n" + kTail;
+        kHead + kTagsEnd +
+        "      ProjFalseEastingGeoKey (Double,1): " + Field("5.0000000000000000e+05") + "\n" +
+        "      Unknown-33013 (Double,4): " + Field("-1.5000000000000000e+00") +
+        Field("1.0000000000000001e+300") + Field("2.5000000000000002e-10") + "\n" +
+        Field("1.0000000000000001e-01") + "\n" + kTail;
     EXPECT_EQ(Listing(gt.get()), expected);
 }
 
@@ -164,10 +172,10 @@ TEST(ListingWriter, OddRecordsKeepOneLineEach)
     ASSERT_EQ(ORVOKeySet(gt.get(), 2058, TYPE_DOUBLE, 1, 1.0), 1);
     gt->Keys[2].Type = TYPE_LONG;
     gt->Keys[3].Type = 12;
-    const std::string expected = kHead + kTagsEnd + "      GeogSemiMajorAxisGeoKey (Double,0): \n" +
-                                 "      GeogEllipsoidGeoKey (Long,1): Unknown Type (3)\n" +
-                                 "      GeogSemiMinorAxisGeoKey (Unknown-12,1): Unknown Type (12)\n" +
-                                 kTail;
+    const std::string expected =
+        kHead + kTagsEnd + "      GeogSemiMajorAxisGeoKey (Double,0): \n" +
+        "      GeogEllipsoidGeoKey (Long,1): Unknown Type (3)\n" +
+        "      GeogSemiMinorAxisGeoKey (Unknown-12,1): Unknown Type (12)\n" + kTail;
     EXPECT_EQ(Listing(gt.get()), expected);
 }
 
@@ -183,7 +191,8 @@ TEST(ListingWriter, TextEscapesAndPieces)
 
     Capture capture;
     ORVOPrint(gt.get(), Collect, &capture);
-    EXPECT_EQ(capture.text, kHead + kTagsEnd + "      GTCitationGeoKey (Ascii,10): \"a\"b\\nc\\\\d%s\"\n" +
+    EXPECT_EQ(capture.text, kHead + kTagsEnd +
+                                "      GTCitationGeoKey (Ascii,10): \"a\"b\\nc\\\\d%s\"\n" +
                                 "      PCSCitationGeoKey (Ascii,101): \"" + hundred + "\"\n" +
                                 "      GeogCitationGeoKey (Ascii,1): \"\"\n" + kTail);
     // The long text arrives in pieces of 37 after its own opening quote,
@@ -195,9 +204,9 @@ TEST(ListingWriter, TextEscapesAndPieces)
             break;
         }
     }
-    EXPECT_EQ(text_pieces, (std::vector<std::string>{"\"", std::string(37, 'x'),
-                                                     std::string(37, 'x'),
-                                                     std::string(26, 'x'), "\"\n"}));
+    EXPECT_EQ(text_pieces,
+              (std::vector<std::string>{"\"", std::string(37, 'x'), std::string(37, 'x'),
+                                        std::string(26, 'x'), "\"\n"}));
     for (void *aux : capture.auxes)
         ASSERT_EQ(aux, &capture);
 }
@@ -216,8 +225,8 @@ TEST(ListingWriter, DefaultPrinterWritesTextVerbatimToTheStream)
     for (int c; (c = std::fgetc(stream)) != EOF;)
         written += static_cast<char>(c);
     std::fclose(stream);
-    EXPECT_EQ(written, kHead + kTagsEnd + "      GTCitationGeoKey (Ascii,14): \"100%s %d %n%%\"\n" +
-                           kTail);
+    EXPECT_EQ(written,
+              kHead + kTagsEnd + "      GTCitationGeoKey (Ascii,14): \"100%s %d %n%%\"\n" + kTail);
 }
 
 TEST(ListingWriter, NullAuxReachesCallbackAsStdout)
@@ -227,7 +236,13 @@ TEST(ListingWriter, NullAuxReachesCallbackAsStdout)
     ASSERT_TRUE(gt);
     static std::vector<void *> seen;
     seen.clear();
-    ORVOPrint(gt.get(), [](const char *, void *aux) { seen.push_back(aux); return 0; }, nullptr);
+    ORVOPrint(
+        gt.get(),
+        [](const char *, void *aux) {
+            seen.push_back(aux);
+            return 0;
+        },
+        nullptr);
     ASSERT_FALSE(seen.empty());
     for (void *aux : seen)
         EXPECT_EQ(aux, static_cast<void *>(stdout));

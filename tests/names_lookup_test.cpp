@@ -118,7 +118,7 @@ TEST(NameLookup, BuiltTextsShareOneBuffer)
 // built texts of values the table lacks.
 TEST(NameLookup, ValueNamesReadBack)
 {
-    for (int key : {1024, 1025, 1103, 1104, 1105, 1108, 1111, 2048, 2050, 2051, 2052, 2054,
+    for (int key : {1024, 1025, 1103, 1104, 1105, 1108, 1111, 2048, 2050, 2051,  2052, 2054,
                     2056, 2060, 3072, 3074, 3075, 3076, 4096, 4098, 4099, 33001, 2049}) {
         const orvo::names::NameTableEntry *table = orvo::names::ValueTableForKey(key);
         std::vector<int> values = {1, 2, 17, 4000, 32766, 65535};

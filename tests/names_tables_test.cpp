@@ -82,8 +82,8 @@ TEST(NameTables, EveryNameIsUniqueWithinItsTable)
 // Only PCSNames holds a code on two rows among the long lists.
 TEST(NameTables, LongListsOtherThanPCSHaveOneRowPerCode)
 {
-    for (const NameTableEntry *table : {GCSNames, DatumNames, EllipsoidNames,
-                                        PrimeMeridianNames, ProjectionNames, VertCSNames}) {
+    for (const NameTableEntry *table :
+         {GCSNames, DatumNames, EllipsoidNames, PrimeMeridianNames, ProjectionNames, VertCSNames}) {
         std::set<int> codes;
         for (int i = 4; table[i].code != -1; ++i)
             EXPECT_TRUE(codes.insert(table[i].code).second) << table[i].name;

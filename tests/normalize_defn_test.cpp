@@ -29,7 +29,7 @@ void SetDouble(ORVO *gt, int key, double value)
 ORVODefn Normalize(ORVO *gt)
 {
     ORVODefn d;
-    std::memset(&d, 0x5a, sizeof d);  // every field must be set
+    std::memset(&d, 0x5a, sizeof d); // every field must be set
     EXPECT_EQ(ORVOGetDefn(gt, &d), 1);
     return d;
 }
@@ -51,9 +51,9 @@ TEST(GetDefn, HandleWithoutKeysGivesStartingValues)
     CsvTables none;
     HandlePtr gt = NewKeyHandle();
     const ORVODefn d = Normalize(gt.get());
-    for (short code : {d.ModelType, d.PCSCode, d.GCSCode, d.LinearUnitCode, d.AngularUnitCode,
-                       d.DatumCode, d.PMCode, d.EllipsoidCode, d.ProjectionCode,
-                       d.ProjMethodCode, d.CTMethod})
+    for (short code :
+         {d.ModelType, d.PCSCode, d.GCSCode, d.LinearUnitCode, d.AngularUnitCode, d.DatumCode,
+          d.PMCode, d.EllipsoidCode, d.ProjectionCode, d.ProjMethodCode, d.CTMethod})
         EXPECT_EQ(code, KvUserDefined);
     EXPECT_EQ(d.LinearUnitToMeters, 1.0);
     EXPECT_EQ(d.AngularUnitToDegrees, 1.0);
@@ -69,7 +69,11 @@ TEST(GetDefn, HandleWithoutKeysGivesStartingValues)
 TEST(GetDefn, UTMZonesWithoutTablesAreCompletedAsTransverseMercator)
 {
     CsvTables none;
-    const struct { int pcs; int map_sys; double false_northing; } cases[] = {
+    const struct {
+        int pcs;
+        int map_sys;
+        double false_northing;
+    } cases[] = {
         {32633, MapSysUTMNorth, 0.0},
         {32733, MapSysUTMSouth, 10000000.0},
     };
@@ -83,7 +87,7 @@ TEST(GetDefn, UTMZonesWithoutTablesAreCompletedAsTransverseMercator)
         EXPECT_EQ(d.PCSCode, c.pcs);
         EXPECT_EQ(d.ProjectionCode, c.pcs == 32633 ? 16033 : 16133);
         EXPECT_EQ(d.GCSCode, 4326);
-        EXPECT_EQ(d.DatumCode, 6326);  // built-in geographic system
+        EXPECT_EQ(d.DatumCode, 6326); // built-in geographic system
         EXPECT_EQ(d.ProjMethodCode, KvUserDefined);
         EXPECT_EQ(d.CTMethod, CT_TransverseMercator);
         EXPECT_EQ(d.ParmCount, 7);
@@ -132,14 +136,17 @@ TEST(GetDefn, MethodKeyWithoutSlotsKeepsTableSlotsAndSkipsUTMCompletion)
 TEST(GetDefn, EllipsoidAxesFromKeys)
 {
     CsvTables none;
-    const struct { double inv_f; double minor; } cases[] = {
+    const struct {
+        double inv_f;
+        double minor;
+    } cases[] = {
         {298.257223563, 6378137.0 * (1.0 - 1.0 / 298.257223563)},
         {0.0, 6378137.0},
     };
     for (const auto &c : cases) {
         HandlePtr gt = NewKeyHandle();
         SetDouble(gt.get(), GeogSemiMajorAxisGeoKey, 6378137.0);
-        SetDouble(gt.get(), GeogSemiMinorAxisGeoKey, 1.0);  // overridden
+        SetDouble(gt.get(), GeogSemiMinorAxisGeoKey, 1.0); // overridden
         SetDouble(gt.get(), GeogInvFlatteningGeoKey, c.inv_f);
         const ORVODefn d = Normalize(gt.get());
         EXPECT_EQ(d.SemiMajorAxis, 6378137.0);
@@ -185,10 +192,9 @@ class GetDefnWithTables : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tables_.Write("pcs.csv",
-                      "COORD_REF_SYS_CODE,COORD_REF_SYS_NAME,UOM_CODE,COORD_OP_CODE,"
-                      "SOURCE_GEOGCRS_CODE,DEPRECATED\n"
-                      "20001,Test TM,9001,19001,4267,0\n");
+        tables_.Write("pcs.csv", "COORD_REF_SYS_CODE,COORD_REF_SYS_NAME,UOM_CODE,COORD_OP_CODE,"
+                                 "SOURCE_GEOGCRS_CODE,DEPRECATED\n"
+                                 "20001,Test TM,9001,19001,4267,0\n");
         tables_.Write("projop_wparm.csv",
                       "COORD_OP_CODE,COORD_OP_NAME,COORD_OP_METHOD_CODE,"
                       "PARAMETER_CODE_1,PARAMETER_VALUE_1,PARAMETER_UOM_1,"
@@ -240,10 +246,9 @@ TEST_F(GetDefnWithTables, ReleasesTheTableCacheAtItsEnd)
                                  "COORD_REF_SYS_NAME"),
                  "Test TM");
     Normalize(gt.get());
-    tables_.Write("pcs.csv",
-                  "COORD_REF_SYS_CODE,COORD_REF_SYS_NAME,UOM_CODE,COORD_OP_CODE,"
-                  "SOURCE_GEOGCRS_CODE,DEPRECATED\n"
-                  "20001,Reloaded,9001,19001,4267,0\n");
+    tables_.Write("pcs.csv", "COORD_REF_SYS_CODE,COORD_REF_SYS_NAME,UOM_CODE,COORD_OP_CODE,"
+                             "SOURCE_GEOGCRS_CODE,DEPRECATED\n"
+                             "20001,Reloaded,9001,19001,4267,0\n");
     EXPECT_STREQ(orvoCSVGetField(pcs.c_str(), "COORD_REF_SYS_CODE", "20001", CSVMatchInteger,
                                  "COORD_REF_SYS_NAME"),
                  "Reloaded");
@@ -294,7 +299,7 @@ TEST_F(GetDefnBundled, ParisLambertInGradsBecomesDegrees)
     EXPECT_EQ(d.PMCode, 8903);
     EXPECT_NEAR(d.PMLongitude, 2.33722917, 1e-8);
     EXPECT_EQ(d.CTMethod, CT_LambertConfConic_1SP);
-    EXPECT_NEAR(d.ParmValues[0], 46.8, 1e-12);  // 52 grads
+    EXPECT_NEAR(d.ParmValues[0], 46.8, 1e-12); // 52 grads
     EXPECT_NEAR(d.ParmValues[4], 0.99987742, 1e-12);
     EXPECT_EQ(d.ParmValues[5], 600000.0);
     EXPECT_EQ(d.ParmValues[6], 2200000.0);
@@ -302,12 +307,12 @@ TEST_F(GetDefnBundled, ParisLambertInGradsBecomesDegrees)
 
 TEST_F(GetDefnBundled, StatePlaneInUSFeet)
 {
-    const ORVODefn d = ForPCS(2263);  // NAD83 / New York Long Island (ftUS)
+    const ORVODefn d = ForPCS(2263); // NAD83 / New York Long Island (ftUS)
     EXPECT_EQ(d.LinearUnitCode, 9003);
     EXPECT_NEAR(d.LinearUnitToMeters, 1200.0 / 3937.0, 1e-15);
     EXPECT_EQ(d.CTMethod, CT_LambertConfConic_2SP);
     EXPECT_NEAR(d.ParmValues[2], 41 + 2 / 60.0, 1e-12);
-    EXPECT_NEAR(d.ParmValues[5], 300000.0, 1e-3);  // feet converted to metres
+    EXPECT_NEAR(d.ParmValues[5], 300000.0, 1e-3); // feet converted to metres
 }
 
 // Systems whose method came without a transformation, or whose rows give
@@ -320,19 +325,27 @@ TEST_F(GetDefnBundled, EveryMappedMethodFillsItsSlots)
         std::vector<double> slots;
         std::vector<int> keys;
     } cases[] = {
-        {5070, CT_AlbersEqualArea, {29.5, 45.5, 23, -96, 0, 0, 0},
+        {5070,
+         CT_AlbersEqualArea,
+         {29.5, 45.5, 23, -96, 0, 0, 0},
          {3078, 3079, 3081, 3080, 0, 3082, 3083}},
-        {3035, CT_LambertAzimEqualArea, {52, 10, 0, 0, 0, 4321000, 3210000},
+        {3035,
+         CT_LambertAzimEqualArea,
+         {52, 10, 0, 0, 0, 4321000, 3210000},
          {3089, 3088, 0, 0, 0, 3082, 3083}},
-        {3031, CT_PolarStereographic, {-71, 0, 0, 0, 1, 0, 0},
+        {3031,
+         CT_PolarStereographic,
+         {-71, 0, 0, 0, 1, 0, 0},
          {3081, 3080, 0, 0, 3092, 3082, 3083}},
         {3388, CT_Mercator, {42, 51, 0, 0, 1, 0, 0}, {3081, 3080, 0, 0, 3092, 3082, 3083}},
-        {3078, CT_ObliqueMercator, {45.30916666666666, -86, 337.25556, 337.25556, 0.9996,
-                                    2546731.496, -4354009.816},
+        {3078,
+         CT_ObliqueMercator,
+         {45.30916666666666, -86, 337.25556, 337.25556, 0.9996, 2546731.496, -4354009.816},
          {3089, 3088, 3094, 3096, 3093, 3082, 3083}},
         {6933, CT_CylindricalEqualArea, {30, 0, 0, 0, 0, 0, 0}, {3078, 3080, 0, 0, 0, 3082, 3083}},
-        {3167, CT_ObliqueMercator, {4, 102.25, 323.0257905, 323.1301023611111, 0.99984,
-                                    40000 * 20.116756, 0},
+        {3167,
+         CT_ObliqueMercator,
+         {4, 102.25, 323.0257905, 323.1301023611111, 0.99984, 40000 * 20.116756, 0},
          {3089, 3088, 3094, 3096, 3093, 3082, 3083}},
     };
     for (const auto &c : cases) {

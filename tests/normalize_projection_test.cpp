@@ -13,21 +13,56 @@ using orvo_test::CsvTables;
 
 TEST(EPSGMethodToCT, MapsEveryTableMethodAndNothingElse)
 {
-    const struct { int method, ct; } cases[] = {
-        {9801, 9},  {9802, 8},  {9803, 8},  {9804, 7},  {9805, 7},
-        {9806, 18}, {9807, 1},  {9808, 27}, {9809, 16}, {9810, 15},
-        {9811, 26}, {9812, 3},  {9813, 4},  {9814, 5},  {9815, 3},
+    const struct {
+        int method, ct;
+    } cases[] = {
+        {9801, 9},
+        {9802, 8},
+        {9803, 8},
+        {9804, 7},
+        {9805, 7},
+        {9806, 18},
+        {9807, 1},
+        {9808, 27},
+        {9809, 16},
+        {9810, 15},
+        {9811, 26},
+        {9812, 3},
+        {9813, 4},
+        {9814, 5},
+        {9815, 3},
         // Methods beyond the first table that a CT describes.
-        {9818, 22}, {9820, 10}, {1027, 10}, {9822, 11}, {9823, 17},
-        {1028, 17}, {1029, 17}, {9842, 17}, {9829, 15}, {9831, 12},
-        {9832, 12}, {9833, 18}, {9834, 28}, {9835, 28}, {9841, 7},
-        {1051, 8},  {1111, 1},
+        {9818, 22},
+        {9820, 10},
+        {1027, 10},
+        {9822, 11},
+        {9823, 17},
+        {1028, 17},
+        {1029, 17},
+        {9842, 17},
+        {9829, 15},
+        {9831, 12},
+        {9832, 12},
+        {9833, 18},
+        {9834, 28},
+        {9835, 28},
+        {9841, 7},
+        {1051, 8},
+        {1111, 1},
         // A CT would misstate these (spherical formulas on an ellipsoid, a
         // false origin off the pole) or there is none.
-        {1024, KvUserDefined}, {9830, KvUserDefined}, {9819, KvUserDefined},
-        {1052, KvUserDefined}, {9826, KvUserDefined}, {9828, KvUserDefined},
-        {9800, KvUserDefined}, {9816, KvUserDefined}, {9824, KvUserDefined},
-        {0, KvUserDefined},    {-1, KvUserDefined},   {32767, KvUserDefined},
+        {1024, KvUserDefined},
+        {9830, KvUserDefined},
+        {9819, KvUserDefined},
+        {1052, KvUserDefined},
+        {9826, KvUserDefined},
+        {9828, KvUserDefined},
+        {9800, KvUserDefined},
+        {9816, KvUserDefined},
+        {9824, KvUserDefined},
+        {0, KvUserDefined},
+        {-1, KvUserDefined},
+        {32767, KvUserDefined},
     };
     for (const auto &c : cases)
         EXPECT_EQ(orvo::normalize::EPSGMethodToCT(c.method), c.ct) << "method " << c.method;
@@ -121,40 +156,52 @@ protected:
             "projop_wparm.csv",
             ProjopHeader() +
                 ProjopRow(16033, "UTM zone 33N", "9807",
-                          {{"8801", "0", "9102"}, {"8802", "15", "9102"},
-                           {"8805", "0.9996", "9201"}, {"8806", "500000", "9001"},
+                          {{"8801", "0", "9102"},
+                           {"8802", "15", "9102"},
+                           {"8805", "0.9996", "9201"},
+                           {"8806", "500000", "9001"},
                            {"8807", "0", "9001"}}) +
                 ProjopRow(16034, "TM without scale", "9807",
-                          {{"8807", "100", "9001"}, {"8802", "45.3", "9110"},
-                           {"8806", "1000", "9003"}, {"8801", "-0.30", "9110"}}) +
+                          {{"8807", "100", "9001"},
+                           {"8802", "45.3", "9110"},
+                           {"8806", "1000", "9003"},
+                           {"8801", "-0.30", "9110"}}) +
                 ProjopRow(19900, "Hotine B", "9815",
-                          {{"8811", "4", "9102"}, {"8812", "115", "9102"},
-                           {"8813", "53.31582047", "9102"}, {"8815", "0.99984", "9201"},
-                           {"8816", "590476.87", "9001"}, {"8817", "442857.65", "9001"}}) +
+                          {{"8811", "4", "9102"},
+                           {"8812", "115", "9102"},
+                           {"8813", "53.31582047", "9102"},
+                           {"8815", "0.99984", "9201"},
+                           {"8816", "590476.87", "9001"},
+                           {"8817", "442857.65", "9001"}}) +
                 ProjopRow(19901, "Hotine A", "9812",
                           {{"8811", "4", "9102"}, {"8814", "53.13", "9102"}}) +
                 ProjopRow(19902, "Twice listed", "9807",
-                          {{"8802", "7", "9102"}, {"8802", "8", "9102"},
-                           {"8805", "2", "9999"}}) +
+                          {{"8802", "7", "9102"}, {"8802", "8", "9102"}, {"8805", "2", "9999"}}) +
                 ProjopRow(19903, "Krovak", "9819", {{"8811", "49.3", "9110"}}) +
                 ProjopRow(19904, "Swiss oblique", "9814",
-                          {{"8811", "46.570866", "9110"}, {"8812", "7.26225", "9110"},
-                           {"8816", "600000", "9001"}, {"8817", "200000", "9001"}}) +
+                          {{"8811", "46.570866", "9110"},
+                           {"8812", "7.26225", "9110"},
+                           {"8816", "600000", "9001"},
+                           {"8817", "200000", "9001"}}) +
                 ProjopRow(19905, "No method", "", {}) +
                 // Rows that state a slot under the method's own code, in
                 // a length unit beyond 9001..9099 and a scale in ppm.
                 ProjopRow(19906, "Mercator B", "9805",
-                          {{"8823", "-2", "9102"}, {"8802", "-43", "9102"},
+                          {{"8823", "-2", "9102"},
+                           {"8802", "-43", "9102"},
                            {"8806", "5000000", "9001"}}) +
                 ProjopRow(19907, "Hotine A in chains", "9812",
-                          {{"8811", "4", "9102"}, {"8813", "30", "9102"},
-                           {"8806", "40000", "9301"}, {"8807", "-10", "9301"}}) +
+                          {{"8811", "4", "9102"},
+                           {"8813", "30", "9102"},
+                           {"8806", "40000", "9301"},
+                           {"8807", "-10", "9301"}}) +
                 ProjopRow(19908, "Mercator B with both", "9805",
                           {{"8823", "-2", "9102"}, {"8801", "3", "9102"}}) +
                 ProjopRow(19909, "Scale in ppm", "9807",
                           {{"8805", "999600", "9202"}, {"8806", "1", "9999"}}) +
                 ProjopRow(19910, "Polar B", "9829",
-                          {{"8832", "-71", "9102"}, {"8833", "70", "9102"},
+                          {{"8832", "-71", "9102"},
+                           {"8833", "70", "9102"},
                            {"8806", "6000000", "9001"}}));
     }
 
@@ -180,15 +227,15 @@ TEST_F(ProjTRFInfo, ConvertsUnitsFindsAnyTripleAndDefaultsScale)
 {
     double p[7];
     ASSERT_EQ(ORVOGetProjTRFInfo(16034, nullptr, nullptr, p), 1);
-    EXPECT_DOUBLE_EQ(p[0], -0.5);                       // packed sexagesimal, sign from text
-    EXPECT_DOUBLE_EQ(p[1], 45.5);                       // 45 degrees 30 minutes
-    EXPECT_DOUBLE_EQ(p[4], 1.0);                        // 8805 not listed
-    EXPECT_DOUBLE_EQ(p[5], 1000.0 * 1200.0 / 3937.0);   // US survey feet
+    EXPECT_DOUBLE_EQ(p[0], -0.5);                     // packed sexagesimal, sign from text
+    EXPECT_DOUBLE_EQ(p[1], 45.5);                     // 45 degrees 30 minutes
+    EXPECT_DOUBLE_EQ(p[4], 1.0);                      // 8805 not listed
+    EXPECT_DOUBLE_EQ(p[5], 1000.0 * 1200.0 / 3937.0); // US survey feet
     EXPECT_DOUBLE_EQ(p[6], 100.0);
 
     ASSERT_EQ(ORVOGetProjTRFInfo(19902, nullptr, nullptr, p), 1);
-    EXPECT_DOUBLE_EQ(p[1], 7.0);  // first triple with the code wins
-    EXPECT_DOUBLE_EQ(p[4], 2.0);  // a unit outside 9001..9199 is taken as written
+    EXPECT_DOUBLE_EQ(p[1], 7.0); // first triple with the code wins
+    EXPECT_DOUBLE_EQ(p[4], 2.0); // a unit outside 9001..9199 is taken as written
 }
 
 TEST_F(ProjTRFInfo, HotineVariantsShareSlotsAndDefaultGridAngle)
@@ -204,7 +251,7 @@ TEST_F(ProjTRFInfo, HotineVariantsShareSlotsAndDefaultGridAngle)
     ASSERT_EQ(ORVOGetProjTRFInfo(19901, nullptr, &method, p), 1);
     EXPECT_EQ(method, 9812);
     EXPECT_DOUBLE_EQ(p[3], 53.13);
-    EXPECT_DOUBLE_EQ(p[4], 1.0);  // 8815 default
+    EXPECT_DOUBLE_EQ(p[4], 1.0); // 8815 default
 }
 
 // A slot reads its table code first, then the code that the EPSG method
@@ -217,17 +264,17 @@ TEST_F(ProjTRFInfo, MethodCodesAndUnitsOfEveryKind)
         int slot;
         double want;
     } cases[] = {
-        {19906, 0, -2.0},              // Mercator B: 8823 fills slot 0
-        {19906, 4, 1.0},               //   with no scale: unity
+        {19906, 0, -2.0}, // Mercator B: 8823 fills slot 0
+        {19906, 4, 1.0},  //   with no scale: unity
         {19906, 5, 5000000.0},
         {19908, 0, 3.0},               // 8801 first when the row has both
         {19907, 2, 30.0},              // Hotine A: 8806/8807 fill slots 5 and 6
         {19907, 5, 40000 * 20.116756}, //   in British chains
         {19907, 6, -10 * 20.116756},
-        {19907, 3, 90.0},              //   no grid angle: its default
-        {19909, 4, 0.9996},            // parts per million to unity
-        {19909, 5, 1.0},               // a unit the table lacks: as written
-        {19910, 0, -71.0},             // Polar stereographic B: 8832 and 8833
+        {19907, 3, 90.0},   //   no grid angle: its default
+        {19909, 4, 0.9996}, // parts per million to unity
+        {19909, 5, 1.0},    // a unit the table lacks: as written
+        {19910, 0, -71.0},  // Polar stereographic B: 8832 and 8833
         {19910, 1, 70.0},
         {19910, 4, 1.0},
         {19910, 5, 6000000.0},

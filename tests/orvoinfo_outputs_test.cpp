@@ -97,8 +97,8 @@ orvo_test::GeoTags ModelTags(const GeoFile &file)
 std::string Write(const TempDir &dir, const std::string &name, const GeoFile &file)
 {
     const std::string path = dir.file(name);
-    EXPECT_TRUE(orvo_test::WriteTiff(path, ModelTags(file),
-                                     [&](TIFF *tif) { SetKeys(tif, file.keys); }));
+    EXPECT_TRUE(
+        orvo_test::WriteTiff(path, ModelTags(file), [&](TIFF *tif) { SetKeys(tif, file.keys); }));
     return path;
 }
 
@@ -139,20 +139,19 @@ const GeoFile kStatePlaneFeet = {
 
 // A transverse Mercator that names no projected system: PROJ reads it from
 // the PROJ.4 string.
-const GeoFile kUserTransverseMercator = {
-    {{GTModelTypeGeoKey, ModelTypeProjected},
-     {ProjectedCSTypeGeoKey, KvUserDefined},
-     {GeographicTypeGeoKey, 4326},
-     {ProjCoordTransGeoKey, CT_TransverseMercator},
-     {ProjNatOriginLatGeoKey, 0.0},
-     {ProjNatOriginLongGeoKey, 9.0},
-     {ProjScaleAtNatOriginGeoKey, 0.9996},
-     {ProjFalseEastingGeoKey, 500000.0},
-     {ProjFalseNorthingGeoKey, 0.0},
-     {ProjLinearUnitsGeoKey, 9001}},
-    {0, 0, 0, 400000.0, 5500000.0, 0},
-    {1000.0, 1000.0, 0.0},
-    {}};
+const GeoFile kUserTransverseMercator = {{{GTModelTypeGeoKey, ModelTypeProjected},
+                                          {ProjectedCSTypeGeoKey, KvUserDefined},
+                                          {GeographicTypeGeoKey, 4326},
+                                          {ProjCoordTransGeoKey, CT_TransverseMercator},
+                                          {ProjNatOriginLatGeoKey, 0.0},
+                                          {ProjNatOriginLongGeoKey, 9.0},
+                                          {ProjScaleAtNatOriginGeoKey, 0.9996},
+                                          {ProjFalseEastingGeoKey, 500000.0},
+                                          {ProjFalseNorthingGeoKey, 0.0},
+                                          {ProjLinearUnitsGeoKey, 9001}},
+                                         {0, 0, 0, 400000.0, 5500000.0, 0},
+                                         {1000.0, 1000.0, 0.0},
+                                         {}};
 
 // NTF (Paris) / Lambert zone II: a geographic system in grads, with
 // longitudes from the Paris meridian.
@@ -175,19 +174,19 @@ const GeoFile kGeographic = {
     {}};
 
 // Its citation is Latin-1, not UTF-8.
-const std::string kLatin1Citation = "Ellipso\xef" "de \xe0 la main";
-const GeoFile kUserGeographic = {
-    {{GTModelTypeGeoKey, ModelTypeGeographic},
-     {GeographicTypeGeoKey, KvUserDefined},
-     {GeogCitationGeoKey, kLatin1Citation},
-     {GeogGeodeticDatumGeoKey, KvUserDefined},
-     {GeogEllipsoidGeoKey, KvUserDefined},
-     {GeogSemiMajorAxisGeoKey, 6378137.0},
-     {GeogInvFlatteningGeoKey, 298.257223563},
-     {GeogAngularUnitsGeoKey, 9102}},
-    {0, 0, 0, -5.0, 40.0, 0},
-    {0.5, 0.5, 0.0},
-    {}};
+const std::string kLatin1Citation = "Ellipso\xef"
+                                    "de \xe0 la main";
+const GeoFile kUserGeographic = {{{GTModelTypeGeoKey, ModelTypeGeographic},
+                                  {GeographicTypeGeoKey, KvUserDefined},
+                                  {GeogCitationGeoKey, kLatin1Citation},
+                                  {GeogGeodeticDatumGeoKey, KvUserDefined},
+                                  {GeogEllipsoidGeoKey, KvUserDefined},
+                                  {GeogSemiMajorAxisGeoKey, 6378137.0},
+                                  {GeogInvFlatteningGeoKey, 298.257223563},
+                                  {GeogAngularUnitsGeoKey, 9102}},
+                                 {0, 0, 0, -5.0, 40.0, 0},
+                                 {0.5, 0.5, 0.0},
+                                 {}};
 
 const GeoFile kGeocentric = {
     {{GTModelTypeGeoKey, ModelTypeGeocentric}, {GeographicTypeGeoKey, 4326}},
@@ -262,9 +261,8 @@ TEST(OrvoinfoJson, EveryModelTypeMatchesTheSchema)
         SCOPED_TRACE(cases[i].arg);
         const Json object = Json::parse(lines[i]);
         EXPECT_EQ(object["schema"], "orvoinfo/1");
-        const Json &defn = object.contains("directories")
-                               ? object["directories"][0]["definition"]
-                               : object["definition"];
+        const Json &defn = object.contains("directories") ? object["directories"][0]["definition"]
+                                                          : object["definition"];
         EXPECT_EQ(defn["model_type"]["code"], cases[i].model_type);
     }
 
@@ -276,11 +274,11 @@ TEST(OrvoinfoJson, EveryModelTypeMatchesTheSchema)
 
     // The Latin-1 citation keeps its bytes beside the readable text.
     const Json keys = Json::parse(lines[5])["directories"][0]["keys"];
-    const auto citation = std::find_if(keys.begin(), keys.end(), [](const Json &key) {
-        return key["id"] == GeogCitationGeoKey;
-    });
+    const auto citation = std::find_if(
+        keys.begin(), keys.end(), [](const Json &key) { return key["id"] == GeogCitationGeoKey; });
     ASSERT_NE(citation, keys.end());
-    EXPECT_EQ((*citation)["text"], "Ellipso\xef\xbf\xbd" "de \xef\xbf\xbd la main");
+    EXPECT_EQ((*citation)["text"], "Ellipso\xef\xbf\xbd"
+                                   "de \xef\xbf\xbd la main");
     EXPECT_EQ((*citation)["text_hex"], "456c6c6970736fef646520e0206c61206d61696e");
     EXPECT_EQ((*citation)["count"], kLatin1Citation.size() + 1);
 }
@@ -347,8 +345,8 @@ TEST(OrvoinfoLonLat, CornersAgreeWithProj)
          "+ellps=GRS80 +units=us-ft",
          "EPSG:2227", "NAD83"},
         {"user_tm", kUserTransverseMercator,
-         "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84",
-         "+proj=tmerc", "unknown"},
+         "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84", "+proj=tmerc",
+         "unknown"},
         {"lambert_paris", kLambertParis,
          "+proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 "
          "+y_0=2200000 +a=6378249.2 +b=6356515",
@@ -374,7 +372,8 @@ TEST(OrvoinfoLonLat, CornersAgreeWithProj)
             ASSERT_TRUE(inverse);
         }
         const double tie_x = c.file.tie_points[3], tie_y = c.file.tie_points[4];
-        for (const char *key : {"upper_left", "lower_left", "upper_right", "lower_right", "center"}) {
+        for (const char *key :
+             {"upper_left", "lower_left", "upper_right", "lower_right", "center"}) {
             SCOPED_TRACE(key);
             const Json &corner = corners[key];
             const double x = corner["x"], y = corner["y"];
@@ -464,10 +463,7 @@ TEST(OrvoinfoCrsText, WktAndProjJsonAreProjsOwn)
 // A user-defined projected system without a projection or a geographic
 // system has nothing PROJ can read.
 const GeoFile kProjectedWithoutProjection = {
-    {{GTModelTypeGeoKey, ModelTypeProjected}, {ProjectedCSTypeGeoKey, KvUserDefined}},
-    {},
-    {},
-    {}};
+    {{GTModelTypeGeoKey, ModelTypeProjected}, {ProjectedCSTypeGeoKey, KvUserDefined}}, {}, {}, {}};
 
 TEST(OrvoinfoCrsText, ASystemProjCannotReadFailsWithItsReason)
 {
@@ -501,11 +497,15 @@ TEST(OrvoinfoCode, DefinitionStraightFromTheTables)
         std::vector<std::string> out; // lines the output holds
         const char *err;              // text the message holds
     } cases[] = {
-        {"EPSG:32633", 0,
+        {"EPSG:32633",
+         0,
          {"PCS = 32633 (WGS 84 / UTM zone 33N)", "Projection = 16033 (UTM zone 33N)",
-          "GCS: 4326/WGS 84", "PROJ.4 Definition: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m"},
+          "GCS: 4326/WGS 84",
+          "PROJ.4 Definition: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 "
+          "+ellps=WGS84 +units=m"},
          ""},
-        {"epsg:4326", 0,
+        {"epsg:4326",
+         0,
          {"GCS: 4326/WGS 84", "Datum: 6326/World Geodetic System 1984 ensemble",
           "PROJ.4 Definition: +proj=longlat +ellps=WGS84"},
          ""},
@@ -547,7 +547,8 @@ TEST(OrvoinfoCode, SameDefinitionAsAFileNamingTheCode)
     EXPECT_EQ(code["proj4"], from_file["directories"][0]["proj4"]);
 
     const ProgramResult proj4 = Info(dir, {"--proj4", "EPSG:32633", "EPSG:4326"});
-    EXPECT_EQ(proj4.out, "EPSG:32633: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n"
+    EXPECT_EQ(proj4.out, "EPSG:32633: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 "
+                         "+ellps=WGS84 +units=m\n"
                          "EPSG:4326: +proj=longlat +ellps=WGS84\n");
     EXPECT_EQ(Info(dir, {"--no-norm", "EPSG:32633"}).status, 1);
 }
@@ -565,8 +566,12 @@ TEST(OrvoinfoAll, EveryDirectoryIsReported)
     EXPECT_NE(text.out.find(first.out), std::string::npos);
 
     const ProgramResult proj4 = Info(dir, {"--all", "--proj4", two, kSample});
-    EXPECT_EQ(proj4.out, two + ": directory 0: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n" +
-                             kSample + ": directory 0: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
+    EXPECT_EQ(proj4.out, two +
+                             ": directory 0: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 "
+                             "+y_0=0 +ellps=WGS84 +units=m\n" +
+                             kSample +
+                             ": directory 0: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 "
+                             "+y_0=0 +ellps=WGS84 +units=m\n");
 
     const ProgramResult wkt = Info(dir, {"--all", "--wkt", two});
     EXPECT_EQ(wkt.out, two + ": directory 0:\n" + ProjTexts("EPSG:32633").first + "\n");

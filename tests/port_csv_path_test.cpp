@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "orvo.h"
 #include "port/csv_search.h"
@@ -155,9 +155,8 @@ TEST_F(CsvPath, OwnTablesComeBeforeTheFixedPlaces)
     for (int i = 0; orvoCSVSearchDirectory(i) != nullptr; ++i)
         list.push_back(orvoCSVSearchDirectory(i));
     EXPECT_EQ(list, (std::vector<std::string>{dir_.file("empty"), dir_.file("own/tables"),
-                                              "/usr/local/share/epsg/csv", "csv",
-                                              "share/epsg_csv", "/usr/share/epsg_csv",
-                                              "/usr/local/share/epsg_csv"}));
+                                              "/usr/local/share/epsg/csv", "csv", "share/epsg_csv",
+                                              "/usr/share/epsg_csv", "/usr/local/share/epsg_csv"}));
     EXPECT_EQ(orvoCSVSearchDirectory(-1), nullptr);
 }
 

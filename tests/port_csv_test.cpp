@@ -91,8 +91,8 @@ TEST(CsvSyntax, SplittingRecords)
     } const cases[] = {
         {"1,\"a,b\",", {"1", "a,b", ""}},
         {"\"\"\"x\"\"\"", {"\"x\""}},
-        {"ab\"c,d\"e,f", {"abc,de", "f"}},          // quotes open anywhere
-        {"a\"\"b", {"ab"}},                          // an empty quoted part
+        {"ab\"c,d\"e,f", {"abc,de", "f"}}, // quotes open anywhere
+        {"a\"\"b", {"ab"}},                // an empty quoted part
         {",", {"", ""}},
         {"", {}},
         {"a,,b", {"a", "", "b"}},
@@ -133,8 +133,7 @@ TEST(CsvSyntax, SplittingRecords)
 TEST(CsvSyntax, LineIndexAgreesWithLineByLineWalk)
 {
     using orvo::port::LineScanner;
-    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable,
-                                     LineScanner::Avx2};
+    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable, LineScanner::Avx2};
     const char alphabet[] = {'a', '1', ',', ' ', '"', '"', '\\', '\r', '\n', '\n', '\0'};
     std::mt19937 random(20240611);
     for (int round = 0; round < 3000; ++round) {
@@ -185,12 +184,17 @@ TEST(CsvSyntax, KeyCriteria)
         int criterion;
         bool match;
     } const cases[] = {
-        {"Abc", "Abc", CSVMatchExact, true},     {"Abc", "abc", CSVMatchExact, false},
-        {"Abc", "aBC", CSVMatchCaseless, true},  {"Abc", "abd", CSVMatchCaseless, false},
-        {" 0042", "42", CSVMatchInteger, true},  {"42abc", "+42", CSVMatchInteger, true},
-        {"abc", "0", CSVMatchInteger, true},     {"-7", "7", CSVMatchInteger, false},
+        {"Abc", "Abc", CSVMatchExact, true},
+        {"Abc", "abc", CSVMatchExact, false},
+        {"Abc", "aBC", CSVMatchCaseless, true},
+        {"Abc", "abd", CSVMatchCaseless, false},
+        {" 0042", "42", CSVMatchInteger, true},
+        {"42abc", "+42", CSVMatchInteger, true},
+        {"abc", "0", CSVMatchInteger, true},
+        {"-7", "7", CSVMatchInteger, false},
         {"99999999999", "99999999999", CSVMatchInteger, true},
-        {"1", "1", 3, false},                    {"1", "1", -1, false},
+        {"1", "1", 3, false},
+        {"1", "1", -1, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(orvo::port::CSVKeyMatches(c.field, c.value, c.criterion), c.match)
@@ -199,13 +203,12 @@ TEST(CsvSyntax, KeyCriteria)
 
 TEST_F(CsvTable, LoadsOnceAndAnswersByName)
 {
-    std::string path = Write("units.csv",
-                             "CODE,Name,\"Fac,tor\"\r\n"
-                             "\r\n"
-                             "9001,metre,1\r\n"
-                             "\n\n"
-                             "9002,foot,\"0.3048\"\r\n"
-                             "9003,\"US \"\"survey\"\" foot\",0.3048006\n");
+    std::string path = Write("units.csv", "CODE,Name,\"Fac,tor\"\r\n"
+                                          "\r\n"
+                                          "9001,metre,1\r\n"
+                                          "\n\n"
+                                          "9002,foot,\"0.3048\"\r\n"
+                                          "9003,\"US \"\"survey\"\" foot\",0.3048006\n");
 
     EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "name"), 1);
     EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "fac,tor"), 2);
@@ -220,11 +223,10 @@ TEST_F(CsvTable, LoadsOnceAndAnswersByName)
     EXPECT_EQ(CSVCachedTable(path.c_str())->File, nullptr);
     EXPECT_EQ(table->LineCount, 3); // empty lines are skipped
     EXPECT_NE(table->FirstFieldValues, nullptr);
-    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "NAME", "us \"SURVEY\" foot", CSVMatchCaseless,
-                                 "Fac,tor"),
-                 "0.3048006");
-    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "Name", "US \"survey\" foot", CSVMatchExact,
-                                 "code"),
+    EXPECT_STREQ(
+        orvoCSVGetField(path.c_str(), "NAME", "us \"SURVEY\" foot", CSVMatchCaseless, "Fac,tor"),
+        "0.3048006");
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "Name", "US \"survey\" foot", CSVMatchExact, "code"),
                  "9003");
     char **record = orvoCSVScanFileByName(path.c_str(), "Name", "metre", CSVMatchExact);
     EXPECT_EQ(ToVector(record), (std::vector<std::string>{"9001", "metre", "1"}));
@@ -279,8 +281,7 @@ TEST_F(CsvTable, PathsDifferingInCaseShareOneTable)
     std::string path = Write("gcs.csv", "code,name\n4326,WGS 84\n");
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "4326", CSVMatchInteger, "name"), "WGS 84");
     std::string upper = dir_.path() + "/GCS.CSV"; // no such file on disk
-    EXPECT_STREQ(orvoCSVGetField(upper.c_str(), "code", "4326", CSVMatchInteger, "name"),
-                 "WGS 84");
+    EXPECT_STREQ(orvoCSVGetField(upper.c_str(), "code", "4326", CSVMatchInteger, "name"), "WGS 84");
     EXPECT_EQ(CSVCachedTable(upper.c_str()), CSVCachedTable(path.c_str()));
 
     // Releasing by either spelling releases it, and the line buffer with it.
@@ -466,26 +467,21 @@ struct GeneratedTable {
 // of the spellings key columns come in (or that trip a fast path up).
 std::string SpellFirstField(int value, std::mt19937 &random)
 {
-    const std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value)
-                                                        : static_cast<long long>(value));
+    const std::string digits =
+        std::to_string(value < 0 ? -static_cast<long long>(value) : static_cast<long long>(value));
     const std::string sign = value < 0 ? "-" : random() % 4 == 0 ? "+" : "";
     switch (random() % 14) {
     case 0: // zero-padded to a run of 8 to 12 digits
-        return sign + std::string(8 + random() % 5 - std::min<std::size_t>(digits.size(), 8),
-                                  '0') +
+        return sign + std::string(8 + random() % 5 - std::min<std::size_t>(digits.size(), 8), '0') +
                digits;
-    case 1:
-        return std::string(1 + random() % 3, random() % 2 ? ' ' : '\t') + sign + digits;
-    case 2:
-        return (value < 0 ? "-" : "+") + digits;
+    case 1: return std::string(1 + random() % 3, random() % 2 ? ' ' : '\t') + sign + digits;
+    case 2: return (value < 0 ? "-" : "+") + digits;
     case 3: { // trailing text the number stops at
         const char *tails[] = {"abc", " x", ".5", "e3", "\"\"z", "-1"};
         return sign + digits + tails[random() % 6];
     }
-    case 4:
-        return "\"" + sign + digits + "\"";
-    case 5:
-        return "\" " + sign + digits + "\"";
+    case 4: return "\"" + sign + digits + "\"";
+    case 5: return "\" " + sign + digits + "\"";
     case 6: { // the quotes cover only the first characters, or only the last
         const std::string number = sign + digits;
         const std::size_t cut = 1 + random() % number.size();
@@ -493,8 +489,7 @@ std::string SpellFirstField(int value, std::mt19937 &random)
             return "\"" + number.substr(0, cut) + "\"" + number.substr(cut);
         return number.substr(0, cut) + "\"" + number.substr(cut) + "\"";
     }
-    case 7:
-        return "\"" + sign + digits + "\"\"x\"";
+    case 7: return "\"" + sign + digits + "\"\"x\"";
     case 8: // a quoted line break before the number is a blank
         return std::string("\"") + (random() % 2 ? "\n" : "\r\n") + sign + digits + "\"";
     case 9:
@@ -503,22 +498,17 @@ std::string SpellFirstField(int value, std::mt19937 &random)
             return zeros[random() % 7];
         }
         return sign + digits;
-    default:
-        return sign + digits;
+    default: return sign + digits;
     }
 }
 
 int RandomValue(std::mt19937 &random, int spread)
 {
     switch (spread) {
-    case 0:
-        return static_cast<int>(random() % 12); // many repeats
-    case 1:
-        return static_cast<int>(random() % 20000000); // 8-digit values
-    case 2:
-        return static_cast<int>(random() % 2147483647u);
-    default:
-        return static_cast<int>(random() % 4000) - 2000;
+    case 0: return static_cast<int>(random() % 12);       // many repeats
+    case 1: return static_cast<int>(random() % 20000000); // 8-digit values
+    case 2: return static_cast<int>(random() % 2147483647u);
+    default: return static_cast<int>(random() % 4000) - 2000;
     }
 }
 
@@ -548,14 +538,9 @@ GeneratedTable MakeTable(std::mt19937 &random, std::size_t rows)
             table.text += line_end();
         table.text += SpellFirstField(table.values[i], random) + ",r" + std::to_string(i);
         switch (random() % 4) {
-        case 0:
-            table.text += ",\"a,\nb\"";
-            break;
-        case 1:
-            table.text += ",\"say \"\"" + std::to_string(i) + "\"\"\"";
-            break;
-        default:
-            break;
+        case 0: table.text += ",\"a,\nb\""; break;
+        case 1: table.text += ",\"say \"\"" + std::to_string(i) + "\"\"\""; break;
+        default: break;
         }
         if (i + 1 < rows || random() % 4 != 0)
             table.text += line_end();
@@ -593,8 +578,7 @@ TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
     struct RestoreScanner {
         ~RestoreScanner() { orvo::port::CSVForceLineScanner(LineScanner::Best); }
     } restore;
-    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable,
-                                     LineScanner::Avx2};
+    const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable, LineScanner::Avx2};
     std::mt19937 random(77031);
     const std::string path = dir_.file("keys.csv");
     for (LineScanner scanner : kScanners) {
@@ -602,13 +586,11 @@ TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
             continue;
         for (int round = 0; round < 120; ++round) {
             // Now and then a table longer than the index's first block.
-            const std::size_t rows =
-                round % 20 == 19 ? 1100 + random() % 1000 : 1 + random() % 90;
+            const std::size_t rows = round % 20 == 19 ? 1100 + random() % 1000 : 1 + random() % 90;
             const GeneratedTable table = MakeTable(random, rows);
             Write("keys.csv", table.text);
             SCOPED_TRACE("scanner " + std::to_string(static_cast<int>(scanner)) + ", round " +
-                         std::to_string(round) + ", table:\n" +
-                         table.text.substr(0, 2000));
+                         std::to_string(round) + ", table:\n" + table.text.substr(0, 2000));
 
             const bool ascending = std::is_sorted(table.values.begin(), table.values.end());
             std::vector<int> keys(table.values);
@@ -630,11 +612,10 @@ TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
                     if (first != table.values.end())
                         want = static_cast<int>(first - table.values.begin());
                 }
-                const std::string key_text =
-                    random() % 4 == 0 && key >= 0 ? " +0" + std::to_string(key)
-                                                  : std::to_string(key);
-                char **record = orvoCSVScanFile(path.c_str(), 0, key_text.c_str(),
-                                                CSVMatchInteger);
+                const std::string key_text = random() % 4 == 0 && key >= 0
+                                                 ? " +0" + std::to_string(key)
+                                                 : std::to_string(key);
+                char **record = orvoCSVScanFile(path.c_str(), 0, key_text.c_str(), CSVMatchInteger);
                 if (want < 0) {
                     ASSERT_EQ(record, nullptr) << "key " << key_text;
                     continue;
@@ -642,8 +623,7 @@ TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
                 ASSERT_NE(record, nullptr) << "key " << key_text;
                 ASSERT_GE(orvoCSLCount(record), 2) << "key " << key_text;
                 EXPECT_EQ(std::atoi(record[0]), key) << "key " << key_text;
-                ASSERT_STREQ(record[1], ("r" + std::to_string(want)).c_str())
-                    << "key " << key_text;
+                ASSERT_STREQ(record[1], ("r" + std::to_string(want)).c_str()) << "key " << key_text;
             }
             const TableSnapshot *loaded = Snapshot(path);
             ASSERT_NE(loaded, nullptr);
@@ -653,4 +633,3 @@ TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
         }
     }
 }
-

@@ -114,7 +114,8 @@ TEST_F(ErrorDeathTest, ExhaustionIsFatal)
     // A count x size product that overflows, and a request beyond what the
     // allocator can be asked for, end the process with the out-of-memory
     // report instead of returning null or a short block.
-    EXPECT_DEATH(orvoCPLCalloc(SIZE_MAX / 2, 4), "ERROR 2: CPLCalloc\\(\\): Out of memory allocating");
+    EXPECT_DEATH(orvoCPLCalloc(SIZE_MAX / 2, 4),
+                 "ERROR 2: CPLCalloc\\(\\): Out of memory allocating");
     EXPECT_DEATH(orvoCPLMalloc(static_cast<std::size_t>(INT_MAX) + 1),
                  "ERROR 2: CPLMalloc\\(\\): Out of memory allocating 2147483648 bytes.");
     EXPECT_DEATH(orvoCPLRealloc(nullptr, SIZE_MAX), "ERROR 2: CPLRealloc\\(\\): Out of memory");

@@ -65,10 +65,10 @@ TEST(PortStringList, Tokenizers)
         {"a,,b,", ",", 0, 1, {"a", "", "b"}},
         {"a,,b,", ",", 0, 0, {"a", "b"}},
         {",a", ",", 0, 1, {"", "a"}},
-        {"x\"y,z\"w,v", ",", 1, 0, {"xy,zw", "v"}},         // quotes anywhere in a token
-        {"\"a,b\"", ",", 0, 0, {"\"a", "b\""}},              // quotes not honoured
+        {"x\"y,z\"w,v", ",", 1, 0, {"xy,zw", "v"}}, // quotes anywhere in a token
+        {"\"a,b\"", ",", 0, 0, {"\"a", "b\""}},     // quotes not honoured
         {"\"say \\\"hi\\\" \\\\ \\n\"", " ", 1, 0, {"say \"hi\" \\ \\n"}},
-        {"a\\\"b", " ", 1, 0, {"a\\b"}},                     // backslash outside quotes is plain
+        {"a\\\"b", " ", 1, 0, {"a\\b"}}, // backslash outside quotes is plain
         {"\"open ended", " ", 1, 0, {"open ended"}},
     };
     for (const Case &c : cases) {

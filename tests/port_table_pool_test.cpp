@@ -21,8 +21,8 @@
 #include "orvo.h"
 #include "port/csv_internal.h"
 #include "port/port_internal.h"
-#include "support/csv_tables_fixture.h"
 #include "support/csv_snapshot.h"
+#include "support/csv_tables_fixture.h"
 #include "support/tiff_fixture.h"
 
 namespace {
@@ -117,23 +117,42 @@ TEST_F(TablePool, ChangesBetweenCallsAreSeenByTheNextCall)
         std::string want; // the field of key 1 afterwards
     };
     const Change changes[] = {
-        {"rewritten in place, same size", [&] { WriteFile(path, "code,name\n1,uno\n"); Age(path); }, "uno"},
-        {"rewritten in place, longer", [&] { WriteFile(path, "code,name\n1,eins\n"); Age(path); }, "eins"},
+        {"rewritten in place, same size",
+         [&] {
+             WriteFile(path, "code,name\n1,uno\n");
+             Age(path);
+         },
+         "uno"},
+        {"rewritten in place, longer",
+         [&] {
+             WriteFile(path, "code,name\n1,eins\n");
+             Age(path);
+         },
+         "eins"},
         // Not aged: a table changed just before it is read is read again.
         {"rewritten just now, same size", [&] { WriteFile(path, "code,name\n1,unu\n"); }, "unu"},
         {"rewritten just now again", [&] { WriteFile(path, "code,name\n1,ein\n"); }, "ein"},
-        {"replaced by rename", [&] {
+        {"replaced by rename",
+         [&] {
              const std::string next = dir_.file("next.csv");
              WriteFile(next, "code,name\n1,yksi\n");
              Age(next);
              ASSERT_EQ(std::rename(next.c_str(), path.c_str()), 0);
-         }, "yksi"},
+         },
+         "yksi"},
         {"deleted", [&] { ASSERT_EQ(std::remove(path.c_str()), 0); }, ""},
-        {"created again", [&] { WriteFile(path, "code,name\n1,jeden\n"); Age(path); }, "jeden"},
-        {"replaced by a FIFO", [&] {
+        {"created again",
+         [&] {
+             WriteFile(path, "code,name\n1,jeden\n");
+             Age(path);
+         },
+         "jeden"},
+        {"replaced by a FIFO",
+         [&] {
              ASSERT_EQ(std::remove(path.c_str()), 0);
              ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-         }, ""},
+         },
+         ""},
     };
     // Twice: with the directory aged after each change, so that its time
     // stamp answers for the table's name and the open table file for its
@@ -187,7 +206,8 @@ TEST_F(TablePool, AMissingTableIsRememberedAndSeenWhenItAppears)
     };
     const Arrival arrivals[] = {
         {"written", [&](const std::string &path) { WriteFile(path, "code,name\n1,override\n"); }},
-        {"renamed into the directory", [&](const std::string &path) {
+        {"renamed into the directory",
+         [&](const std::string &path) {
              orvo_test::TempDir elsewhere;
              const std::string from = elsewhere.file("t.csv");
              WriteFile(from, "code,name\n1,override\n");

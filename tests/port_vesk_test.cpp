@@ -18,10 +18,7 @@ struct NumericLocaleGuard {
     ~NumericLocaleGuard() { std::setlocale(LC_NUMERIC, "C"); }
 };
 
-bool CommaLocaleActive()
-{
-    return std::string(std::localeconv()->decimal_point) == ",";
-}
+bool CommaLocaleActive() { return std::string(std::localeconv()->decimal_point) == ","; }
 
 // Activates some locale whose decimal separator is a comma: an installed
 // one, or one compiled from the system's locale sources into dir.
@@ -72,8 +69,8 @@ TEST(PortVesk, ScanDoubleNeedsANumberAtTheStart)
         int ok;
         double value;
     } const cases[] = {
-        {"  42", 1, 42.0},  {"0.125xyz", 1, 0.125}, {"+7.", 1, 7.0},
-        {"", 0, -1.0},      {"abc", 0, -1.0},       {",5", 0, -1.0},
+        {"  42", 1, 42.0}, {"0.125xyz", 1, 0.125}, {"+7.", 1, 7.0},
+        {"", 0, -1.0},     {"abc", 0, -1.0},       {",5", 0, -1.0},
     };
     for (const Case &c : cases) {
         double value = -1.0;

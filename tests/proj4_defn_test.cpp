@@ -3,9 +3,9 @@
 
 #include <clocale>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,19 +46,31 @@ const std::string kTail = "+ellps=WGS84 +units=m ";
 TEST(Proj4Defn, ProjectionForms)
 {
     const std::initializer_list<double> p = {1.5, 2.25, 3.125, 4.0625, 0.5, 100.5, 200.25};
-    const struct { int ct; std::string head; } cases[] = {
-        {1, "+proj=tmerc +lat_0=1.500000000 +lon_0=2.250000000 +k=0.500000 +x_0=100.500 +y_0=200.250 "},
-        {3, "+proj=omerc +lat_0=1.500000000 +lonc=2.250000000 +alpha=3.125000000 +k=0.500000000 +x_0=100.500 +y_0=200.250 "},
-        {7, "+proj=merc +lat_ts=1.500000000 +lon_0=2.250000000 +k=0.500000 +x_0=100.500 +y_0=200.250 "},
-        {8, "+proj=lcc +lat_0=1.500000000 +lon_0=2.250000000 +lat_1=3.125000000 +lat_2=4.062500000  +x_0=100.500 +y_0=200.250 "},
-        {9, "+proj=lcc +lat_0=1.500000000 +lat_1=1.500000000 +lon_0=2.250000000 +k_0=0.500000000 +x_0=100.500 +y_0=200.250 "},
+    const struct {
+        int ct;
+        std::string head;
+    } cases[] = {
+        {1, "+proj=tmerc +lat_0=1.500000000 +lon_0=2.250000000 +k=0.500000 +x_0=100.500 "
+            "+y_0=200.250 "},
+        {3, "+proj=omerc +lat_0=1.500000000 +lonc=2.250000000 +alpha=3.125000000 +k=0.500000000 "
+            "+x_0=100.500 +y_0=200.250 "},
+        {7, "+proj=merc +lat_ts=1.500000000 +lon_0=2.250000000 +k=0.500000 +x_0=100.500 "
+            "+y_0=200.250 "},
+        {8, "+proj=lcc +lat_0=1.500000000 +lon_0=2.250000000 +lat_1=3.125000000 +lat_2=4.062500000 "
+            " +x_0=100.500 +y_0=200.250 "},
+        {9, "+proj=lcc +lat_0=1.500000000 +lat_1=1.500000000 +lon_0=2.250000000 +k_0=0.500000000 "
+            "+x_0=100.500 +y_0=200.250 "},
         {10, "+proj=laea +lat_0=1.500000000 +lon_0=2.250000000 +x_0=100.500 +y_0=200.250 "},
-        {11, "+proj=aea +lat_1=1.500000000 +lat_2=2.250000000 +lat_0=3.125000000 +lon_0=4.062500000 +x_0=100.500 +y_0=200.250 "},
+        {11, "+proj=aea +lat_1=1.500000000 +lat_2=2.250000000 +lat_0=3.125000000 "
+             "+lon_0=4.062500000 +x_0=100.500 +y_0=200.250 "},
         {12, "+proj=aeqd +lat_0=1.500000000 +lon_0=2.250000000 +x_0=100.500 +y_0=200.250 "},
-        {13, "+proj=eqdc +lat_1=1.500000000 +lat_2=2.250000000 +lat_0=3.125000000 +lon_0=4.062500000 +x_0=100.500 +y_0=200.250 "},
+        {13, "+proj=eqdc +lat_1=1.500000000 +lat_2=2.250000000 +lat_0=3.125000000 "
+             "+lon_0=4.062500000 +x_0=100.500 +y_0=200.250 "},
         {14, "+proj=stere +lat_0=1.500000000 +lon_0=2.250000000 +x_0=100.500 +y_0=200.250 "},
-        {15, "+proj=stere +lat_0=90 +lat_ts=1.500000000 +lon_0=2.250000000 +k=0.500000000 +x_0=100.500 +y_0=200.250 "},
-        {16, "+proj=stere +lat_0=1.500000000 +lon_0=2.250000000 +k=0.500000 +x_0=100.500 +y_0=200.250 "},
+        {15, "+proj=stere +lat_0=90 +lat_ts=1.500000000 +lon_0=2.250000000 +k=0.500000000 "
+             "+x_0=100.500 +y_0=200.250 "},
+        {16, "+proj=stere +lat_0=1.500000000 +lon_0=2.250000000 +k=0.500000 +x_0=100.500 "
+             "+y_0=200.250 "},
         {17, "+proj=eqc +lat_ts=1.500000000 +lon_0=2.250000000 +x_0=100.500 +y_0=200.250 "},
         {18, "+proj=cass +lat_0=1.500000000 +lon_0=2.250000000 +x_0=100.500 +y_0=200.250 "},
         {19, "+proj=gnom +lat_0=1.500000000 +lon_0=2.250000000 +x_0=100.500 +y_0=200.250 "},
@@ -70,11 +82,18 @@ TEST(Proj4Defn, ProjectionForms)
         {25, "+proj=vandg +lon_0=2.250000000 +x_0=100.500 +y_0=200.250 +R_A "},
         {26, "+proj=nzmg +lat_0=1.500000000 +lon_0=2.250000000 +x_0=100.500 +y_0=200.250 "},
         {28, "+proj=cea +lat_ts=1.500000000 +lon_0=2.250000000  +x_0=100.500 +y_0=200.250 "},
-        {4, "+proj=labrd +lat_0=1.500000000 +lon_0=2.250000000 +azi=3.125000000 +k=0.500000000 +x_0=100.500 +y_0=200.250 "},
+        {4, "+proj=labrd +lat_0=1.500000000 +lon_0=2.250000000 +azi=3.125000000 +k=0.500000000 "
+            "+x_0=100.500 +y_0=200.250 "},
         // South orientated: the false origin is subtracted, as the axes
         // turn after it is added.
-        {27, "+proj=tmerc +lat_0=1.500000000 +lon_0=2.250000000 +k=0.500000000 +x_0=-100.500 +y_0=-200.250 +axis=wsu "},
-        {2, ""}, {5, ""}, {6, ""}, {0, ""}, {29, ""}, {KvUserDefined, ""},
+        {27, "+proj=tmerc +lat_0=1.500000000 +lon_0=2.250000000 +k=0.500000000 +x_0=-100.500 "
+             "+y_0=-200.250 +axis=wsu "},
+        {2, ""},
+        {5, ""},
+        {6, ""},
+        {0, ""},
+        {29, ""},
+        {KvUserDefined, ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Proj4(Projected(c.ct, p)), c.head + kTail) << "CT " << c.ct;
@@ -83,8 +102,8 @@ TEST(Proj4Defn, ProjectionForms)
 TEST(Proj4Defn, PolarStereographicHemisphereFollowsLatitudeSign)
 {
     for (double lat : {0.0, -90.0, -1e-300})
-        EXPECT_EQ(Proj4(Projected(15, {lat, 0, 0, 0, 0.994, 2000000, 2000000})).rfind(
-                      "+proj=stere +lat_0=-90 +lat_ts=", 0),
+        EXPECT_EQ(Proj4(Projected(15, {lat, 0, 0, 0, 0.994, 2000000, 2000000}))
+                      .rfind("+proj=stere +lat_0=-90 +lat_ts=", 0),
                   0u)
             << lat;
 }
@@ -93,7 +112,7 @@ TEST(Proj4Defn, GeographicAndUTMTakePrecedence)
 {
     ORVODefn geo{};
     geo.ModelType = ModelTypeGeographic;
-    geo.MapSys = MapSysUTMNorth;  // ignored for a geographic record
+    geo.MapSys = MapSysUTMNorth; // ignored for a geographic record
     geo.CTMethod = CT_TransverseMercator;
     geo.EllipsoidCode = 7030;
     geo.LinearUnitCode = KvUserDefined;
@@ -109,12 +128,17 @@ TEST(Proj4Defn, GeographicAndUTMTakePrecedence)
     south.MapSys = MapSysUTMSouth;
     south.Zone = 33;
     EXPECT_EQ(Proj4(south), "+proj=tmerc +lat_0=0.000000000 +lon_0=15.000000000 +k=0.999600 "
-                            "+x_0=500000.000 +y_0=10000000.000 " + kTail);
+                            "+x_0=500000.000 +y_0=10000000.000 " +
+                                kTail);
 }
 
 TEST(Proj4Defn, EllipsoidAndUnitParts)
 {
-    const struct { int ellipsoid; double a, b; const char *text; } ellipsoids[] = {
+    const struct {
+        int ellipsoid;
+        double a, b;
+        const char *text;
+    } ellipsoids[] = {
         {7030, 0, 0, "+ellps=WGS84 "},
         {7008, 0, 0, "+ellps=clrk66 "},
         {7034, 0, 0, "+ellps=clrk80 "},
@@ -131,11 +155,19 @@ TEST(Proj4Defn, EllipsoidAndUnitParts)
         EXPECT_EQ(Proj4(d), std::string(e.text) + "+units=m ") << e.ellipsoid;
     }
 
-    const struct { int unit; double size; std::string text; } units[] = {
-        {9001, 1, "+units=m "},       {9002, 0.3048, "+units=ft "},
-        {9003, 0.3048006, "+units=us-ft "}, {9006, 0.3047995, "+units=ind-ft "},
-        {9007, 0.201168, "+units=link "},   {9013, 0.9143985, "+units=ind-yd "},
-        {9014, 1.8288, "+units=fath "},     {9015, 1852, "+units=kmi "},
+    const struct {
+        int unit;
+        double size;
+        std::string text;
+    } units[] = {
+        {9001, 1, "+units=m "},
+        {9002, 0.3048, "+units=ft "},
+        {9003, 0.3048006, "+units=us-ft "},
+        {9006, 0.3047995, "+units=ind-ft "},
+        {9007, 0.201168, "+units=link "},
+        {9013, 0.9143985, "+units=ind-yd "},
+        {9014, 1.8288, "+units=fath "},
+        {9015, 1852, "+units=kmi "},
         {9005, 0.3047972654, "+to_meter=0.3047972654"},
         {KvUserDefined, 1.0, "+to_meter=1.0000000000"},
         // Sizes that do not fit a small fixed buffer come out whole.
@@ -182,8 +214,8 @@ bool UseDecimalCommaLocale()
             return true;
     const char *tmp = std::getenv("ORVO_TEST_TMP");
     const std::string dir = std::string(tmp ? tmp : "/tmp") + "/locales";
-    const std::string command = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" +
-                                dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    const std::string command = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
+                                "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return false;
     setenv("LOCPATH", dir.c_str(), 1);
@@ -196,11 +228,12 @@ TEST(Proj4Defn, DecimalPointWhateverTheLocale)
         GTEST_SKIP() << "no locale with a decimal comma available";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-    ASSERT_STREQ(probe, "0,5");  // the locale is in effect
+    ASSERT_STREQ(probe, "0,5"); // the locale is in effect
     const std::string s = Proj4(Projected(1, {0.5, 1.5, 0, 0, 0.9996, 0.25, 0}));
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(s, "+proj=tmerc +lat_0=0.500000000 +lon_0=1.500000000 +k=0.999600 +x_0=0.250 "
-                 "+y_0=0.000 " + kTail);
+                 "+y_0=0.000 " +
+                     kTail);
 }
 
 TEST(Proj4Defn, CoordinateConvertersAreStubs)

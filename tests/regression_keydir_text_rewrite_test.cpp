@@ -32,10 +32,8 @@ TEST(RegressionKeydirTextRewrite, TextRunningPastTheTagEndSurvivesAWrite)
     TagStore store;
     // 2049 starts at "cd|" and claims 10 characters; 3073 follows it in
     // key order.
-    store.SetShorts(GeoKeyDirectoryTag, {1, 1, 0, 3,
-                                         1026, 34737, 3, 0,
-                                         2049, 34737, 10, 3,
-                                         3073, 34737, 3, 0});
+    store.SetShorts(GeoKeyDirectoryTag,
+                    {1, 1, 0, 3, 1026, 34737, 3, 0, 2049, 34737, 10, 3, 3073, 34737, 3, 0});
     store.SetAscii(GeoAsciiParamsTag, "ab|cd|");
     HandlePtr gt(store.NewHandle());
     ASSERT_TRUE(gt);

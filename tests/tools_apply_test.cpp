@@ -102,8 +102,7 @@ TEST_F(ToolsApply, ListingsThatDoNotReadCleanlyAreRefused)
         std::string where; // "LINE: message" after the file name
         std::string text;
     } cases[] = {
-        {KeyListing("      ProjFalseEastingGeoKey (Double,1): abc\n"), ":12: not a number",
-         "abc"},
+        {KeyListing("      ProjFalseEastingGeoKey (Double,1): abc\n"), ":12: not a number", "abc"},
         {tie_garbage, ":7: not a number", "5.0000000000000000e+0x"},
         {KeyListing("      GTModelTypeGeoKey (Short,1): ModelTypeProjected trailing\n"),
          ":12: not the name or number of a value of this key", "ModelTypeProjected trailing"},
@@ -156,19 +155,19 @@ TEST_F(ToolsApply, ListingRoundTripIsExact)
 // a PixelIsPoint file keeps its pixel positions.
 TEST_F(ToolsApply, EpsgCodeKeepsTheOtherKeys)
 {
-    const std::string listing = KeyListing(
-        "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
-        "      GTRasterTypeGeoKey (Short,1): RasterPixelIsPoint\n"
-        "      GTCitationGeoKey (Ascii,12): \"survey 2021\"\n"
-        "      GeographicTypeGeoKey (Short,1): GCS_NAD27\n"
-        "      GeogCitationGeoKey (Ascii,6): \"NAD27\"\n"
-        "      ProjectedCSTypeGeoKey (Short,1): User-Defined\n"
-        "      PCSCitationGeoKey (Ascii,8): \"my grid\"\n"
-        "      ProjCoordTransGeoKey (Short,1): CT_TransverseMercator\n"
-        "      ProjNatOriginLongGeoKey (Double,1): 1.5000000000000000e+01   \n"
-        "      ProjFalseEastingGeoKey (Double,1): 5.0000000000000000e+05   \n"
-        "      VerticalCSTypeGeoKey (Short,1): 5703\n"
-        "      VerticalUnitsGeoKey (Short,1): Linear_Meter\n");
+    const std::string listing =
+        KeyListing("      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+                   "      GTRasterTypeGeoKey (Short,1): RasterPixelIsPoint\n"
+                   "      GTCitationGeoKey (Ascii,12): \"survey 2021\"\n"
+                   "      GeographicTypeGeoKey (Short,1): GCS_NAD27\n"
+                   "      GeogCitationGeoKey (Ascii,6): \"NAD27\"\n"
+                   "      ProjectedCSTypeGeoKey (Short,1): User-Defined\n"
+                   "      PCSCitationGeoKey (Ascii,8): \"my grid\"\n"
+                   "      ProjCoordTransGeoKey (Short,1): CT_TransverseMercator\n"
+                   "      ProjNatOriginLongGeoKey (Double,1): 1.5000000000000000e+01   \n"
+                   "      ProjFalseEastingGeoKey (Double,1): 5.0000000000000000e+05   \n"
+                   "      VerticalCSTypeGeoKey (Short,1): 5703\n"
+                   "      VerticalUnitsGeoKey (Short,1): Linear_Meter\n");
     WriteFile(dir_.file("keys.txt"), listing);
     ASSERT_EQ(Apply({"-g", dir_.file("keys.txt"), in_, dir_.file("point.tif")}).status, 0);
     const std::string before = Info({"-c", kTables, dir_.file("point.tif")}).out;
@@ -211,7 +210,9 @@ TEST_F(ToolsApply, MissingTablesAreAnError)
         RunOptions options;
         std::string searched;
     } cases[] = {
-        {{"--csv", dir_.file("empty"), "-e", "32633", in_, out_}, {}, "--csv " + dir_.file("empty")},
+        {{"--csv", dir_.file("empty"), "-e", "32633", in_, out_},
+         {},
+         "--csv " + dir_.file("empty")},
         {{"-e", "32633", in_, out_}, {}, "ORVO_CSV=/nowhere"},
     };
     cases[1].options.env = {{"ORVO_CSV", "/nowhere"}};
@@ -301,7 +302,7 @@ TEST_F(ToolsApply, OutputPathsAndModes)
         SCOPED_TRACE(c.out);
         const Result r = Apply({"-s", in_, c.out});
         ExpectNoOutput(r, before);
-        EXPECT_NE(r.err.find("orvoapply: " + c.out + ": " ), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("orvoapply: " + c.out + ": "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     }
     EXPECT_TRUE(fs::is_symlink(dir_.file("link.tif")));
@@ -348,8 +349,8 @@ TEST_F(ToolsApply, TagsThatLibtiffDropsFailTheRun)
 TEST_F(ToolsApply, SignalsLeaveNoTemporaryFile)
 {
     const std::vector<std::string> before = DirectoryNames(dir_.path());
-    for (int sig : {SIGPIPE, SIGUSR1, SIGUSR2, SIGXFSZ, SIGTERM, SIGINT, SIGHUP, SIGALRM,
-                    SIGQUIT, SIGSEGV}) {
+    for (int sig :
+         {SIGPIPE, SIGUSR1, SIGUSR2, SIGXFSZ, SIGTERM, SIGINT, SIGHUP, SIGALRM, SIGQUIT, SIGSEGV}) {
         SCOPED_TRACE(strsignal(sig));
         const Result r =
             Apply({"-s", in_, out_}, Fault("ORVO_FAULT_SIGNAL_AT_SYNC", std::to_string(sig)));
@@ -369,8 +370,8 @@ TEST_F(ToolsApply, SignalsLeaveNoTemporaryFile)
 TEST_F(ToolsApply, OutOfMemoryLeavesNoTemporaryFile)
 {
     const std::vector<std::string> before = DirectoryNames(dir_.path());
-    const Result r = Apply({"-c", kTables, "-e", "32633", in_, out_},
-                           Fault("ORVO_FAULT_NEW_AFTER_TEMP", "1"));
+    const Result r =
+        Apply({"-c", kTables, "-e", "32633", in_, out_}, Fault("ORVO_FAULT_NEW_AFTER_TEMP", "1"));
     ExpectNoOutput(r, before);
     EXPECT_NE(r.err.find("orvoapply: out of memory"), std::string::npos) << r.err;
 }

@@ -53,18 +53,18 @@ protected:
 TEST_F(ToolsEdit, SetAndDeleteKeys)
 {
     const std::string out = dir_.file("out.tif");
-    const Result r = Apply({"--set", "GTRasterTypeGeoKey=RasterPixelIsPoint",
-                            "--set", "ProjectedCRSGeoKey=2154",     // a 1.1 name, a number
-                            "--set", "GTCitationGeoKey=Lambert 93, edited",
-                            "--set", "ProjFalseEastingGeoKey=700000",
-                            "--set", "3081=46.5",                   // a number for the key
-                            "--set", "VerticalGeoKey=5703",
-                            "--set", "5000=1,2,65535",              // SHORT values, inferred
-                            "--set", "5001=1.5,-2",                 // DOUBLE values, inferred
-                            "--set", "5002=a text",
-                            "--set", "5003=",                       // an empty text
-                            "--delete", "VerticalCSTypeGeoKey",     // the key just set
-                            in_, out});
+    const Result r = Apply({"--set",    "GTRasterTypeGeoKey=RasterPixelIsPoint",
+                            "--set",    "ProjectedCRSGeoKey=2154", // a 1.1 name, a number
+                            "--set",    "GTCitationGeoKey=Lambert 93, edited",
+                            "--set",    "ProjFalseEastingGeoKey=700000",
+                            "--set",    "3081=46.5", // a number for the key
+                            "--set",    "VerticalGeoKey=5703",
+                            "--set",    "5000=1,2,65535", // SHORT values, inferred
+                            "--set",    "5001=1.5,-2",    // DOUBLE values, inferred
+                            "--set",    "5002=a text",
+                            "--set",    "5003=",                // an empty text
+                            "--delete", "VerticalCSTypeGeoKey", // the key just set
+                            in_,        out});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(KeysOf(Listing(out)),

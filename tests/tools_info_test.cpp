@@ -165,7 +165,9 @@ TEST_F(ToolsInfo, MissingTablesAreAnError)
     unset.env = {{"ORVO_CSV", ""}};
     const Result r = Info({"-p", kSample}, unset);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
+    EXPECT_EQ(
+        r.out,
+        "+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
 }
 
 } // namespace

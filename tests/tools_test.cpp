@@ -37,11 +37,12 @@ const std::string kSample = ORVO_SOURCE_DIR "/examples/utm33n_sample.tif";
 const std::string kTables = ORVO_SOURCE_DIR "/data/epsg_csv";
 const std::string kGolden = ORVO_SOURCE_DIR "/tests/tools/golden/utm33n_sample.txt";
 
-Result Info(const TempDir &dir, const std::vector<std::string> &args) {
+Result Info(const TempDir &dir, const std::vector<std::string> &args)
+{
     return RunTool(dir, ORVOINFO_PATH, args);
 }
-Result Apply(const TempDir &dir, const std::vector<std::string> &args,
-             long limit_bytes = 0) {
+Result Apply(const TempDir &dir, const std::vector<std::string> &args, long limit_bytes = 0)
+{
     RunOptions options;
     options.limit_bytes = limit_bytes;
     return RunTool(dir, ORVOAPPLY_PATH, args, options);
@@ -52,10 +53,10 @@ std::vector<std::string> Listing(const TempDir &dir) { return DirectoryNames(dir
 // A private text tag, unknown to the readers of the files written here.
 constexpr uint32_t kPrivateTag = 65000;
 
-void SetPrivateTag(TIFF *tif, const char *text) {
+void SetPrivateTag(TIFF *tif, const char *text)
+{
     static char name[] = "PrivateText";
-    static const TIFFFieldInfo info = {kPrivateTag, -1, -1, TIFF_ASCII,
-                                       FIELD_CUSTOM, 1, 0, name};
+    static const TIFFFieldInfo info = {kPrivateTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, name};
     if (TIFFFindField(tif, kPrivateTag, TIFF_ANY) == nullptr) {
         TIFFMergeFieldInfo(tif, &info, 1);
     }
@@ -63,7 +64,8 @@ void SetPrivateTag(TIFF *tif, const char *text) {
 }
 
 // The private tag's text as a reader that does not know the tag sees it.
-std::string PrivateTag(const std::string &path, int dir) {
+std::string PrivateTag(const std::string &path, int dir)
+{
     orvo_test::TiffPtr tif = orvo_test::OpenTiff(path);
     uint32_t count = 0;
     char *text = nullptr;
@@ -78,9 +80,9 @@ std::string PrivateTag(const std::string &path, int dir) {
 // horizontal predictor, with a description and GeoTIFF keys of its own;
 // the second a 16-bit grey page in strips, deflated, with a tie point.
 // Each has its own private tag.
-void WriteTwoDirectoryTiff(const std::string &path, bool big_endian) {
-    orvo_test::TiffPtr tif =
-        orvo_test::OpenTiff(path, big_endian ? "wb" : "wl");
+void WriteTwoDirectoryTiff(const std::string &path, bool big_endian)
+{
+    orvo_test::TiffPtr tif = orvo_test::OpenTiff(path, big_endian ? "wb" : "wl");
     ASSERT_TRUE(tif);
     TIFF *t = tif.get();
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 48u);
@@ -110,7 +112,8 @@ void WriteTwoDirectoryTiff(const std::string &path, bool big_endian) {
     TIFFSetField(t, ModelPixelScaleTag, 3, scale);
     std::vector<unsigned char> tile(16 * 16 * 3);
     for (uint32_t i = 0; i < TIFFNumberOfTiles(t); ++i) {
-        for (size_t k = 0; k < tile.size(); ++k) tile[k] = static_cast<unsigned char>(k * 7 + i);
+        for (size_t k = 0; k < tile.size(); ++k)
+            tile[k] = static_cast<unsigned char>(k * 7 + i);
         ASSERT_GT(TIFFWriteEncodedTile(t, i, tile.data(), tile.size()), 0);
     }
     ASSERT_TRUE(TIFFWriteDirectory(t));
@@ -126,12 +129,14 @@ void WriteTwoDirectoryTiff(const std::string &path, bool big_endian) {
     SetPrivateTag(t, "page two");
     std::vector<uint16_t> row(20);
     for (uint32_t y = 0; y < 10; ++y) {
-        for (uint32_t x = 0; x < 20; ++x) row[x] = static_cast<uint16_t>(x * 1000 + y);
+        for (uint32_t x = 0; x < 20; ++x)
+            row[x] = static_cast<uint16_t>(x * 1000 + y);
         ASSERT_EQ(TIFFWriteScanline(t, row.data(), y, 0), 1);
     }
 }
 
-std::string TagText(const std::string &path, int dir, uint32_t tag) {
+std::string TagText(const std::string &path, int dir, uint32_t tag)
+{
     orvo_test::TiffPtr tif = orvo_test::OpenTiff(path);
     char *text = nullptr;
     if (!tif || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(dir)) ||
@@ -143,13 +148,16 @@ std::string TagText(const std::string &path, int dir, uint32_t tag) {
 
 class ToolsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!ORVO_TOOLS_BUILT) GTEST_SKIP() << "the tools are not built";
+    void SetUp() override
+    {
+        if (!ORVO_TOOLS_BUILT)
+            GTEST_SKIP() << "the tools are not built";
     }
     TempDir dir;
 };
 
-TEST_F(ToolsTest, GoldenOutputForSample) {
+TEST_F(ToolsTest, GoldenOutputForSample)
+{
     Result r = Info(dir, {"--csv", kTables, kSample});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -162,7 +170,8 @@ TEST_F(ToolsTest, GoldenOutputForSample) {
 
 #ifdef MAKE_SAMPLE_PATH
 // The committed sample is what its program makes today.
-TEST_F(ToolsTest, SampleProgramRemakesTheSample) {
+TEST_F(ToolsTest, SampleProgramRemakesTheSample)
+{
     const std::string remade = dir.file("sample.tif");
     ASSERT_EQ(RunTool(dir, MAKE_SAMPLE_PATH, {remade}).status, 0);
     EXPECT_EQ(Info(dir, {"--csv", kTables, remade}).out, ReadFile(kGolden));
@@ -170,7 +179,8 @@ TEST_F(ToolsTest, SampleProgramRemakesTheSample) {
 }
 #endif
 
-TEST_F(ToolsTest, OptionsSelectTheSections) {
+TEST_F(ToolsTest, OptionsSelectTheSections)
+{
     const std::string golden = ReadFile(kGolden);
     const std::string listing = golden.substr(0, golden.find("End_Of_Geotiff.\n") + 16);
 
@@ -180,7 +190,9 @@ TEST_F(ToolsTest, OptionsSelectTheSections) {
 
     r = Info(dir, {"--proj4", "-c", kTables, kSample});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
+    EXPECT_EQ(
+        r.out,
+        "+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
 
     r = Info(dir, {"--no-corners", "--csv", kTables, kSample});
     EXPECT_EQ(r.status, 0);
@@ -202,7 +214,8 @@ TEST_F(ToolsTest, OptionsSelectTheSections) {
     EXPECT_EQ(r.err, "orvoinfo: " + kSample + ": has no TIFF directory 1\n");
 }
 
-TEST_F(ToolsTest, InfoFailuresAreReportedAgainstTheFile) {
+TEST_F(ToolsTest, InfoFailuresAreReportedAgainstTheFile)
+{
     const std::string sample = ReadFile(kSample);
     WriteFile(dir.file("text.tif"), "This is a plain text file, not an image.\n");
     WriteFile(dir.file("truncated.tif"), sample.substr(0, 3000));
@@ -226,7 +239,8 @@ TEST_F(ToolsTest, InfoFailuresAreReportedAgainstTheFile) {
     }
 }
 
-TEST_F(ToolsTest, UsageErrorsExitTwo) {
+TEST_F(ToolsTest, UsageErrorsExitTwo)
+{
     const std::vector<std::vector<std::string>> info_cases = {
         {}, {"--bogus", kSample}, {"-d"}, {"-d", "x", kSample}, {"-n", "-p", kSample}};
     for (const auto &args : info_cases) {
@@ -237,10 +251,8 @@ TEST_F(ToolsTest, UsageErrorsExitTwo) {
     }
     const std::string out = dir.file("out.tif");
     const std::vector<std::vector<std::string>> apply_cases = {
-        {kSample, out},
-        {"-s", "-e", "4326", kSample, out},
-        {"-s", kSample},
-        {"-e", "abc", kSample, out},
+        {kSample, out},           {"-s", "-e", "4326", kSample, out},
+        {"-s", kSample},          {"-e", "abc", kSample, out},
         {"-s", kSample, kSample},
     };
     for (const auto &args : apply_cases) {
@@ -260,7 +272,8 @@ TEST_F(ToolsTest, UsageErrorsExitTwo) {
     }
 }
 
-TEST_F(ToolsTest, FailedApplyLeavesNoOutput) {
+TEST_F(ToolsTest, FailedApplyLeavesNoOutput)
+{
     const std::string in = dir.file("in.tif");
     fs::copy_file(kSample, in);
     const std::string in_bytes = ReadFile(in);
@@ -277,18 +290,20 @@ TEST_F(ToolsTest, FailedApplyLeavesNoOutput) {
         std::string file;   // named in the message
         std::string reason; // in the message
     } cases[] = {
-        {{"-g", dir.file("bad.txt"), in, dir.file("new.tif")}, dir.file("bad.txt"),
+        {{"-g", dir.file("bad.txt"), in, dir.file("new.tif")},
+         dir.file("bad.txt"),
          "not a valid key listing"},
-        {{"-g", dir.file("bad.txt"), in, existing}, dir.file("bad.txt"),
-         "not a valid key listing"},
-        {{"-g", dir.file("nope.txt"), in, dir.file("new.tif")}, dir.file("nope.txt"),
+        {{"-g", dir.file("bad.txt"), in, existing}, dir.file("bad.txt"), "not a valid key listing"},
+        {{"-g", dir.file("nope.txt"), in, dir.file("new.tif")},
+         dir.file("nope.txt"),
          "No such file"},
-        {{"-c", kTables, "-e", "1234", in, dir.file("new.tif")}, "EPSG:1234",
-         "unknown code"},
-        {{"-s", dir.file("missing.tif"), dir.file("new.tif")}, dir.file("missing.tif"),
+        {{"-c", kTables, "-e", "1234", in, dir.file("new.tif")}, "EPSG:1234", "unknown code"},
+        {{"-s", dir.file("missing.tif"), dir.file("new.tif")},
+         dir.file("missing.tif"),
          "No such file"},
         {{"-s", "-d", "3", in, dir.file("new.tif")}, in, "has no TIFF directory 3"},
-        {{"-s", in, dir.file("no/such/dir/new.tif")}, dir.file("no/such/dir/new.tif"),
+        {{"-s", in, dir.file("no/such/dir/new.tif")},
+         dir.file("no/such/dir/new.tif"),
          "cannot create"},
     };
     const std::vector<std::string> before = Listing(dir);
@@ -309,7 +324,8 @@ TEST_F(ToolsTest, FailedApplyLeavesNoOutput) {
     EXPECT_EQ(ReadFile(in), in_bytes);
 }
 
-TEST_F(ToolsTest, FullDiskLeavesNoOutput) {
+TEST_F(ToolsTest, FullDiskLeavesNoOutput)
+{
     // Large enough that the copy cannot fit in the size limit.
     const std::string in = dir.file("big.tif");
     {
@@ -321,7 +337,8 @@ TEST_F(ToolsTest, FullDiskLeavesNoOutput) {
         TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
         TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 32u);
         std::vector<unsigned char> row(256, 7);
-        for (uint32_t y = 0; y < 256; ++y) TIFFWriteScanline(tif.get(), row.data(), y, 0);
+        for (uint32_t y = 0; y < 256; ++y)
+            TIFFWriteScanline(tif.get(), row.data(), y, 0);
     }
     const std::vector<std::string> before = Listing(dir);
     Result r = Apply(dir, {"-e", "4326", in, dir.file("out.tif")}, 16384);
@@ -330,7 +347,8 @@ TEST_F(ToolsTest, FullDiskLeavesNoOutput) {
     EXPECT_EQ(Listing(dir), before);
 }
 
-TEST_F(ToolsTest, ApplyThenInfoRoundTrip) {
+TEST_F(ToolsTest, ApplyThenInfoRoundTrip)
+{
     for (bool big_endian : {false, true}) {
         SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
         const std::string in = dir.file("two.tif");
@@ -364,15 +382,15 @@ TEST_F(ToolsTest, ApplyThenInfoRoundTrip) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(Info(dir, {"--no-norm", out}).out, listing);
-        EXPECT_EQ(Info(dir, {"-p", "-c", kTables, out}).out,
-                  "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
+        EXPECT_EQ(
+            Info(dir, {"-p", "-c", kTables, out}).out,
+            "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
         EXPECT_EQ(RawImageData(out), in_data);
         EXPECT_EQ(TagText(out, 0, TIFFTAG_IMAGEDESCRIPTION), "first page");
         EXPECT_EQ(PrivateTag(out, 0), "page one");
         EXPECT_EQ(PrivateTag(out, 1), "page two");
         // The second directory keeps its own tie point.
-        EXPECT_EQ(Info(dir, {"-n", "-d", "1", out}).out,
-                  Info(dir, {"-n", "-d", "1", in}).out);
+        EXPECT_EQ(Info(dir, {"-n", "-d", "1", out}).out, Info(dir, {"-n", "-d", "1", in}).out);
         EXPECT_EQ(ReadFile(in), in_bytes);
 
         // An EPSG code replaces the system's keys and keeps the model tags,
@@ -381,15 +399,15 @@ TEST_F(ToolsTest, ApplyThenInfoRoundTrip) {
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string epsg_listing = Info(dir, {"-n", dir.file("epsg.tif")}).out;
         EXPECT_NE(epsg_listing.find("ModelTiepointTag (2,3):"), std::string::npos);
-        EXPECT_NE(epsg_listing.find(
-                      "   Keyed_Information:\n"
-                      "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
-                      "      GTRasterTypeGeoKey (Short,1): RasterPixelIsArea\n"
-                      "      GTCitationGeoKey (Ascii,8): \"UTM 32N\"\n"
-                      "      ProjectedCSTypeGeoKey (Short,1): PCS_WGS84_UTM_zone_33N\n"
-                      "      PCSCitationGeoKey (Ascii,22): \"WGS 84 / UTM zone 33N\"\n"
-                      "      End_Of_Keys.\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            epsg_listing.find("   Keyed_Information:\n"
+                              "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+                              "      GTRasterTypeGeoKey (Short,1): RasterPixelIsArea\n"
+                              "      GTCitationGeoKey (Ascii,8): \"UTM 32N\"\n"
+                              "      ProjectedCSTypeGeoKey (Short,1): PCS_WGS84_UTM_zone_33N\n"
+                              "      PCSCitationGeoKey (Ascii,22): \"WGS 84 / UTM zone 33N\"\n"
+                              "      End_Of_Keys.\n"),
+            std::string::npos)
             << epsg_listing;
         r = Apply(dir, {"-c", kTables, "-e", "4326", out, dir.file("geo.tif")});
         ASSERT_EQ(r.status, 0) << r.err;

@@ -20,30 +20,35 @@ namespace {
 // The tools' one PROJ context and what was read through it.  Members are
 // destroyed in reverse order: the objects before their context.
 struct ProjState {
-    std::unique_ptr<PJ_CONTEXT, decltype(&proj_context_destroy)> context{
-        proj_context_create(), proj_context_destroy};
+    std::unique_ptr<PJ_CONTEXT, decltype(&proj_context_destroy)> context{proj_context_create(),
+                                                                         proj_context_destroy};
     std::map<std::string, ProjCrs> systems;
 
-    ProjState() {
+    ProjState()
+    {
         // PROJ's own messages would repeat what the tools report.
-        if (context) proj_log_level(context.get(), PJ_LOG_NONE);
+        if (context)
+            proj_log_level(context.get(), PJ_LOG_NONE);
     }
 };
 
-ProjState &State() {
+ProjState &State()
+{
     static ProjState state;
     return state;
 }
 
 // The last error PROJ recorded for ctx, as text.
-std::string ProjProblem(PJ_CONTEXT *ctx) {
+std::string ProjProblem(PJ_CONTEXT *ctx)
+{
     const int errnum = proj_context_errno(ctx);
     const char *text = errnum != 0 ? proj_context_errno_string(ctx, errnum) : nullptr;
     return text != nullptr ? text : "not understood";
 }
 
 // A coordinate reference system from PROJ's reading of text, or null.
-PjPtr CreateCrs(PJ_CONTEXT *ctx, const std::string &text, std::string &problem) {
+PjPtr CreateCrs(PJ_CONTEXT *ctx, const std::string &text, std::string &problem)
+{
     PjPtr pj(proj_create(ctx, text.c_str()));
     if (!pj) {
         problem = ProjProblem(ctx);
@@ -59,10 +64,10 @@ PjPtr CreateCrs(PJ_CONTEXT *ctx, const std::string &text, std::string &problem) 
 // kept from searching its database for transformations (several
 // milliseconds a system), which such an operation never needs; should
 // that find nothing, the full search is the fallback.
-PjPtr OperationWithinDatum(PJ_CONTEXT *ctx, const PJ *from, const PJ *to) {
+PjPtr OperationWithinDatum(PJ_CONTEXT *ctx, const PJ *from, const PJ *to)
+{
     PjPtr op;
-    PJ_OPERATION_FACTORY_CONTEXT *factory =
-        proj_create_operation_factory_context(ctx, "none");
+    PJ_OPERATION_FACTORY_CONTEXT *factory = proj_create_operation_factory_context(ctx, "none");
     if (factory != nullptr) {
         proj_operation_factory_context_set_allow_use_intermediate_crs(
             ctx, factory, PROJ_INTERMEDIATE_CRS_USE_NEVER);
@@ -73,11 +78,13 @@ PjPtr OperationWithinDatum(PJ_CONTEXT *ctx, const PJ *from, const PJ *to) {
         proj_list_destroy(found);
         proj_operation_factory_context_destroy(factory);
     }
-    if (!op) op.reset(proj_create_crs_to_crs_from_pj(ctx, from, to, nullptr, nullptr));
+    if (!op)
+        op.reset(proj_create_crs_to_crs_from_pj(ctx, from, to, nullptr, nullptr));
     return op;
 }
 
-void MakeLonLatOperation(const ProjCrs &crs) {
+void MakeLonLatOperation(const ProjCrs &crs)
+{
     crs.lonlat_tried = true;
     PJ_CONTEXT *ctx = State().context.get();
     if (!crs.crs) {
@@ -93,15 +100,15 @@ void MakeLonLatOperation(const ProjCrs &crs) {
     crs.lonlat_name = name != nullptr ? name : "";
     // Longitudes and latitudes in degrees, whatever angular unit the
     // system has (from the system's own prime meridian).
-    PjPtr in_degrees(proj_crs_alter_cs_angular_unit(ctx, geodetic.get(), "degree",
-                                                    M_PI / 180.0, "EPSG", "9122"));
+    PjPtr in_degrees(proj_crs_alter_cs_angular_unit(ctx, geodetic.get(), "degree", M_PI / 180.0,
+                                                    "EPSG", "9122"));
     // Model coordinates are easting (or longitude) first, whatever axis
     // order the EPSG definition gives; so are the results.
     PjPtr from(proj_normalize_for_visualization(ctx, crs.crs.get()));
-    PjPtr to(proj_normalize_for_visualization(
-        ctx, in_degrees ? in_degrees.get() : geodetic.get()));
+    PjPtr to(proj_normalize_for_visualization(ctx, in_degrees ? in_degrees.get() : geodetic.get()));
     PjPtr op;
-    if (from && to) op = OperationWithinDatum(ctx, from.get(), to.get());
+    if (from && to)
+        op = OperationWithinDatum(ctx, from.get(), to.get());
     if (!op) {
         crs.lonlat_problem = "PROJ has no conversion to " + crs.lonlat_name;
         return;
@@ -111,29 +118,34 @@ void MakeLonLatOperation(const ProjCrs &crs) {
 
 } // namespace
 
-std::string Proj4String(ORVO *gt, ORVODefn *defn) {
+std::string Proj4String(ORVO *gt, ORVODefn *defn)
+{
     // The exact string when there are keys to make it from; a record alone
     // only has the classic one.
     char *text = gt != nullptr ? ORVOGetExactProj4Defn(gt) : ORVOGetProj4Defn(defn);
     std::string result = text != nullptr ? text : "";
     std::free(text);
-    while (!result.empty() && result.back() == ' ') result.pop_back();
+    while (!result.empty() && result.back() == ' ')
+        result.pop_back();
     return result;
 }
 
-int NamedEpsgCode(const ORVODefn &defn) {
-    if (defn.ModelType == ModelTypeGeocentric) return 0;
-    const int code =
-        defn.ModelType == ModelTypeGeographic ? defn.GCSCode : defn.PCSCode;
+int NamedEpsgCode(const ORVODefn &defn)
+{
+    if (defn.ModelType == ModelTypeGeocentric)
+        return 0;
+    const int code = defn.ModelType == ModelTypeGeographic ? defn.GCSCode : defn.PCSCode;
     return code > 0 && code != KvUserDefined ? code : 0;
 }
 
-const ProjCrs &CrsOfDefinition(const ORVODefn &defn, const std::string &proj4) {
+const ProjCrs &CrsOfDefinition(const ORVODefn &defn, const std::string &proj4)
+{
     ProjState &state = State();
     const int code = NamedEpsgCode(defn);
     auto [it, added] = state.systems.try_emplace(std::to_string(code) + "|" + proj4);
     ProjCrs &crs = it->second;
-    if (!added) return crs;
+    if (!added)
+        return crs;
 
     PJ_CONTEXT *ctx = state.context.get();
     if (ctx == nullptr) {
@@ -145,7 +157,8 @@ const ProjCrs &CrsOfDefinition(const ORVODefn &defn, const std::string &proj4) {
         std::string why;
         crs.source = CodeLabel(code);
         crs.crs = CreateCrs(ctx, crs.source, why);
-        if (!crs.crs) problems = "PROJ does not know " + crs.source + " (" + why + ")";
+        if (!crs.crs)
+            problems = "PROJ does not know " + crs.source + " (" + why + ")";
     }
     if (!crs.crs && !proj4.empty()) {
         std::string why = "it has no +proj";
@@ -169,32 +182,38 @@ const ProjCrs &CrsOfDefinition(const ORVODefn &defn, const std::string &proj4) {
     return crs;
 }
 
-std::string WktOf(const ProjCrs &crs) {
-    if (!crs.crs) return "";
-    const char *text =
-        proj_as_wkt(State().context.get(), crs.crs.get(), PJ_WKT2_2019, nullptr);
+std::string WktOf(const ProjCrs &crs)
+{
+    if (!crs.crs)
+        return "";
+    const char *text = proj_as_wkt(State().context.get(), crs.crs.get(), PJ_WKT2_2019, nullptr);
     return text != nullptr ? text : "";
 }
 
-std::string ProjJsonOf(const ProjCrs &crs) {
-    if (!crs.crs) return "";
+std::string ProjJsonOf(const ProjCrs &crs)
+{
+    if (!crs.crs)
+        return "";
     const char *const options[] = {"MULTILINE=NO", nullptr};
     const char *text = proj_as_projjson(State().context.get(), crs.crs.get(), options);
     return text != nullptr ? text : "";
 }
 
-bool ToLonLat(const ProjCrs &crs, double x, double y, double *lon,
-              double *lat, std::string *problem) {
-    if (!crs.lonlat_tried) MakeLonLatOperation(crs);
+bool ToLonLat(const ProjCrs &crs, double x, double y, double *lon, double *lat,
+              std::string *problem)
+{
+    if (!crs.lonlat_tried)
+        MakeLonLatOperation(crs);
     if (!crs.to_lonlat) {
-        if (problem != nullptr) *problem = crs.lonlat_problem;
+        if (problem != nullptr)
+            *problem = crs.lonlat_problem;
         return false;
     }
-    const PJ_COORD out =
-        proj_trans(crs.to_lonlat.get(), PJ_FWD, proj_coord(x, y, 0.0, 0.0));
-    if (!std::isfinite(out.xy.x) || !std::isfinite(out.xy.y) ||
-        std::fabs(out.xy.x) == HUGE_VAL || std::fabs(out.xy.y) == HUGE_VAL) {
-        if (problem != nullptr) *problem = "outside the domain of the projection";
+    const PJ_COORD out = proj_trans(crs.to_lonlat.get(), PJ_FWD, proj_coord(x, y, 0.0, 0.0));
+    if (!std::isfinite(out.xy.x) || !std::isfinite(out.xy.y) || std::fabs(out.xy.x) == HUGE_VAL ||
+        std::fabs(out.xy.y) == HUGE_VAL) {
+        if (problem != nullptr)
+            *problem = "outside the domain of the projection";
         return false;
     }
     *lon = out.xy.x;
@@ -202,8 +221,10 @@ bool ToLonLat(const ProjCrs &crs, double x, double y, double *lon,
     return true;
 }
 
-std::string LonLatSystemName(const ProjCrs &crs) {
-    if (!crs.lonlat_tried) MakeLonLatOperation(crs);
+std::string LonLatSystemName(const ProjCrs &crs)
+{
+    if (!crs.lonlat_tried)
+        MakeLonLatOperation(crs);
     return crs.to_lonlat ? crs.lonlat_name : "";
 }
 
@@ -211,20 +232,23 @@ namespace {
 
 // What one --wkt or --projjson text is about.
 struct Subject {
-    std::string file;               // empty for a code
-    std::optional<long> directory;  // in a walk over all directories
-    int code = 0;                   // for EPSG:CODE
-    bool labelled = false;          // say which, before or around the text
+    std::string file;              // empty for a code
+    std::optional<long> directory; // in a walk over all directories
+    int code = 0;                  // for EPSG:CODE
+    bool labelled = false;         // say which, before or around the text
 
-    std::string Label() const {
+    std::string Label() const
+    {
         std::string label = code != 0 ? CodeLabel(code) : file;
-        if (directory) label += ": directory " + std::to_string(*directory);
+        if (directory)
+            label += ": directory " + std::to_string(*directory);
         return label;
     }
 };
 
 // Prints one system's text.
-int PrintCrs(const Subject &subject, const ProjCrs &crs, CrsFormat format) {
+int PrintCrs(const Subject &subject, const ProjCrs &crs, CrsFormat format)
+{
     const std::string label = subject.Label();
     if (!crs.crs) {
         Report(label, crs.problem);
@@ -249,39 +273,44 @@ int PrintCrs(const Subject &subject, const ProjCrs &crs, CrsFormat format) {
         } else {
             wrapper["file"] = subject.file;
         }
-        if (subject.directory) wrapper["directory"] = *subject.directory;
+        if (subject.directory)
+            wrapper["directory"] = *subject.directory;
         wrapper["projjson"] = nlohmann::ordered_json::parse(text, nullptr, false);
         if (wrapper["projjson"].is_discarded()) {
             Report(label, "PROJ wrote PROJJSON that does not parse");
             return kExitFailure;
         }
-        std::printf("%s\n",
-                    wrapper.dump(-1, ' ', false,
-                                 nlohmann::ordered_json::error_handler_t::replace)
-                        .c_str());
+        std::printf(
+            "%s\n",
+            wrapper.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
     }
     return kExitOk;
 }
 
 } // namespace
 
-int PrintCrsOfFile(const std::string &path, const DirectoryChoice &choice,
-                   CrsFormat format, bool named) {
+int PrintCrsOfFile(const std::string &path, const DirectoryChoice &choice, CrsFormat format,
+                   bool named)
+{
     return WalkDirectories(path, choice, [&](const DirectoryView &dir) {
-        if (dir.gt == nullptr) return kExitOk; // no GeoTIFF tags: nothing to say
+        if (dir.gt == nullptr)
+            return kExitOk; // no GeoTIFF tags: nothing to say
         const Definition &def = DefinitionOf(dir.gt);
         Subject subject{path, std::nullopt, 0, named || dir.all};
-        if (dir.all) subject.directory = dir.index;
+        if (dir.all)
+            subject.directory = dir.index;
         return PrintCrs(subject, CrsOfDefinition(def.defn, def.proj4), format);
     });
 }
 
-int PrintCrsOfCode(int code, CrsFormat format, bool named) {
+int PrintCrsOfCode(int code, CrsFormat format, bool named)
+{
     CodeDefinition def;
-    if (!DefinitionOfCode(code, def)) return kExitFailure;
+    if (!DefinitionOfCode(code, def))
+        return kExitFailure;
     const std::string proj4 = Proj4String(def.keys.get(), &def.defn);
-    return PrintCrs(Subject{"", std::nullopt, code, named},
-                    CrsOfDefinition(def.defn, proj4), format);
+    return PrintCrs(Subject{"", std::nullopt, code, named}, CrsOfDefinition(def.defn, proj4),
+                    format);
 }
 
 } // namespace orvo::tools

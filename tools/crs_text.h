@@ -32,9 +32,9 @@ using PjPtr = std::unique_ptr<PJ, PjDestroyer>;
 // A coordinate system as PROJ read it.  Entries live until the process
 // ends, so files of one system ask PROJ once.
 struct ProjCrs {
-    PjPtr crs;            // null when PROJ could read neither source
-    std::string source;   // "EPSG:CODE" or the PROJ.4 string it came from
-    std::string problem;  // why crs is null
+    PjPtr crs;           // null when PROJ could read neither source
+    std::string source;  // "EPSG:CODE" or the PROJ.4 string it came from
+    std::string problem; // why crs is null
 
     // The operation to longitude/latitude, made on the first ToLonLat.
     mutable bool lonlat_tried = false;
@@ -55,8 +55,8 @@ std::string ProjJsonOf(const ProjCrs &crs);
 // degrees of crs's own geographic system (east and north positive).
 // Returns false when PROJ has no such conversion or the point is outside
 // the system's domain; *problem, when given, then says why.
-bool ToLonLat(const ProjCrs &crs, double x, double y, double *lon,
-              double *lat, std::string *problem = nullptr);
+bool ToLonLat(const ProjCrs &crs, double x, double y, double *lon, double *lat,
+              std::string *problem = nullptr);
 // The name of that geographic system ("" when there is none).
 std::string LonLatSystemName(const ProjCrs &crs);
 
@@ -68,8 +68,8 @@ enum class CrsFormat { Wkt, ProjJson };
 // directory) or code, and each PROJJSON object is wrapped in one that
 // names them: {"file": ..., "directory": N, "projjson": {...}}.
 struct DirectoryChoice;
-int PrintCrsOfFile(const std::string &path, const DirectoryChoice &choice,
-                   CrsFormat format, bool named);
+int PrintCrsOfFile(const std::string &path, const DirectoryChoice &choice, CrsFormat format,
+                   bool named);
 int PrintCrsOfCode(int code, CrsFormat format, bool named);
 
 } // namespace orvo::tools

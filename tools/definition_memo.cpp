@@ -10,7 +10,8 @@ namespace orvo::tools {
 namespace {
 
 // Every key's id, type, count and value bytes, end to end.
-std::string KeysFingerprint(ORVO *gt) {
+std::string KeysFingerprint(ORVO *gt)
+{
     std::string print;
     std::vector<char> values;
     for (int i = 1; i <= gt->NumKeys; ++i) {
@@ -19,18 +20,20 @@ std::string KeysFingerprint(ORVO *gt) {
         const int count = ORVOKeyInfo(gt, key, &size, &type);
         const int head[3] = {key, type, count};
         print.append(reinterpret_cast<const char *>(head), sizeof head);
-        if (count <= 0 || size <= 0) continue;
+        if (count <= 0 || size <= 0)
+            continue;
         values.assign(static_cast<size_t>(count) * static_cast<size_t>(size), '\0');
         const int got = ORVOKeyGet(gt, key, values.data(), 0, count);
-        print.append(values.data(), static_cast<size_t>(got > 0 ? got : 0) *
-                                        static_cast<size_t>(size));
+        print.append(values.data(),
+                     static_cast<size_t>(got > 0 ? got : 0) * static_cast<size_t>(size));
     }
     return print;
 }
 
 } // namespace
 
-const Definition &DefinitionOf(ORVO *gt) {
+const Definition &DefinitionOf(ORVO *gt)
+{
     static std::map<std::string, Definition> made;
     auto [it, added] = made.try_emplace(KeysFingerprint(gt));
     if (added) {

@@ -11,30 +11,40 @@ struct TagValues {
     int count = 0;
     void *values = nullptr;
     bool present = false;
-    TagValues(ORVO *gt, int tag) {
+    TagValues(ORVO *gt, int tag)
+    {
         present = gt->Methods.GetTag(gt->Tif, tag, &count, &values) != 0 && values != nullptr;
-        if (!present || count < 0) count = 0;
+        if (!present || count < 0)
+            count = 0;
     }
     ~TagValues() { _ORVOFree(values); }
     TagValues(const TagValues &) = delete;
     TagValues &operator=(const TagValues &) = delete;
-    template <typename T> const T *as() const { return static_cast<const T *>(values); }
+    template <typename T>
+    const T *as() const
+    {
+        return static_cast<const T *>(values);
+    }
 };
 
-std::string KeyLabel(int key) {
+std::string KeyLabel(int key)
+{
     return std::string(ORVOKeyName(key)) + " (" + std::to_string(key) + ")";
 }
 
 std::string PastTheEnd(const std::string &label, int count, int offset, const char *type,
-                       const char *tag, int tag_count) {
+                       const char *tag, int tag_count)
+{
     return label + ": its " + std::to_string(count) + " " + type + " values at " +
            std::to_string(offset) + " lie past the end of " + tag + " (" +
            std::to_string(tag_count) + " values)";
 }
 
-void CheckEntries(ORVO *gt, std::vector<std::string> &problems) {
+void CheckEntries(ORVO *gt, std::vector<std::string> &problems)
+{
     TagValues dir(gt, GeoKeyDirectoryTag);
-    if (!dir.present) return;
+    if (!dir.present)
+        return;
     if (dir.count < 4) {
         problems.push_back("GeoKeyDirectoryTag holds " + std::to_string(dir.count) +
                            " values, less than its header of 4: read as a directory "
@@ -60,11 +70,12 @@ void CheckEntries(ORVO *gt, std::vector<std::string> &problems) {
         const unsigned short *e = v + 4 * i;
         const int key = e[0], location = e[1], count = e[2], offset = e[3];
         const std::string label = KeyLabel(key);
-        if (key <= previous) unordered = true;
+        if (key <= previous)
+            unordered = true;
         previous = key;
         if (++seen[key] == 2) {
             problems.push_back(label + " is in the directory more than once: the last "
-                               "entry is used");
+                                       "entry is used");
         }
         if (count == 0) {
             problems.push_back(label + " has no values: not loaded");
@@ -79,25 +90,24 @@ void CheckEntries(ORVO *gt, std::vector<std::string> &problems) {
             break;
         case GeoKeyDirectoryTag:
             if (offset + count > dir.count) {
-                problems.push_back(PastTheEnd(label, count, offset, "SHORT",
-                                              "GeoKeyDirectoryTag", dir.count));
+                problems.push_back(
+                    PastTheEnd(label, count, offset, "SHORT", "GeoKeyDirectoryTag", dir.count));
             }
             break;
         case GeoDoubleParamsTag:
             if (offset + count > doubles.count) {
-                problems.push_back(PastTheEnd(label, count, offset, "DOUBLE",
-                                              "GeoDoubleParamsTag", doubles.count));
+                problems.push_back(PastTheEnd(label, count, offset, "DOUBLE", "GeoDoubleParamsTag",
+                                              doubles.count));
             }
             break;
         case GeoAsciiParamsTag:
             if (offset + count != text_length + 1 && offset < text_length &&
                 offset + count > text_length) {
                 problems.push_back(label + ": its text runs past the end of "
-                                   "GeoAsciiParamsTag and is cut short");
+                                           "GeoAsciiParamsTag and is cut short");
             }
             break;
-        default:
-            problems.push_back(label + ": unknown value location " + std::to_string(location));
+        default: problems.push_back(label + ": unknown value location " + std::to_string(location));
         }
     }
     if (unordered) {
@@ -105,7 +115,8 @@ void CheckEntries(ORVO *gt, std::vector<std::string> &problems) {
     }
 }
 
-void CheckModelTags(ORVO *gt, std::vector<std::string> &problems) {
+void CheckModelTags(ORVO *gt, std::vector<std::string> &problems)
+{
     TagValues scale(gt, ModelPixelScaleTag);
     if (scale.present) {
         const double *s = scale.as<double>();
@@ -129,9 +140,11 @@ void CheckModelTags(ORVO *gt, std::vector<std::string> &problems) {
 
 } // namespace
 
-std::vector<std::string> CheckGeoTiffTags(ORVO *gt) {
+std::vector<std::string> CheckGeoTiffTags(ORVO *gt)
+{
     std::vector<std::string> problems;
-    if (gt == nullptr || gt->Methods.GetTag == nullptr) return problems;
+    if (gt == nullptr || gt->Methods.GetTag == nullptr)
+        return problems;
     CheckEntries(gt, problems);
     CheckModelTags(gt, problems);
     return problems;

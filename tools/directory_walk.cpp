@@ -6,9 +6,10 @@
 
 namespace orvo::tools {
 
-bool HasGeoTiffTags(ORVO *gt) {
-    static const int kTags[] = {GeoKeyDirectoryTag, ModelTiepointTag,
-                                ModelPixelScaleTag, ModelTransformationTag};
+bool HasGeoTiffTags(ORVO *gt)
+{
+    static const int kTags[] = {GeoKeyDirectoryTag, ModelTiepointTag, ModelPixelScaleTag,
+                                ModelTransformationTag};
     for (int tag : kTags) {
         int count = 0;
         void *values = nullptr;
@@ -21,9 +22,11 @@ bool HasGeoTiffTags(ORVO *gt) {
 }
 
 int WalkDirectories(const std::string &path, const DirectoryChoice &choice,
-                    const std::function<int(const DirectoryView &)> &report) {
+                    const std::function<int(const DirectoryView &)> &report)
+{
     TiffPtr tif = OpenTiffForReading(path, nullptr);
-    if (!tif) return kExitFailure;
+    if (!tif)
+        return kExitFailure;
     const long first = choice.all ? 0 : choice.index;
     if (first != 0 && !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(first))) {
         Report(path, "has no TIFF directory " + std::to_string(first));
@@ -32,8 +35,7 @@ int WalkDirectories(const std::string &path, const DirectoryChoice &choice,
     int status = kExitOk;
     bool any_geotiff = false;
     for (long index = first;; ++index) {
-        const std::string where =
-            choice.all ? path + ": directory " + std::to_string(index) : path;
+        const std::string where = choice.all ? path + ": directory " + std::to_string(index) : path;
         HandlePtr gt(ORVONew(tif.get()));
         if (!gt) {
             Report(where, "cannot read the GeoTIFF key directory (unsupported "
@@ -52,12 +54,14 @@ int WalkDirectories(const std::string &path, const DirectoryChoice &choice,
                 status = kExitFailure;
             }
         }
-        if (!choice.all) break;
+        if (!choice.all)
+            break;
         // The end of the chain reads as 0 without a message; a broken
         // link to the next directory comes with libtiff's error.
         const int errors = TiffErrorCount();
         if (!TIFFReadDirectory(tif.get())) {
-            if (TiffErrorCount() != errors) status = kExitFailure;
+            if (TiffErrorCount() != errors)
+                status = kExitFailure;
             break;
         }
     }

@@ -17,8 +17,8 @@ namespace orvo::tools {
 bool HasGeoTiffTags(ORVO *gt);
 
 struct DirectoryChoice {
-    bool all = false;    // every directory, from the first on
-    long index = 0;      // the one directory when not `all`
+    bool all = false; // every directory, from the first on
+    long index = 0;   // the one directory when not `all`
 };
 
 // One directory as the walk presents it.

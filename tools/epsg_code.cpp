@@ -18,7 +18,8 @@ int NoTagType(TIFF *, int) { return TYPE_UNKNOWN; }
 
 // ModelTypeProjected or ModelTypeGeographic for a code of the tables, or
 // 0 when it is neither.
-int ModelTypeOfCode(int code) {
+int ModelTypeOfCode(int code)
+{
     int model = 0;
     if (ORVOGetPCSInfo(code, nullptr, nullptr, nullptr, nullptr)) {
         model = ModelTypeProjected;
@@ -38,12 +39,14 @@ int ModelTypeOfCode(int code) {
 
 } // namespace
 
-bool IsCodeArgument(std::string_view arg) {
+bool IsCodeArgument(std::string_view arg)
+{
     return arg.size() >= kPrefix.size() &&
            strncasecmp(arg.data(), kPrefix.data(), kPrefix.size()) == 0;
 }
 
-std::optional<int> ParseCodeArgument(std::string_view arg) {
+std::optional<int> ParseCodeArgument(std::string_view arg)
+{
     const std::string_view digits =
         IsCodeArgument(arg) ? arg.substr(kPrefix.size()) : std::string_view();
     if (!ParseInteger(digits, 0, LONG_MAX)) {
@@ -60,12 +63,13 @@ std::optional<int> ParseCodeArgument(std::string_view arg) {
 
 std::string CodeLabel(int code) { return "EPSG:" + std::to_string(code); }
 
-bool DefinitionOfCode(int code, CodeDefinition &out) {
+bool DefinitionOfCode(int code, CodeDefinition &out)
+{
     const int model = ModelTypeOfCode(code);
     if (model == 0) {
-        Report(CodeLabel(code),
-               "unknown code: not a projected or geographic system in the "
-               "EPSG tables (" + std::string(orvoCSVFilename("pcs.csv")) + ")");
+        Report(CodeLabel(code), "unknown code: not a projected or geographic system in the "
+                                "EPSG tables (" +
+                                    std::string(orvoCSVFilename("pcs.csv")) + ")");
         return false;
     }
     out.keys.reset(ORVONewX(nullptr, 0));
@@ -74,8 +78,7 @@ bool DefinitionOfCode(int code, CodeDefinition &out) {
         return false;
     }
     out.keys->Methods = {NoTag, NoTagSet, NoTagType};
-    const int key = model == ModelTypeProjected ? ProjectedCSTypeGeoKey
-                                                : GeographicTypeGeoKey;
+    const int key = model == ModelTypeProjected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey;
     if (!ORVOKeySet(out.keys.get(), GTModelTypeGeoKey, TYPE_SHORT, 1, model) ||
         !ORVOKeySet(out.keys.get(), key, TYPE_SHORT, 1, code)) {
         Report(CodeLabel(code), "cannot set the keys");
@@ -85,17 +88,21 @@ bool DefinitionOfCode(int code, CodeDefinition &out) {
     return true;
 }
 
-int PrintCodeReport(int code, bool proj4_only, bool named) {
+int PrintCodeReport(int code, bool proj4_only, bool named)
+{
     CodeDefinition def;
-    if (!DefinitionOfCode(code, def)) return kExitFailure;
+    if (!DefinitionOfCode(code, def))
+        return kExitFailure;
     const std::string proj4 = Proj4String(def.keys.get(), &def.defn);
     const std::string label = CodeLabel(code);
     if (proj4_only) {
-        if (named) std::printf("%s: ", label.c_str());
+        if (named)
+            std::printf("%s: ", label.c_str());
         std::printf("%s\n", proj4.c_str());
         return kExitOk;
     }
-    if (named) std::printf("%s:\n", label.c_str());
+    if (named)
+        std::printf("%s:\n", label.c_str());
     std::fflush(stdout);
     ORVOPrintDefn(&def.defn, stdout);
     std::printf("\nPROJ.4 Definition: %s\n", proj4.c_str());

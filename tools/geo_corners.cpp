@@ -6,17 +6,16 @@
 
 namespace orvo::tools {
 
-Corners ImageCorners(ORVO *gt, TIFF *tif) {
+Corners ImageCorners(ORVO *gt, TIFF *tif)
+{
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     const double w = width, h = height;
     Corners corners;
     corners.points = {
-        {"upper_left", "Upper Left", 0.0, 0.0},
-        {"lower_left", "Lower Left", 0.0, h},
-        {"upper_right", "Upper Right", w, 0.0},
-        {"lower_right", "Lower Right", w, h},
+        {"upper_left", "Upper Left", 0.0, 0.0}, {"lower_left", "Lower Left", 0.0, h},
+        {"upper_right", "Upper Right", w, 0.0}, {"lower_right", "Lower Right", w, h},
         {"center", "Center", w / 2.0, h / 2.0},
     };
     corners.has_model = true;
@@ -32,32 +31,36 @@ Corners ImageCorners(ORVO *gt, TIFF *tif) {
     return corners;
 }
 
-void AddLonLat(Corners &corners, const ProjCrs &crs) {
-    if (!corners.has_model) return;
+void AddLonLat(Corners &corners, const ProjCrs &crs)
+{
+    if (!corners.has_model)
+        return;
     for (Corner &corner : corners.points) {
         std::string problem;
-        corner.has_lonlat =
-            ToLonLat(crs, corner.x, corner.y, &corner.lon, &corner.lat, &problem);
+        corner.has_lonlat = ToLonLat(crs, corner.x, corner.y, &corner.lon, &corner.lat, &problem);
         if (!corner.has_lonlat && corners.lonlat_problem.empty()) {
             corners.lonlat_problem = problem;
         }
     }
     corners.lonlat_system = LonLatSystemName(crs);
-    if (!corners.lonlat_system.empty()) corners.lonlat_source = crs.source;
+    if (!corners.lonlat_system.empty())
+        corners.lonlat_source = crs.source;
 }
 
 namespace {
 
 // "(E, N)" in degrees, minutes and seconds.  ORVODecToDMS reuses one
 // buffer: the first text is copied before the second call.
-void PrintDms(double lon, double lat) {
+void PrintDms(double lon, double lat)
+{
     const std::string east = ORVODecToDMS(lon, "Long", 2);
     std::printf(" (%s,%s)", east.c_str(), ORVODecToDMS(lat, "Lat", 2));
 }
 
 } // namespace
 
-void PrintCorners(const Corners &corners, bool geographic, bool lonlat) {
+void PrintCorners(const Corners &corners, bool geographic, bool lonlat)
+{
     std::printf("\nCorner Coordinates:\n");
     if (!corners.has_model) {
         std::printf("unavailable: the file has neither a tie point with a "
@@ -66,8 +69,7 @@ void PrintCorners(const Corners &corners, bool geographic, bool lonlat) {
     }
     for (const Corner &corner : corners.points) {
         std::printf("%-13s (", corner.label);
-        std::printf(geographic ? "%12.7f,%12.7f)" : "%12.3f,%12.3f)", corner.x,
-                    corner.y);
+        std::printf(geographic ? "%12.7f,%12.7f)" : "%12.3f,%12.3f)", corner.x, corner.y);
         // Without PROJ's longitude/latitude a geographic model shows its
         // own coordinates as degrees.
         if (lonlat && corner.has_lonlat) {
@@ -77,13 +79,13 @@ void PrintCorners(const Corners &corners, bool geographic, bool lonlat) {
         }
         std::printf("\n");
     }
-    if (!lonlat) return;
+    if (!lonlat)
+        return;
     if (corners.lonlat_problem.empty()) {
-        std::printf("Longitude/latitude in %s (PROJ, from %s)\n",
-                    corners.lonlat_system.c_str(), corners.lonlat_source.c_str());
+        std::printf("Longitude/latitude in %s (PROJ, from %s)\n", corners.lonlat_system.c_str(),
+                    corners.lonlat_source.c_str());
     } else {
-        std::printf("Longitude/latitude unavailable: %s\n",
-                    corners.lonlat_problem.c_str());
+        std::printf("Longitude/latitude unavailable: %s\n", corners.lonlat_problem.c_str());
     }
 }
 

@@ -9,13 +9,13 @@ namespace orvo::tools {
 namespace {
 
 // The type GeoTIFF gives the keys it defines; 0 for the others.
-int StandardKeyType(int key) {
+int StandardKeyType(int key)
+{
     switch (key) {
     case GTCitationGeoKey:
     case GeogCitationGeoKey:
     case PCSCitationGeoKey:
-    case VerticalCitationGeoKey:
-        return TYPE_ASCII;
+    case VerticalCitationGeoKey: return TYPE_ASCII;
     case GTModelTypeGeoKey:
     case GTRasterTypeGeoKey:
     case GeographicTypeGeoKey:
@@ -31,8 +31,7 @@ int StandardKeyType(int key) {
     case ProjLinearUnitsGeoKey:
     case VerticalCSTypeGeoKey:
     case VerticalDatumGeoKey:
-    case VerticalUnitsGeoKey:
-        return TYPE_SHORT;
+    case VerticalUnitsGeoKey: return TYPE_SHORT;
     case GeogLinearUnitSizeGeoKey:
     case GeogAngularUnitSizeGeoKey:
     case GeogSemiMajorAxisGeoKey:
@@ -40,39 +39,46 @@ int StandardKeyType(int key) {
     case GeogInvFlatteningGeoKey:
     case GeogPrimeMeridianLongGeoKey:
     case 2062: // GeogTOWGS84GeoKey
-    case ProjLinearUnitSizeGeoKey:
-        return TYPE_DOUBLE;
+    case ProjLinearUnitSizeGeoKey: return TYPE_DOUBLE;
     default:
         return key >= ProjStdParallel1GeoKey && key <= ProjRectifiedGridAngleGeoKey ? TYPE_DOUBLE
                                                                                     : 0;
     }
 }
 
-std::vector<std::string_view> Split(std::string_view text) {
+std::vector<std::string_view> Split(std::string_view text)
+{
     std::vector<std::string_view> items;
     for (;;) {
         const size_t comma = text.find(',');
         items.push_back(text.substr(0, comma));
-        if (comma == std::string_view::npos) return items;
+        if (comma == std::string_view::npos)
+            return items;
         text.remove_prefix(comma + 1);
     }
 }
 
-template <typename T> bool Whole(std::string_view text, T &value) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+template <typename T>
+bool Whole(std::string_view text, T &value)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
-bool PlainShort(std::string_view text, long min, unsigned short &value) {
+bool PlainShort(std::string_view text, long min, unsigned short &value)
+{
     long number = 0;
-    if (!Whole(text, number) || number < min || number > 65535) return false;
+    if (!Whole(text, number) || number < min || number > 65535)
+        return false;
     value = static_cast<unsigned short>(number);
     return true;
 }
 
 // The type a value reads as, for a key of no known type.
-int TypeOfValue(const std::string &value) {
+int TypeOfValue(const std::string &value)
+{
     bool shorts = true, doubles = true;
     for (std::string_view item : Split(value)) {
         unsigned short s = 0;
@@ -89,7 +95,8 @@ enum class SetResult { BadValue, Refused, Set };
 
 SetResult Outcome(int set_result) { return set_result ? SetResult::Set : SetResult::Refused; }
 
-SetResult SetShorts(ORVO *gt, const KeyEdit &edit, const std::string &file) {
+SetResult SetShorts(ORVO *gt, const KeyEdit &edit, const std::string &file)
+{
     std::vector<unsigned short> values;
     for (std::string_view item : Split(edit.value)) {
         const std::string name(item);
@@ -108,13 +115,14 @@ SetResult SetShorts(ORVO *gt, const KeyEdit &edit, const std::string &file) {
         Report(file, edit.option + ": more values than a key can hold");
         return SetResult::BadValue;
     }
-    return Outcome(values.size() == 1
-                       ? ORVOKeySet(gt, edit.key, TYPE_SHORT, 1, static_cast<int>(values[0]))
-                       : ORVOKeySetShorts(gt, edit.key, static_cast<int>(values.size()),
-                                          values.data()));
+    return Outcome(
+        values.size() == 1
+            ? ORVOKeySet(gt, edit.key, TYPE_SHORT, 1, static_cast<int>(values[0]))
+            : ORVOKeySetShorts(gt, edit.key, static_cast<int>(values.size()), values.data()));
 }
 
-SetResult SetDoubles(ORVO *gt, const KeyEdit &edit, const std::string &file) {
+SetResult SetDoubles(ORVO *gt, const KeyEdit &edit, const std::string &file)
+{
     std::vector<double> values;
     for (std::string_view item : Split(edit.value)) {
         double value = 0.0;
@@ -126,14 +134,13 @@ SetResult SetDoubles(ORVO *gt, const KeyEdit &edit, const std::string &file) {
     }
     return Outcome(values.size() == 1 ? ORVOKeySet(gt, edit.key, TYPE_DOUBLE, 1, values[0])
                                       : ORVOKeySet(gt, edit.key, TYPE_DOUBLE,
-                                                   static_cast<int>(values.size()),
-                                                   values.data()));
+                                                   static_cast<int>(values.size()), values.data()));
 }
 
 } // namespace
 
-std::optional<KeyEdit> ParseKeyEdit(std::string_view argument, bool remove,
-                                    std::string *error) {
+std::optional<KeyEdit> ParseKeyEdit(std::string_view argument, bool remove, std::string *error)
+{
     KeyEdit edit;
     edit.remove = remove;
     edit.option = std::string(remove ? "--delete " : "--set ") + std::string(argument);
@@ -161,7 +168,8 @@ std::optional<KeyEdit> ParseKeyEdit(std::string_view argument, bool remove,
     return edit;
 }
 
-bool ApplyKeyEdit(ORVO *gt, const KeyEdit &edit, const std::string &file) {
+bool ApplyKeyEdit(ORVO *gt, const KeyEdit &edit, const std::string &file)
+{
     if (edit.remove) {
         if (!ORVOKeySet(gt, edit.key, TYPE_SHORT, -1)) {
             Warn(file, edit.option + ": the directory holds no such key");
@@ -169,7 +177,8 @@ bool ApplyKeyEdit(ORVO *gt, const KeyEdit &edit, const std::string &file) {
         return true;
     }
     int type = StandardKeyType(edit.key);
-    if (type == 0) ORVOKeyInfo(gt, edit.key, nullptr, &type);
+    if (type == 0)
+        ORVOKeyInfo(gt, edit.key, nullptr, &type);
     if (type != TYPE_SHORT && type != TYPE_DOUBLE && type != TYPE_ASCII) {
         type = TypeOfValue(edit.value);
     }

@@ -20,8 +20,7 @@ struct KeyEdit {
 // Parses the argument of --set (KEY=VALUE) or --delete (KEY).  KEY is a
 // key name (those of GeoTIFF 1.1 too, or "Unknown-N") or a number from 0
 // to 65535.  On failure returns nullopt with the reason in *error.
-std::optional<KeyEdit> ParseKeyEdit(std::string_view argument, bool remove,
-                                    std::string *error);
+std::optional<KeyEdit> ParseKeyEdit(std::string_view argument, bool remove, std::string *error);
 
 // Applies an edit to the handle.  The value's type is the key's type in
 // GeoTIFF, else the type it has in the directory, else what the value

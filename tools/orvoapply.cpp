@@ -18,7 +18,6 @@
 #include "tiff_copy.h"
 #include "tool_support.h"
 
-
 namespace orvo::tools {
 namespace {
 
@@ -39,52 +38,52 @@ struct Options {
     std::string in, out;
 };
 
-void PrintHelp() {
-    std::printf(
-        "Usage: orvoapply [OPTION]... IN.tif OUT.tif\n"
-        "       orvoapply [OPTION]... --in-place FILE.tif\n"
-        "Write OUT.tif as a copy of IN.tif (every directory and SubIFD, image\n"
-        "data copied without recompression) with its GeoTIFF keys and model\n"
-        "tags replaced or edited.  IN.tif is not modified; OUT.tif appears only\n"
-        "once it is complete, under a temporary name beside it until then.\n"
-        "\n"
-        "One of these, or only --set and --delete:\n"
-        "  -g, --listing FILE  take keys and model tags from a key listing, as\n"
-        "                      printed by orvoinfo --no-norm; the listing must\n"
-        "                      read cleanly\n"
-        "  -e, --epsg CODE     set an EPSG projected or geographic system: the\n"
-        "                      keys that name the old system are replaced, the\n"
-        "                      others (raster type, vertical keys, citations) and\n"
-        "                      the model tags are kept\n"
-        "  -s, --strip         remove all GeoTIFF keys and model tags\n"
-        "Key edits, after the above, in the order given (several allowed):\n"
-        "      --set KEY=VALUE set one key; KEY is a name (GeoTIFF 1.0 or 1.1)\n"
-        "                      or a number, VALUE a code name or number, numbers\n"
-        "                      separated by commas, or a text, as the key's type\n"
-        "                      asks (an unknown key takes the type its value\n"
-        "                      reads as: integers SHORT, numbers DOUBLE, else text)\n"
-        "      --delete KEY    remove one key\n"
-        "Other options:\n"
-        "  -d, --dir N         change TIFF directory N, counted from 0 (default 0);\n"
-        "                      the other directories are copied unchanged\n"
-        "  -a, --all           with --strip: strip every directory and SubIFD\n"
-        "  -i, --in-place      replace FILE.tif itself, through the same temporary\n"
-        "                      file and rename: never a half-written file\n"
-        "  -c, --csv DIR       read the EPSG tables from DIR (before $ORVO_CSV)\n"
-        "  -h, --help          show this help and exit\n"
-        "  -V, --version       show the version and exit\n"
-        "\n"
-        "OUT.tif, when it exists, must be a regular file that may be written;\n"
-        "it is replaced and keeps its permissions.  A symbolic link, FIFO or\n"
-        "device is refused, never replaced or written through.  A new OUT.tif\n"
-        "gets the permissions of IN.tif under the umask.  With --in-place the\n"
-        "same holds for FILE.tif, which is replaced by the new file (other hard\n"
-        "links to it keep the old content).\n"
-        "\n"
-        "Exit status: 0 on success; 1 when a file cannot be read or written, the\n"
-        "new keys cannot be made, the EPSG tables are missing, or anything of\n"
-        "the input would be lost (libtiff drops a tag, a structure cannot be\n"
-        "copied); 2 for a usage error.\n");
+void PrintHelp()
+{
+    std::printf("Usage: orvoapply [OPTION]... IN.tif OUT.tif\n"
+                "       orvoapply [OPTION]... --in-place FILE.tif\n"
+                "Write OUT.tif as a copy of IN.tif (every directory and SubIFD, image\n"
+                "data copied without recompression) with its GeoTIFF keys and model\n"
+                "tags replaced or edited.  IN.tif is not modified; OUT.tif appears only\n"
+                "once it is complete, under a temporary name beside it until then.\n"
+                "\n"
+                "One of these, or only --set and --delete:\n"
+                "  -g, --listing FILE  take keys and model tags from a key listing, as\n"
+                "                      printed by orvoinfo --no-norm; the listing must\n"
+                "                      read cleanly\n"
+                "  -e, --epsg CODE     set an EPSG projected or geographic system: the\n"
+                "                      keys that name the old system are replaced, the\n"
+                "                      others (raster type, vertical keys, citations) and\n"
+                "                      the model tags are kept\n"
+                "  -s, --strip         remove all GeoTIFF keys and model tags\n"
+                "Key edits, after the above, in the order given (several allowed):\n"
+                "      --set KEY=VALUE set one key; KEY is a name (GeoTIFF 1.0 or 1.1)\n"
+                "                      or a number, VALUE a code name or number, numbers\n"
+                "                      separated by commas, or a text, as the key's type\n"
+                "                      asks (an unknown key takes the type its value\n"
+                "                      reads as: integers SHORT, numbers DOUBLE, else text)\n"
+                "      --delete KEY    remove one key\n"
+                "Other options:\n"
+                "  -d, --dir N         change TIFF directory N, counted from 0 (default 0);\n"
+                "                      the other directories are copied unchanged\n"
+                "  -a, --all           with --strip: strip every directory and SubIFD\n"
+                "  -i, --in-place      replace FILE.tif itself, through the same temporary\n"
+                "                      file and rename: never a half-written file\n"
+                "  -c, --csv DIR       read the EPSG tables from DIR (before $ORVO_CSV)\n"
+                "  -h, --help          show this help and exit\n"
+                "  -V, --version       show the version and exit\n"
+                "\n"
+                "OUT.tif, when it exists, must be a regular file that may be written;\n"
+                "it is replaced and keeps its permissions.  A symbolic link, FIFO or\n"
+                "device is refused, never replaced or written through.  A new OUT.tif\n"
+                "gets the permissions of IN.tif under the umask.  With --in-place the\n"
+                "same holds for FILE.tif, which is replaced by the new file (other hard\n"
+                "links to it keep the old content).\n"
+                "\n"
+                "Exit status: 0 on success; 1 when a file cannot be read or written, the\n"
+                "new keys cannot be made, the EPSG tables are missing, or anything of\n"
+                "the input would be lost (libtiff drops a tag, a structure cannot be\n"
+                "copied); 2 for a usage error.\n");
 }
 
 // ---------------------------------------------------------------------
@@ -101,8 +100,10 @@ struct NewGeoTiff {
 // has no file; the tool runs one import at a time.
 std::map<int, std::vector<double>> *g_recorded_tags = nullptr;
 
-int RecordTag(TIFF *, int tag, int count, void *value) {
-    if (g_recorded_tags == nullptr || count < 0 || value == nullptr) return 0;
+int RecordTag(TIFF *, int tag, int count, void *value)
+{
+    if (g_recorded_tags == nullptr || count < 0 || value == nullptr)
+        return 0;
     const double *values = static_cast<const double *>(value);
     (*g_recorded_tags)[tag].assign(values, values + count);
     return 1;
@@ -110,14 +111,18 @@ int RecordTag(TIFF *, int tag, int count, void *value) {
 
 int NoTag(TIFF *, int, int *, void **) { return 0; }
 
-int GeoTagType(TIFF *, int tag) {
-    if (tag == GeoKeyDirectoryTag) return TYPE_SHORT;
-    if (tag == GeoAsciiParamsTag) return TYPE_ASCII;
+int GeoTagType(TIFF *, int tag)
+{
+    if (tag == GeoKeyDirectoryTag)
+        return TYPE_SHORT;
+    if (tag == GeoAsciiParamsTag)
+        return TYPE_ASCII;
     return TYPE_DOUBLE;
 }
 
 // A handle that holds keys in memory only.
-HandlePtr NewDetachedHandle() {
+HandlePtr NewDetachedHandle()
+{
     HandlePtr gt(ORVONewX(nullptr, 0));
     if (gt) {
         gt->Methods.GetTag = NoTag;
@@ -137,10 +142,12 @@ struct ListingFile {
 // Hands the listing reader one non-blank line at a time, without its
 // leading blanks and line end; a line longer than the reader's buffer
 // ends the input.
-int ScanListingLine(char *buf, void *aux) {
+int ScanListingLine(char *buf, void *aux)
+{
     auto *listing = static_cast<ListingFile *>(aux);
     buf[0] = '\0';
-    if (listing->too_long) return EOF;
+    if (listing->too_long)
+        return EOF;
     for (;;) {
         if (std::fgets(buf, ORVO_SCAN_BUFFER_SIZE, listing->fp) == nullptr) {
             buf[0] = '\0';
@@ -155,22 +162,27 @@ int ScanListingLine(char *buf, void *aux) {
             buf[0] = '\0';
             return EOF;
         }
-        while (len > 0 && buf[len - 1] == '\r') --len;
+        while (len > 0 && buf[len - 1] == '\r')
+            --len;
         buf[len] = '\0';
         size_t start = std::strspn(buf, " \t");
-        if (start == len) continue;
+        if (start == len)
+            continue;
         std::memmove(buf, buf + start, len - start + 1);
         return static_cast<int>(len - start);
     }
 }
 
 // "FILE:LINE: message: 'text'" for each problem the reader finds.
-void ReportListingProblem(int warning, const char *message, const char *text, void *aux) {
+void ReportListingProblem(int warning, const char *message, const char *text, void *aux)
+{
     auto *listing = static_cast<ListingFile *>(aux);
-    if (listing->too_long) return; // reported once the import has stopped
+    if (listing->too_long)
+        return; // reported once the import has stopped
     std::string where = listing->path + ":" + std::to_string(listing->line);
     std::string what = message;
-    if (*text != '\0') what += std::string(": '") + text + "'";
+    if (*text != '\0')
+        what += std::string(": '") + text + "'";
     if (warning) {
         Warn(where, what);
     } else {
@@ -178,7 +190,8 @@ void ReportListingProblem(int warning, const char *message, const char *text, vo
     }
 }
 
-bool ReadListing(const std::string &path, NewGeoTiff &geo) {
+bool ReadListing(const std::string &path, NewGeoTiff &geo)
+{
     ListingFile listing;
     listing.path = path;
     listing.fp = std::fopen(path.c_str(), "r");
@@ -224,7 +237,8 @@ bool ReadListing(const std::string &path, NewGeoTiff &geo) {
 }
 
 // A name the library returned, released with ORVOFreeMemory.
-std::string TakeName(char *name) {
+std::string TakeName(char *name)
+{
     std::string text = name != nullptr ? name : "";
     ORVOFreeMemory(name);
     return text;
@@ -235,21 +249,26 @@ std::string TakeName(char *name) {
 // system's (a geographic code leaves no projected system behind).
 // Citations are updated rather than dropped, and every other key (raster
 // type, vertical system, data description) stays.
-void DeleteReplacedKeys(ORVO *gt, bool projected) {
+void DeleteReplacedKeys(ORVO *gt, bool projected)
+{
     for (int key = GeographicTypeGeoKey; key <= 2062; ++key) {
-        if (key != GeogCitationGeoKey) ORVOKeySet(gt, key, TYPE_SHORT, -1);
+        if (key != GeogCitationGeoKey)
+            ORVOKeySet(gt, key, TYPE_SHORT, -1);
     }
     for (int key = ProjectedCSTypeGeoKey; key <= ProjRectifiedGridAngleGeoKey; ++key) {
-        if (!projected || key != PCSCitationGeoKey) ORVOKeySet(gt, key, TYPE_SHORT, -1);
+        if (!projected || key != PCSCitationGeoKey)
+            ORVOKeySet(gt, key, TYPE_SHORT, -1);
     }
 }
 
-bool SetCitation(ORVO *gt, int key, const std::string &name) {
+bool SetCitation(ORVO *gt, int key, const std::string &name)
+{
     return name.empty() || ORVOKeySet(gt, key, TYPE_ASCII, 0, name.c_str());
 }
 
 // Replaces the coordinate system of the directory's keys by an EPSG code.
-bool ApplyEpsg(long code, ORVO *gt) {
+bool ApplyEpsg(long code, ORVO *gt)
+{
     const std::string label = "EPSG:" + std::to_string(code);
     if (code > 65535 || code == KvUserDefined) {
         Report(label, "unknown code: not a projected or geographic system");
@@ -279,7 +298,8 @@ bool ApplyEpsg(long code, ORVO *gt) {
         }
     }
     ORVODeaccessCSV();
-    if (ReportMissingTables(label)) return false;
+    if (ReportMissingTables(label))
+        return false;
     if (model == 0) {
         Report(label, "unknown code: not a projected or geographic system in "
                       "the EPSG tables");
@@ -302,7 +322,8 @@ bool ApplyEpsg(long code, ORVO *gt) {
 }
 
 // The key directory of directory `index` of the input, to be edited.
-HandlePtr LoadKeys(TIFF *in, const std::string &in_name, long index) {
+HandlePtr LoadKeys(TIFF *in, const std::string &in_name, long index)
+{
     if (!TIFFSetDirectory(in, static_cast<tdir_t>(index))) {
         Report(in_name, "cannot read TIFF directory " + std::to_string(index));
         return nullptr;
@@ -324,24 +345,29 @@ HandlePtr LoadKeys(TIFF *in, const std::string &in_name, long index) {
 ORVOTIFFMethods g_libtiff_methods;
 bool g_set_tag_failed = false;
 
-int CheckedSetTag(TIFF *tif, int tag, int count, void *value) {
+int CheckedSetTag(TIFF *tif, int tag, int count, void *value)
+{
     const int result = g_libtiff_methods.SetTag(tif, tag, count, value);
-    if (result == 0) g_set_tag_failed = true;
+    if (result == 0)
+        g_set_tag_failed = true;
     return result;
 }
 
 // Sets the new model tags and key directory on the output's directory.
-bool AddGeoTiff(NewGeoTiff &geo, TIFF *out, const std::string &out_name) {
+bool AddGeoTiff(NewGeoTiff &geo, TIFF *out, const std::string &out_name)
+{
     for (const auto &[tag, values] : geo.model_tags) {
-        if (values.empty()) continue;
+        if (values.empty())
+            continue;
         if (values.size() > 65535 ||
-            !TIFFSetField(out, static_cast<uint32_t>(tag),
-                          static_cast<uint16_t>(values.size()), values.data())) {
+            !TIFFSetField(out, static_cast<uint32_t>(tag), static_cast<uint16_t>(values.size()),
+                          values.data())) {
             Report(out_name, "cannot set tag " + std::to_string(tag));
             return false;
         }
     }
-    if (!geo.keys) return true;
+    if (!geo.keys)
+        return true;
     ORVO *gt = geo.keys.get();
     gt->Tif = out;
     _ORVOSetDefaultTIFF(&g_libtiff_methods);
@@ -360,16 +386,18 @@ bool AddGeoTiff(NewGeoTiff &geo, TIFF *out, const std::string &out_name) {
     return true;
 }
 
-bool SameFile(const std::string &a, const std::string &b) {
+bool SameFile(const std::string &a, const std::string &b)
+{
     struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 // Copies every directory of `in` into the output; the edited one gets
 // the new GeoTIFF content.
 bool CopyAll(TIFF *in, const Options &options, std::uint64_t in_size, TIFF *out,
-             const DirectoryEdit &edit) {
+             const DirectoryEdit &edit)
+{
     long index = 0;
     for (;;) {
         SetCurrentFile(options.in);
@@ -386,7 +414,8 @@ bool CopyAll(TIFF *in, const Options &options, std::uint64_t in_size, TIFF *out,
             return false;
         }
         if (!TIFFReadDirectory(in)) {
-            if (TiffErrorCount() != errors_before) return false;
+            if (TiffErrorCount() != errors_before)
+                return false;
             break;
         }
         ++index;
@@ -394,7 +423,8 @@ bool CopyAll(TIFF *in, const Options &options, std::uint64_t in_size, TIFF *out,
     return true;
 }
 
-int Apply(const Options &options) {
+int Apply(const Options &options)
+{
     NewGeoTiff geo;
     if (options.source == Source::Listing && !ReadListing(options.listing, geo)) {
         return kExitFailure;
@@ -402,7 +432,8 @@ int Apply(const Options &options) {
 
     std::uint64_t in_size = 0;
     TiffPtr in = OpenTiffForReading(options.in, &in_size);
-    if (!in) return kExitFailure;
+    if (!in)
+        return kExitFailure;
     if (TIFFNumberOfDirectories(in.get()) <= options.directory) {
         Report(options.in, "has no TIFF directory " + std::to_string(options.directory));
         return kExitFailure;
@@ -411,7 +442,8 @@ int Apply(const Options &options) {
     case Source::Epsg:
     case Source::None: // key edits alone
         geo.keys = LoadKeys(in.get(), options.in, options.directory);
-        if (!geo.keys) return kExitFailure;
+        if (!geo.keys)
+            return kExitFailure;
         if (options.source == Source::Epsg && !ApplyEpsg(options.epsg, geo.keys.get())) {
             return kExitFailure;
         }
@@ -421,20 +453,23 @@ int Apply(const Options &options) {
         geo.drop_tags = kGeoKeyTags;
         geo.drop_tags.insert(kModelTags.begin(), kModelTags.end());
         break;
-    case Source::Listing:
-        break;
+    case Source::Listing: break;
     }
     for (const KeyEdit &key_edit : options.edits) {
-        if (!ApplyKeyEdit(geo.keys.get(), key_edit, options.in)) return kExitFailure;
+        if (!ApplyKeyEdit(geo.keys.get(), key_edit, options.in))
+            return kExitFailure;
     }
 
     struct stat in_stat;
-    if (fstat(TIFFFileno(in.get()), &in_stat) != 0) in_stat.st_mode = 0644;
+    if (fstat(TIFFFileno(in.get()), &in_stat) != 0)
+        in_stat.st_mode = 0644;
     OutputFile output;
-    if (!output.Prepare(options.out, in_stat.st_mode)) return kExitFailure;
+    if (!output.Prepare(options.out, in_stat.st_mode))
+        return kExitFailure;
     RemoveOutputOnFatalSignals();
     TiffPtr out = output.Open(OutputModeFor(in.get()));
-    if (!out) return kExitFailure;
+    if (!out)
+        return kExitFailure;
 
     DirectoryEdit edit;
     edit.drop_tags = geo.drop_tags;
@@ -442,16 +477,19 @@ int Apply(const Options &options) {
     if (options.source != Source::Strip) {
         edit.add_tags = [&](TIFF *tif) { return AddGeoTiff(geo, tif, options.out); };
     }
-    if (!CopyAll(in.get(), options, in_size, out.get(), edit)) return kExitFailure;
+    if (!CopyAll(in.get(), options, in_size, out.get(), edit))
+        return kExitFailure;
 
     SetCurrentFile(options.out);
-    if (!TIFFFlush(out.get())) return kExitFailure;
+    if (!TIFFFlush(out.get()))
+        return kExitFailure;
     out.reset();
     in.reset();
     // Every libtiff error of the run, the opens included, and every
     // warning that dropped data fails it: the output would not hold what
     // the input holds.
-    if (TiffErrorCount() != 0) return kExitFailure;
+    if (TiffErrorCount() != 0)
+        return kExitFailure;
     if (DataLossCount() != 0) {
         Report(options.out, "not written: libtiff dropped or changed data of the input "
                             "(see the warnings above)");
@@ -460,7 +498,8 @@ int Apply(const Options &options) {
     return output.Commit() ? kExitOk : kExitFailure;
 }
 
-int Main(int argc, char **argv) {
+int Main(int argc, char **argv)
+{
     InitTool("orvoapply");
     static const option kLongOptions[] = {
         {"listing", required_argument, nullptr, 'g'},
@@ -488,7 +527,8 @@ int Main(int argc, char **argv) {
         case kDeleteOption: {
             std::string error;
             auto key_edit = ParseKeyEdit(optarg, c == kDeleteOption, &error);
-            if (!key_edit) return UsageError(error);
+            if (!key_edit)
+                return UsageError(error);
             options.edits.push_back(*key_edit);
             break;
         }
@@ -538,17 +578,20 @@ int Main(int argc, char **argv) {
         return UsageError("--all goes with --strip, and not with --dir");
     }
     if (options.in_place) {
-        if (argc - optind != 1) return UsageError("expected one FILE.tif with --in-place");
+        if (argc - optind != 1)
+            return UsageError("expected one FILE.tif with --in-place");
         options.in = options.out = argv[optind];
     } else {
-        if (argc - optind != 2) return UsageError("expected IN.tif and OUT.tif");
+        if (argc - optind != 2)
+            return UsageError("expected IN.tif and OUT.tif");
         options.in = argv[optind];
         options.out = argv[optind + 1];
         if (options.in == options.out || SameFile(options.in, options.out)) {
             return UsageError("OUT.tif must not be IN.tif (use --in-place to replace it)");
         }
     }
-    if (!SetUpTables(tables)) return kExitFailure;
+    if (!SetUpTables(tables))
+        return kExitFailure;
     return Apply(options);
 }
 

@@ -20,7 +20,6 @@
 #include "orvo.h"
 #include "tool_support.h"
 
-
 namespace orvo::tools {
 namespace {
 
@@ -40,97 +39,105 @@ struct Options {
 constexpr int kProjJsonOption = 256;
 constexpr int kStrictOption = 257;
 
-void PrintHelp() {
-    std::printf(
-        "Usage: orvoinfo [OPTION]... FILE|EPSG:CODE...\n"
-        "Print the GeoTIFF information of each FILE: the key listing, the\n"
-        "normalized definition, its PROJ.4 string and the image corners in\n"
-        "model coordinates.  For an argument EPSG:CODE (a projected or\n"
-        "geographic system; no file is read) print the definition of that\n"
-        "code from the EPSG tables and its PROJ.4 string.  A file whose name\n"
-        "begins with EPSG: is given as ./EPSG:...\n"
-        "\n"
-        "Output (at most one; the text report by default):\n"
-        "  -n, --no-norm      print the key listing only\n"
-        "  -p, --proj4        print the PROJ.4 string only\n"
-        "  -j, --json         print everything as one JSON object per argument,\n"
-        "                     one line each (JSON Lines); the members are\n"
-        "                     described in orvoinfo.schema.json\n"
-        "  -w, --wkt          print the coordinate system as PROJ's WKT2 (2019),\n"
-        "                     from the EPSG code the file names when PROJ knows\n"
-        "                     it, else from the PROJ.4 string\n"
-        "      --projjson     the same as PROJJSON, one object a line\n"
-        "The PROJ.4 string is exact: PROJ reads it as the same system, with\n"
-        "full-precision numbers in degrees and metres, the EPSG method's own\n"
-        "PROJ options, +axis for westing/southing grids, +pm and +towgs84.\n"
-        "The library's classic string (ORVOGetProj4Defn) keeps fixed forms:\n"
-        "rounded numbers, the file's units, no prime meridian and no axes.\n"
-        "Text report:\n"
-        "  -x, --no-corners   do not print the corner coordinates\n"
-        "  -l, --lonlat       also give each corner in longitude/latitude of the\n"
-        "                     file's own geographic system, in degrees, as PROJ\n"
-        "                     converts them\n"
-        "Files:\n"
-        "  -d, --dir N        use TIFF directory N, counted from 0 (default 0)\n"
-        "  -a, --all          report on every TIFF directory of each file;\n"
-        "                     directories without GeoTIFF tags are named as such\n"
-        "  -c, --csv DIR      read the EPSG tables from DIR (before $ORVO_CSV)\n"
-        "      --strict       exit with 1 when anything is warned about\n"
-        "  -h, --help         show this help and exit\n"
-        "  -V, --version      show the version and exit\n"
-        "\n"
-        "With several arguments, or with --all, each report, PROJ.4 string\n"
-        "and WKT text is preceded by its file (and directory) or code, and\n"
-        "each PROJJSON object is wrapped in one that names them.\n"
-        "\n"
-        "What the GeoTIFF tags hold that cannot be read as it stands (entries\n"
-        "left out, repeated keys, a count cut short, a zero pixel scale) and\n"
-        "libtiff's warnings are reported on standard error.\n"
-        "\n"
-        "Exit status: 0 on success, also after warnings unless --strict; 1 when\n"
-        "a file cannot be read or holds no GeoTIFF tags, a code is not in the\n"
-        "EPSG tables, an EPSG table that is needed cannot be opened, or PROJ\n"
-        "cannot read the coordinate system for --wkt or --projjson; 2 for a\n"
-        "usage error.\n");
+void PrintHelp()
+{
+    std::printf("Usage: orvoinfo [OPTION]... FILE|EPSG:CODE...\n"
+                "Print the GeoTIFF information of each FILE: the key listing, the\n"
+                "normalized definition, its PROJ.4 string and the image corners in\n"
+                "model coordinates.  For an argument EPSG:CODE (a projected or\n"
+                "geographic system; no file is read) print the definition of that\n"
+                "code from the EPSG tables and its PROJ.4 string.  A file whose name\n"
+                "begins with EPSG: is given as ./EPSG:...\n"
+                "\n"
+                "Output (at most one; the text report by default):\n"
+                "  -n, --no-norm      print the key listing only\n"
+                "  -p, --proj4        print the PROJ.4 string only\n"
+                "  -j, --json         print everything as one JSON object per argument,\n"
+                "                     one line each (JSON Lines); the members are\n"
+                "                     described in orvoinfo.schema.json\n"
+                "  -w, --wkt          print the coordinate system as PROJ's WKT2 (2019),\n"
+                "                     from the EPSG code the file names when PROJ knows\n"
+                "                     it, else from the PROJ.4 string\n"
+                "      --projjson     the same as PROJJSON, one object a line\n"
+                "The PROJ.4 string is exact: PROJ reads it as the same system, with\n"
+                "full-precision numbers in degrees and metres, the EPSG method's own\n"
+                "PROJ options, +axis for westing/southing grids, +pm and +towgs84.\n"
+                "The library's classic string (ORVOGetProj4Defn) keeps fixed forms:\n"
+                "rounded numbers, the file's units, no prime meridian and no axes.\n"
+                "Text report:\n"
+                "  -x, --no-corners   do not print the corner coordinates\n"
+                "  -l, --lonlat       also give each corner in longitude/latitude of the\n"
+                "                     file's own geographic system, in degrees, as PROJ\n"
+                "                     converts them\n"
+                "Files:\n"
+                "  -d, --dir N        use TIFF directory N, counted from 0 (default 0)\n"
+                "  -a, --all          report on every TIFF directory of each file;\n"
+                "                     directories without GeoTIFF tags are named as such\n"
+                "  -c, --csv DIR      read the EPSG tables from DIR (before $ORVO_CSV)\n"
+                "      --strict       exit with 1 when anything is warned about\n"
+                "  -h, --help         show this help and exit\n"
+                "  -V, --version      show the version and exit\n"
+                "\n"
+                "With several arguments, or with --all, each report, PROJ.4 string\n"
+                "and WKT text is preceded by its file (and directory) or code, and\n"
+                "each PROJJSON object is wrapped in one that names them.\n"
+                "\n"
+                "What the GeoTIFF tags hold that cannot be read as it stands (entries\n"
+                "left out, repeated keys, a count cut short, a zero pixel scale) and\n"
+                "libtiff's warnings are reported on standard error.\n"
+                "\n"
+                "Exit status: 0 on success, also after warnings unless --strict; 1 when\n"
+                "a file cannot be read or holds no GeoTIFF tags, a code is not in the\n"
+                "EPSG tables, an EPSG table that is needed cannot be opened, or PROJ\n"
+                "cannot read the coordinate system for --wkt or --projjson; 2 for a\n"
+                "usage error.\n");
 }
 
 // Prints the text report (or listing, or PROJ.4 string) of one directory,
 // `first` of its file; returns its exit status.
-int InfoDirectory(const DirectoryView &dir, const Options &options, bool named,
-                  bool first) {
+int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, bool first)
+{
     const std::string &path = dir.path;
     ORVO *gt = dir.gt;
-    const std::string directory =
-        dir.all ? "directory " + std::to_string(dir.index) : "";
+    const std::string directory = dir.all ? "directory " + std::to_string(dir.index) : "";
     if (options.output == Output::Proj4) {
-        if (gt == nullptr) return kExitOk;
+        if (gt == nullptr)
+            return kExitOk;
         ORVODefn defn;
         ORVOGetDefn(gt, &defn);
-        if (ReportMissingTables(path)) return kExitFailure;
+        if (ReportMissingTables(path))
+            return kExitFailure;
         std::string proj4 = Proj4String(gt, &defn);
-        if (named) std::printf("%s: ", path.c_str());
-        if (dir.all) std::printf("%s: ", directory.c_str());
+        if (named)
+            std::printf("%s: ", path.c_str());
+        if (dir.all)
+            std::printf("%s: ", directory.c_str());
         std::printf("%s\n", proj4.c_str());
         return kExitOk;
     }
 
-    if (named && first) std::printf("%s:\n", path.c_str());
+    if (named && first)
+        std::printf("%s:\n", path.c_str());
     if (dir.all) {
-        if (!first) std::printf("\n");
-        std::printf("Directory %ld:%s\n", dir.index,
-                    gt == nullptr ? " no GeoTIFF tags" : "");
-        if (gt == nullptr) return kExitOk;
+        if (!first)
+            std::printf("\n");
+        std::printf("Directory %ld:%s\n", dir.index, gt == nullptr ? " no GeoTIFF tags" : "");
+        if (gt == nullptr)
+            return kExitOk;
     }
     ORVOPrint(gt, nullptr, stdout);
-    if (options.output == Output::Listing) return kExitOk;
+    if (options.output == Output::Listing)
+        return kExitOk;
 
     ORVODefn defn;
     ORVOGetDefn(gt, &defn);
-    if (ReportMissingTables(path)) return kExitFailure;
+    if (ReportMissingTables(path))
+        return kExitFailure;
     std::printf("\n");
     std::fflush(stdout);
     ORVOPrintDefn(&defn, stdout);
-    if (ReportMissingTables(path)) return kExitFailure;
+    if (ReportMissingTables(path))
+        return kExitFailure;
     const std::string proj4 = Proj4String(gt, &defn);
     std::printf("\nPROJ.4 Definition: %s\n", proj4.c_str());
     if (options.corners) {
@@ -145,10 +152,12 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named,
 
 // Prints what the options ask for about one argument, a file or an
 // EPSG:CODE; returns its exit status.
-int InfoArgument(const std::string &arg, const Options &options, bool named) {
+int InfoArgument(const std::string &arg, const Options &options, bool named)
+{
     if (IsCodeArgument(arg)) {
         const std::optional<int> code = ParseCodeArgument(arg);
-        if (!code) return kExitFailure;
+        if (!code)
+            return kExitFailure;
         switch (options.output) {
         case Output::Listing:
             Report(arg, "a code has no key listing (--no-norm reads files)");
@@ -157,30 +166,28 @@ int InfoArgument(const std::string &arg, const Options &options, bool named) {
         case Output::Wkt: return PrintCrsOfCode(*code, CrsFormat::Wkt, named);
         case Output::ProjJson: return PrintCrsOfCode(*code, CrsFormat::ProjJson, named);
         case Output::Proj4:
-        case Output::Report:
-            return PrintCodeReport(*code, options.output == Output::Proj4, named);
+        case Output::Report: return PrintCodeReport(*code, options.output == Output::Proj4, named);
         }
     }
     switch (options.output) {
     case Output::Json: return PrintJsonOfFile(arg, options.directories);
-    case Output::Wkt:
-        return PrintCrsOfFile(arg, options.directories, CrsFormat::Wkt, named);
+    case Output::Wkt: return PrintCrsOfFile(arg, options.directories, CrsFormat::Wkt, named);
     case Output::ProjJson:
         return PrintCrsOfFile(arg, options.directories, CrsFormat::ProjJson, named);
     default: {
         bool first = true;
-        return WalkDirectories(arg, options.directories,
-                               [&](const DirectoryView &dir) {
-                                   const bool was_first = std::exchange(first, false);
-                                   return InfoDirectory(dir, options, named, was_first);
-                               });
+        return WalkDirectories(arg, options.directories, [&](const DirectoryView &dir) {
+            const bool was_first = std::exchange(first, false);
+            return InfoDirectory(dir, options, named, was_first);
+        });
     }
     }
 }
 
 } // namespace
 
-int Main(int argc, char **argv) {
+int Main(int argc, char **argv)
+{
     InitTool("orvoinfo");
     static const option kLongOptions[] = {
         {"no-norm", no_argument, nullptr, 'n'},
@@ -203,13 +210,13 @@ int Main(int argc, char **argv) {
     int outputs = 0;
     bool directory_given = false;
     const auto choose = [&](Output output) {
-        if (options.output != output) ++outputs;
+        if (options.output != output)
+            ++outputs;
         options.output = output;
     };
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":npjwxlac:d:hV", kLongOptions,
-                            nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":npjwxlac:d:hV", kLongOptions, nullptr)) != -1) {
         switch (c) {
         case 'n': choose(Output::Listing); break;
         case 'p': choose(Output::Proj4); break;
@@ -223,8 +230,7 @@ int Main(int argc, char **argv) {
         case 'd': {
             auto n = ParseInteger(optarg, 0, 65535);
             if (!n) {
-                return UsageError(std::string("invalid directory number '") +
-                                  optarg + "'");
+                return UsageError(std::string("invalid directory number '") + optarg + "'");
             }
             options.directories.index = *n;
             directory_given = true;
@@ -236,8 +242,10 @@ int Main(int argc, char **argv) {
         default: return OptionError(c, argv);
         }
     }
-    for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);
-    if (options.files.empty()) return UsageError("no input file");
+    for (int i = optind; i < argc; ++i)
+        options.files.emplace_back(argv[i]);
+    if (options.files.empty())
+        return UsageError("no input file");
     if (outputs > 1) {
         return UsageError("give at most one of --no-norm, --proj4, --json, "
                           "--wkt and --projjson");
@@ -245,26 +253,29 @@ int Main(int argc, char **argv) {
     if (options.directories.all && directory_given) {
         return UsageError("--all and --dir cannot be combined");
     }
-    if (!SetUpTables(tables)) return kExitFailure;
+    if (!SetUpTables(tables))
+        return kExitFailure;
 
     int status = kExitOk;
     const bool named = options.files.size() > 1;
     // Blank lines part the reports and WKT texts; one-line outputs follow
     // each other.
-    const bool parted = options.output == Output::Report ||
-                        options.output == Output::Listing ||
+    const bool parted = options.output == Output::Report || options.output == Output::Listing ||
                         options.output == Output::Wkt;
     for (size_t i = 0; i < options.files.size(); ++i) {
-        if (named && i > 0 && parted) std::printf("\n");
+        if (named && i > 0 && parted)
+            std::printf("\n");
         int result = InfoArgument(options.files[i], options, named);
         // The outputs other than the text report learn of a missing table
         // only here; the report stops as soon as it needs one.
         if (result == kExitOk && ReportMissingTables(options.files[i])) {
             result = kExitFailure;
         }
-        if (result != kExitOk) status = kExitFailure;
+        if (result != kExitOk)
+            status = kExitFailure;
     }
-    if (options.strict && WarningCount() > 0) status = kExitFailure;
+    if (options.strict && WarningCount() > 0)
+        status = kExitFailure;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Report("", "error writing to standard output");
         return kExitFailure;

@@ -18,8 +18,10 @@ namespace {
 char g_temp_path[4096];
 volatile std::sig_atomic_t g_temp_set = 0;
 
-extern "C" void RemoveTempAndDie(int sig) {
-    if (g_temp_set) unlink(g_temp_path);
+extern "C" void RemoveTempAndDie(int sig)
+{
+    if (g_temp_set)
+        unlink(g_temp_path);
     // The handler was reset to the default on entry; the signal is not
     // blocked, so raising it again ends the process as it would have.
     raise(sig);
@@ -28,7 +30,8 @@ extern "C" void RemoveTempAndDie(int sig) {
 // Blocks every signal for the life of the object.
 class SignalsBlocked {
 public:
-    SignalsBlocked() {
+    SignalsBlocked()
+    {
         sigset_t all;
         sigfillset(&all);
         sigprocmask(SIG_BLOCK, &all, &saved_);
@@ -41,13 +44,15 @@ private:
     sigset_t saved_;
 };
 
-void ForgetTemp() {
+void ForgetTemp()
+{
     SignalsBlocked blocked;
     g_temp_set = 0;
     g_temp_path[0] = '\0';
 }
 
-mode_t Umask() {
+mode_t Umask()
+{
     const mode_t mask = umask(0);
     umask(mask);
     return mask;
@@ -55,30 +60,35 @@ mode_t Umask() {
 
 // Whether the process may write the existing file: root is refused only
 // a file nobody may write, as a read-only mark it should respect too.
-bool MayWrite(const std::string &path, const struct stat &st) {
-    if (geteuid() == 0) return (st.st_mode & 0222) != 0;
+bool MayWrite(const std::string &path, const struct stat &st)
+{
+    if (geteuid() == 0)
+        return (st.st_mode & 0222) != 0;
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 } // namespace
 
-void RemoveOutputOnFatalSignals() {
+void RemoveOutputOnFatalSignals()
+{
     // Every signal whose default action ends the process.
-    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                                SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                                SIGALRM, SIGTERM, SIGXCPU,   SIGXFSZ, SIGVTALRM,
-                                SIGPROF, SIGIO,   SIGSYS};
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
 #ifdef SIGSTKFLT
     signals.push_back(SIGSTKFLT);
 #endif
 #ifdef SIGPWR
     signals.push_back(SIGPWR);
 #endif
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        signals.push_back(sig);
     for (int sig : signals) {
         struct sigaction old_action;
-        if (sigaction(sig, nullptr, &old_action) != 0) continue;
-        if (old_action.sa_handler == SIG_IGN) continue;
+        if (sigaction(sig, nullptr, &old_action) != 0)
+            continue;
+        if (old_action.sa_handler == SIG_IGN)
+            continue;
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
         action.sa_handler = RemoveTempAndDie;
@@ -88,15 +98,18 @@ void RemoveOutputOnFatalSignals() {
     }
 }
 
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) close(fd_);
+OutputFile::~OutputFile()
+{
+    if (fd_ >= 0)
+        close(fd_);
     if (created_ && !committed_) {
         unlink(g_temp_path);
         ForgetTemp();
     }
 }
 
-bool OutputFile::Prepare(const std::string &path, mode_t new_mode) {
+bool OutputFile::Prepare(const std::string &path, mode_t new_mode)
+{
     path_ = path;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) {
@@ -126,7 +139,8 @@ bool OutputFile::Prepare(const std::string &path, mode_t new_mode) {
     return true;
 }
 
-TiffPtr OutputFile::Open(const std::string &mode) {
+TiffPtr OutputFile::Open(const std::string &mode)
+{
     const size_t slash = path_.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
@@ -155,7 +169,8 @@ TiffPtr OutputFile::Open(const std::string &mode) {
     // An existing file keeps its owner where the process may give it, or
     // at least its group; otherwise the new file is the process's own.
     if (existed_ && fchown(fd_, uid_, gid_) != 0) {
-        if (fchown(fd_, static_cast<uid_t>(-1), gid_) != 0) errno = 0;
+        if (fchown(fd_, static_cast<uid_t>(-1), gid_) != 0)
+            errno = 0;
     }
     if (fchmod(fd_, mode_) != 0) {
         Report(path_, std::strerror(errno));
@@ -176,7 +191,8 @@ TiffPtr OutputFile::Open(const std::string &mode) {
     return tif;
 }
 
-bool OutputFile::Commit() {
+bool OutputFile::Commit()
+{
     if (fsync(fd_) != 0) {
         Report(path_, std::strerror(errno));
         return false;

@@ -9,103 +9,111 @@
 
 namespace orvo::tools {
 
-const std::set<uint32_t> kGeoKeyTags = {GeoKeyDirectoryTag, GeoDoubleParamsTag,
-                                        GeoAsciiParamsTag};
-const std::set<uint32_t> kModelTags = {ModelPixelScaleTag, ModelTiepointTag,
-                                       ModelTransformationTag, IntergraphMatrixTag};
+const std::set<uint32_t> kGeoKeyTags = {GeoKeyDirectoryTag, GeoDoubleParamsTag, GeoAsciiParamsTag};
+const std::set<uint32_t> kModelTags = {ModelPixelScaleTag, ModelTiepointTag, ModelTransformationTag,
+                                       IntergraphMatrixTag};
 
 namespace {
 
 // Tags that hold file offsets of other structures; their values would
 // point into the input file.
-bool IsSubDirectoryTag(uint32_t tag) {
-    return tag == TIFFTAG_SUBIFD || tag == TIFFTAG_EXIFIFD ||
-           tag == TIFFTAG_GPSIFD || tag == TIFFTAG_INTEROPERABILITYIFD;
+bool IsSubDirectoryTag(uint32_t tag)
+{
+    return tag == TIFFTAG_SUBIFD || tag == TIFFTAG_EXIFIFD || tag == TIFFTAG_GPSIFD ||
+           tag == TIFFTAG_INTEROPERABILITYIFD;
 }
 
 // Tags copied by CopyKnownTags with their documented TIFFGetField forms,
 // or written by libtiff itself; the generic copy skips them.
 const uint32_t kHandledTags[] = {
-    TIFFTAG_SUBFILETYPE,      TIFFTAG_IMAGEWIDTH,       TIFFTAG_IMAGELENGTH,
-    TIFFTAG_IMAGEDEPTH,       TIFFTAG_BITSPERSAMPLE,    TIFFTAG_COMPRESSION,
-    TIFFTAG_PHOTOMETRIC,      TIFFTAG_THRESHHOLDING,    TIFFTAG_FILLORDER,
-    TIFFTAG_ORIENTATION,      TIFFTAG_SAMPLESPERPIXEL,  TIFFTAG_MINSAMPLEVALUE,
-    TIFFTAG_MAXSAMPLEVALUE,   TIFFTAG_PLANARCONFIG,     TIFFTAG_RESOLUTIONUNIT,
-    TIFFTAG_SAMPLEFORMAT,     TIFFTAG_YCBCRPOSITIONING, TIFFTAG_XRESOLUTION,
-    TIFFTAG_YRESOLUTION,      TIFFTAG_XPOSITION,        TIFFTAG_YPOSITION,
-    TIFFTAG_SMINSAMPLEVALUE,  TIFFTAG_SMAXSAMPLEVALUE,  TIFFTAG_PAGENUMBER,
-    TIFFTAG_HALFTONEHINTS,    TIFFTAG_YCBCRSUBSAMPLING, TIFFTAG_DOTRANGE,
-    TIFFTAG_EXTRASAMPLES,     TIFFTAG_COLORMAP,         TIFFTAG_TRANSFERFUNCTION,
-    TIFFTAG_REFERENCEBLACKWHITE, TIFFTAG_ROWSPERSTRIP,  TIFFTAG_TILEWIDTH,
-    TIFFTAG_TILELENGTH,       TIFFTAG_TILEDEPTH,        TIFFTAG_PREDICTOR,
-    TIFFTAG_JPEGTABLES,       TIFFTAG_GROUP3OPTIONS,    TIFFTAG_GROUP4OPTIONS,
-    TIFFTAG_STRIPOFFSETS,     TIFFTAG_STRIPBYTECOUNTS,  TIFFTAG_TILEOFFSETS,
-    TIFFTAG_TILEBYTECOUNTS,   TIFFTAG_INKNAMES,         TIFFTAG_SUBIFD,
+    TIFFTAG_SUBFILETYPE,         TIFFTAG_IMAGEWIDTH,       TIFFTAG_IMAGELENGTH,
+    TIFFTAG_IMAGEDEPTH,          TIFFTAG_BITSPERSAMPLE,    TIFFTAG_COMPRESSION,
+    TIFFTAG_PHOTOMETRIC,         TIFFTAG_THRESHHOLDING,    TIFFTAG_FILLORDER,
+    TIFFTAG_ORIENTATION,         TIFFTAG_SAMPLESPERPIXEL,  TIFFTAG_MINSAMPLEVALUE,
+    TIFFTAG_MAXSAMPLEVALUE,      TIFFTAG_PLANARCONFIG,     TIFFTAG_RESOLUTIONUNIT,
+    TIFFTAG_SAMPLEFORMAT,        TIFFTAG_YCBCRPOSITIONING, TIFFTAG_XRESOLUTION,
+    TIFFTAG_YRESOLUTION,         TIFFTAG_XPOSITION,        TIFFTAG_YPOSITION,
+    TIFFTAG_SMINSAMPLEVALUE,     TIFFTAG_SMAXSAMPLEVALUE,  TIFFTAG_PAGENUMBER,
+    TIFFTAG_HALFTONEHINTS,       TIFFTAG_YCBCRSUBSAMPLING, TIFFTAG_DOTRANGE,
+    TIFFTAG_EXTRASAMPLES,        TIFFTAG_COLORMAP,         TIFFTAG_TRANSFERFUNCTION,
+    TIFFTAG_REFERENCEBLACKWHITE, TIFFTAG_ROWSPERSTRIP,     TIFFTAG_TILEWIDTH,
+    TIFFTAG_TILELENGTH,          TIFFTAG_TILEDEPTH,        TIFFTAG_PREDICTOR,
+    TIFFTAG_JPEGTABLES,          TIFFTAG_GROUP3OPTIONS,    TIFFTAG_GROUP4OPTIONS,
+    TIFFTAG_STRIPOFFSETS,        TIFFTAG_STRIPBYTECOUNTS,  TIFFTAG_TILEOFFSETS,
+    TIFFTAG_TILEBYTECOUNTS,      TIFFTAG_INKNAMES,         TIFFTAG_SUBIFD,
 };
 
-bool IsHandled(uint32_t tag) {
+bool IsHandled(uint32_t tag)
+{
     return std::find(std::begin(kHandledTags), std::end(kHandledTags), tag) !=
            std::end(kHandledTags);
 }
 
 class Copier {
 public:
-    Copier(TIFF *in, const std::string &in_name, TIFF *out)
-        : in_(in), out_(out), name_(in_name) {}
+    Copier(TIFF *in, const std::string &in_name, TIFF *out) : in_(in), out_(out), name_(in_name) {}
 
     bool ok() const { return ok_; }
 
-    void Fail(const std::string &what) {
+    void Fail(const std::string &what)
+    {
         Report(name_, what);
         ok_ = false;
     }
 
-
     // A set that libtiff refused has been reported by libtiff.
-    void Check(int set_result, uint32_t tag) {
+    void Check(int set_result, uint32_t tag)
+    {
         if (!set_result) {
             Fail("tag " + std::to_string(tag) + " could not be copied");
         }
     }
 
-    template <typename T> void One(uint32_t tag) {
+    template <typename T>
+    void One(uint32_t tag)
+    {
         T value{};
-        if (TIFFGetField(in_, tag, &value)) Check(TIFFSetField(out_, tag, value), tag);
+        if (TIFFGetField(in_, tag, &value))
+            Check(TIFFSetField(out_, tag, value), tag);
     }
 
-    void Pair16(uint32_t tag) {
+    void Pair16(uint32_t tag)
+    {
         uint16_t a = 0, b = 0;
-        if (TIFFGetField(in_, tag, &a, &b)) Check(TIFFSetField(out_, tag, a, b), tag);
+        if (TIFFGetField(in_, tag, &a, &b))
+            Check(TIFFSetField(out_, tag, a, b), tag);
     }
 
-    void FloatArray(uint32_t tag) {
+    void FloatArray(uint32_t tag)
+    {
         float *values = nullptr;
-        if (TIFFGetField(in_, tag, &values)) Check(TIFFSetField(out_, tag, values), tag);
+        if (TIFFGetField(in_, tag, &values))
+            Check(TIFFSetField(out_, tag, values), tag);
     }
 
-    void KnownTags(bool tiled) {
+    void KnownTags(bool tiled)
+    {
         // Compression first: it installs the codec whose own tags follow.
         One<uint16_t>(TIFFTAG_COMPRESSION);
-        for (uint32_t tag : {TIFFTAG_SUBFILETYPE, TIFFTAG_IMAGEWIDTH,
-                             TIFFTAG_IMAGELENGTH, TIFFTAG_IMAGEDEPTH}) {
+        for (uint32_t tag :
+             {TIFFTAG_SUBFILETYPE, TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_IMAGEDEPTH}) {
             One<uint32_t>(tag);
         }
         for (uint32_t tag :
-             {TIFFTAG_BITSPERSAMPLE, TIFFTAG_PHOTOMETRIC, TIFFTAG_THRESHHOLDING,
-              TIFFTAG_FILLORDER, TIFFTAG_ORIENTATION, TIFFTAG_SAMPLESPERPIXEL,
-              TIFFTAG_MINSAMPLEVALUE, TIFFTAG_MAXSAMPLEVALUE,
-              TIFFTAG_PLANARCONFIG, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_SAMPLEFORMAT,
-              TIFFTAG_YCBCRPOSITIONING}) {
+             {TIFFTAG_BITSPERSAMPLE, TIFFTAG_PHOTOMETRIC, TIFFTAG_THRESHHOLDING, TIFFTAG_FILLORDER,
+              TIFFTAG_ORIENTATION, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_MINSAMPLEVALUE,
+              TIFFTAG_MAXSAMPLEVALUE, TIFFTAG_PLANARCONFIG, TIFFTAG_RESOLUTIONUNIT,
+              TIFFTAG_SAMPLEFORMAT, TIFFTAG_YCBCRPOSITIONING}) {
             One<uint16_t>(tag);
         }
-        for (uint32_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION,
-                             TIFFTAG_XPOSITION, TIFFTAG_YPOSITION}) {
+        for (uint32_t tag :
+             {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION, TIFFTAG_XPOSITION, TIFFTAG_YPOSITION}) {
             One<float>(tag);
         }
         One<double>(TIFFTAG_SMINSAMPLEVALUE);
         One<double>(TIFFTAG_SMAXSAMPLEVALUE);
-        for (uint32_t tag : {TIFFTAG_PAGENUMBER, TIFFTAG_HALFTONEHINTS,
-                             TIFFTAG_YCBCRSUBSAMPLING, TIFFTAG_DOTRANGE}) {
+        for (uint32_t tag : {TIFFTAG_PAGENUMBER, TIFFTAG_HALFTONEHINTS, TIFFTAG_YCBCRSUBSAMPLING,
+                             TIFFTAG_DOTRANGE}) {
             Pair16(tag);
         }
         FloatArray(TIFFTAG_REFERENCEBLACKWHITE);
@@ -118,22 +126,18 @@ public:
         }
         uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
         if (TIFFGetField(in_, TIFFTAG_COLORMAP, &red, &green, &blue)) {
-            Check(TIFFSetField(out_, TIFFTAG_COLORMAP, red, green, blue),
-                  TIFFTAG_COLORMAP);
+            Check(TIFFSetField(out_, TIFFTAG_COLORMAP, red, green, blue), TIFFTAG_COLORMAP);
         }
         // libtiff fills one or three curves, as the samples ask, and reads
         // back as many.
         uint16_t *curve[3] = {nullptr, nullptr, nullptr};
-        if (TIFFGetField(in_, TIFFTAG_TRANSFERFUNCTION, &curve[0], &curve[1],
-                         &curve[2])) {
-            Check(TIFFSetField(out_, TIFFTAG_TRANSFERFUNCTION, curve[0],
-                               curve[1], curve[2]),
+        if (TIFFGetField(in_, TIFFTAG_TRANSFERFUNCTION, &curve[0], &curve[1], &curve[2])) {
+            Check(TIFFSetField(out_, TIFFTAG_TRANSFERFUNCTION, curve[0], curve[1], curve[2]),
                   TIFFTAG_TRANSFERFUNCTION);
         }
 
         if (tiled) {
-            for (uint32_t tag :
-                 {TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH, TIFFTAG_TILEDEPTH}) {
+            for (uint32_t tag : {TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH, TIFFTAG_TILEDEPTH}) {
                 One<uint32_t>(tag);
             }
         } else {
@@ -149,42 +153,46 @@ public:
 
     // Announces n SubIFDs on the output: libtiff writes the next n
     // directories as SubIFDs of this one and fills in their offsets.
-    void SubDirectories(uint16_t n) {
-        if (n == 0) return;
+    void SubDirectories(uint16_t n)
+    {
+        if (n == 0)
+            return;
         std::vector<uint64_t> placeholders(n, 0);
-        Check(TIFFSetField(out_, TIFFTAG_SUBIFD, n, placeholders.data()),
-              TIFFTAG_SUBIFD);
+        Check(TIFFSetField(out_, TIFFTAG_SUBIFD, n, placeholders.data()), TIFFTAG_SUBIFD);
     }
 
     // The tags of the compression scheme that raw data depends on.
-    void CodecTags() {
+    void CodecTags()
+    {
         uint16_t compression = COMPRESSION_NONE;
         TIFFGetField(in_, TIFFTAG_COMPRESSION, &compression);
         uint16_t predictor = 1;
         if (TIFFGetField(in_, TIFFTAG_PREDICTOR, &predictor) && predictor != 1) {
-            Check(TIFFSetField(out_, TIFFTAG_PREDICTOR, predictor),
-                  TIFFTAG_PREDICTOR);
+            Check(TIFFSetField(out_, TIFFTAG_PREDICTOR, predictor), TIFFTAG_PREDICTOR);
         }
         if (compression == COMPRESSION_JPEG) {
             uint32_t size = 0;
             void *tables = nullptr;
-            if (TIFFGetField(in_, TIFFTAG_JPEGTABLES, &size, &tables) &&
-                size > 0) {
-                Check(TIFFSetField(out_, TIFFTAG_JPEGTABLES, size, tables),
-                      TIFFTAG_JPEGTABLES);
+            if (TIFFGetField(in_, TIFFTAG_JPEGTABLES, &size, &tables) && size > 0) {
+                Check(TIFFSetField(out_, TIFFTAG_JPEGTABLES, size, tables), TIFFTAG_JPEGTABLES);
             }
         }
-        if (compression == COMPRESSION_CCITTFAX3) One<uint32_t>(TIFFTAG_GROUP3OPTIONS);
-        if (compression == COMPRESSION_CCITTFAX4) One<uint32_t>(TIFFTAG_GROUP4OPTIONS);
+        if (compression == COMPRESSION_CCITTFAX3)
+            One<uint32_t>(TIFFTAG_GROUP3OPTIONS);
+        if (compression == COMPRESSION_CCITTFAX4)
+            One<uint32_t>(TIFFTAG_GROUP4OPTIONS);
     }
 
     // Every other tag the directory holds, by the storage libtiff uses.
-    void CustomTags(const DirectoryEdit *edit) {
+    void CustomTags(const DirectoryEdit *edit)
+    {
         const int count = TIFFGetTagListCount(in_);
         for (int i = 0; i < count; ++i) {
             const uint32_t tag = TIFFGetTagListEntry(in_, i);
-            if (IsHandled(tag)) continue;
-            if (edit != nullptr && edit->drop_tags.count(tag) != 0) continue;
+            if (IsHandled(tag))
+                continue;
+            if (edit != nullptr && edit->drop_tags.count(tag) != 0)
+                continue;
             const TIFFField *field = TIFFFieldWithTag(in_, tag);
             if (field == nullptr) {
                 Fail("tag " + std::to_string(tag) + " cannot be read for copying");
@@ -201,7 +209,8 @@ public:
                 continue;
             }
             if (TIFFFindField(out_, tag, TIFF_ANY) == nullptr) {
-                Fail("tag " + std::to_string(tag) + " is unknown to libtiff on the "
+                Fail("tag " + std::to_string(tag) +
+                     " is unknown to libtiff on the "
                      "output and cannot be copied");
                 continue;
             }
@@ -212,13 +221,15 @@ public:
     // A tag libtiff met in the input without knowing it: the output learns
     // it in the same form (any count, passed with the values), so that
     // private tags survive the copy.
-    bool RegisterOnOutput(uint32_t tag, TIFFDataType type) {
-        if (TIFFFindField(out_, tag, TIFF_ANY) != nullptr) return true;
+    bool RegisterOnOutput(uint32_t tag, TIFFDataType type)
+    {
+        if (TIFFFindField(out_, tag, TIFF_ANY) != nullptr)
+            return true;
         // libtiff keeps the name pointer for the life of the file.
         static std::deque<std::string> names;
         names.push_back("Tag " + std::to_string(tag));
-        TIFFFieldInfo info = {tag, TIFF_VARIABLE2, TIFF_VARIABLE2, type,
-                              FIELD_CUSTOM, 1, 1, names.back().data()};
+        TIFFFieldInfo info = {tag, TIFF_VARIABLE2,     TIFF_VARIABLE2, type, FIELD_CUSTOM, 1,
+                              1,   names.back().data()};
         if (TIFFMergeFieldInfo(out_, &info, 1) != 0) {
             Fail("tag " + std::to_string(tag) + " could not be registered");
             return false;
@@ -226,7 +237,8 @@ public:
         return true;
     }
 
-    void CopyCustom(uint32_t tag, const TIFFField *field, TIFFDataType type) {
+    void CopyCustom(uint32_t tag, const TIFFField *field, TIFFDataType type)
+    {
         if (TIFFFieldPassCount(field)) {
             void *data = nullptr;
             if (TIFFFieldSetGetCountSize(field) == 4) {
@@ -245,7 +257,8 @@ public:
         if (type == TIFF_ASCII || TIFFFieldReadCount(field) != 1) {
             // Text and fixed-size arrays travel as a pointer.
             void *data = nullptr;
-            if (TIFFGetField(in_, tag, &data)) Check(TIFFSetField(out_, tag, data), tag);
+            if (TIFFGetField(in_, tag, &data))
+                Check(TIFFSetField(out_, tag, data), tag);
             return;
         }
         switch (type) {
@@ -268,21 +281,18 @@ public:
                 One<float>(tag);
             }
             break;
-        default:
-            Fail("tag " + std::to_string(tag) + " has a type that cannot be copied");
+        default: Fail("tag " + std::to_string(tag) + " has a type that cannot be copied");
         }
     }
 
-    void ImageData(std::uint64_t in_size) {
+    void ImageData(std::uint64_t in_size)
+    {
         const bool tiled = TIFFIsTiled(in_);
         const char *unit = tiled ? "tile" : "strip";
-        const uint32_t count =
-            tiled ? TIFFNumberOfTiles(in_) : TIFFNumberOfStrips(in_);
-        const uint32_t out_count =
-            tiled ? TIFFNumberOfTiles(out_) : TIFFNumberOfStrips(out_);
+        const uint32_t count = tiled ? TIFFNumberOfTiles(in_) : TIFFNumberOfStrips(in_);
+        const uint32_t out_count = tiled ? TIFFNumberOfTiles(out_) : TIFFNumberOfStrips(out_);
         if (count != out_count) {
-            Fail(std::string("the copy would not have the same ") + unit +
-                 " layout");
+            Fail(std::string("the copy would not have the same ") + unit + " layout");
             return;
         }
         std::vector<unsigned char> buffer;
@@ -290,11 +300,11 @@ public:
             int err = 0;
             const std::uint64_t size = TIFFGetStrileByteCountWithErr(in_, i, &err);
             if (err) {
-                Fail(std::string("cannot read the size of ") + unit + " " +
-                     std::to_string(i));
+                Fail(std::string("cannot read the size of ") + unit + " " + std::to_string(i));
                 return;
             }
-            if (size == 0) continue; // never written: stays absent
+            if (size == 0)
+                continue; // never written: stays absent
             if (size > in_size) {
                 Fail(std::string(unit) + " " + std::to_string(i) +
                      " runs past the end of the file");
@@ -302,16 +312,14 @@ public:
             }
             buffer.resize(static_cast<size_t>(size));
             const tmsize_t want = static_cast<tmsize_t>(size);
-            const tmsize_t got =
-                tiled ? TIFFReadRawTile(in_, i, buffer.data(), want)
-                      : TIFFReadRawStrip(in_, i, buffer.data(), want);
+            const tmsize_t got = tiled ? TIFFReadRawTile(in_, i, buffer.data(), want)
+                                       : TIFFReadRawStrip(in_, i, buffer.data(), want);
             if (got != want) {
                 Fail(std::string("cannot read ") + unit + " " + std::to_string(i));
                 return;
             }
-            const tmsize_t put =
-                tiled ? TIFFWriteRawTile(out_, i, buffer.data(), got)
-                      : TIFFWriteRawStrip(out_, i, buffer.data(), got);
+            const tmsize_t put = tiled ? TIFFWriteRawTile(out_, i, buffer.data(), got)
+                                       : TIFFWriteRawStrip(out_, i, buffer.data(), got);
             if (put != got) {
                 ok_ = false; // libtiff has reported the write error
                 return;
@@ -328,17 +336,20 @@ private:
 
 } // namespace
 
-std::string OutputModeFor(TIFF *in) {
+std::string OutputModeFor(TIFF *in)
+{
     std::string mode = "w";
     mode += TIFFIsBigEndian(in) ? 'b' : 'l';
-    if (TIFFIsBigTIFF(in)) mode += '8';
+    if (TIFFIsBigTIFF(in))
+        mode += '8';
     return mode;
 }
 
 namespace {
 
 // The SubIFD offsets of the current directory of `in`.
-std::vector<uint64_t> SubDirectoryOffsets(TIFF *in) {
+std::vector<uint64_t> SubDirectoryOffsets(TIFF *in)
+{
     uint16_t count = 0;
     uint64_t *offsets = nullptr;
     if (!TIFFGetField(in, TIFFTAG_SUBIFD, &count, &offsets) || offsets == nullptr) {
@@ -349,7 +360,8 @@ std::vector<uint64_t> SubDirectoryOffsets(TIFF *in) {
 
 // One directory, without its SubIFDs; `subifds` of them are announced.
 bool CopyOne(TIFF *in, const std::string &in_name, std::uint64_t in_size, TIFF *out,
-             const DirectoryEdit *edit, uint16_t subifds) {
+             const DirectoryEdit *edit, uint16_t subifds)
+{
     const int errors_before = TiffErrorCount();
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
@@ -364,17 +376,22 @@ bool CopyOne(TIFF *in, const std::string &in_name, std::uint64_t in_size, TIFF *
     if (copier.ok() && edit != nullptr && edit->add_tags && !edit->add_tags(out)) {
         return false;
     }
-    if (copier.ok()) copier.ImageData(in_size);
-    if (!copier.ok()) return false;
-    if (!TIFFWriteDirectory(out)) return false;
+    if (copier.ok())
+        copier.ImageData(in_size);
+    if (!copier.ok())
+        return false;
+    if (!TIFFWriteDirectory(out))
+        return false;
     return TiffErrorCount() == errors_before;
 }
 
 } // namespace
 
-bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size,
-                   TIFF *out, const DirectoryEdit *edit, bool *visited_sub_directories) {
-    if (visited_sub_directories != nullptr) *visited_sub_directories = false;
+bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size, TIFF *out,
+                   const DirectoryEdit *edit, bool *visited_sub_directories)
+{
+    if (visited_sub_directories != nullptr)
+        *visited_sub_directories = false;
     const std::vector<uint64_t> subifds = SubDirectoryOffsets(in);
     if (subifds.size() > 65535) {
         Report(in_name, "too many SubIFDs");
@@ -388,7 +405,8 @@ bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size,
         sub_edit.drop_tags = edit->drop_tags;
     }
     for (size_t i = 0; i < subifds.size(); ++i) {
-        if (visited_sub_directories != nullptr) *visited_sub_directories = true;
+        if (visited_sub_directories != nullptr)
+            *visited_sub_directories = true;
         const std::string what = "SubIFD " + std::to_string(i);
         if (!TIFFSetSubDirectory(in, subifds[i])) {
             Report(in_name, "cannot read " + what);
@@ -398,7 +416,8 @@ bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size,
             Report(in_name, what + " has SubIFDs of its own, which cannot be copied");
             return false;
         }
-        if (!CopyOne(in, in_name, in_size, out, &sub_edit, 0)) return false;
+        if (!CopyOne(in, in_name, in_size, out, &sub_edit, 0))
+            return false;
     }
     return true;
 }

@@ -44,9 +44,8 @@ std::string OutputModeFor(TIFF *in);
 // write) fails the copy.  Reports every problem and returns false on
 // failure.  *visited_sub_directories, when given, tells whether `in` was
 // moved to a SubIFD (the caller then returns it to its main chain).
-bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size,
-                   TIFF *out, const DirectoryEdit *edit,
-                   bool *visited_sub_directories = nullptr);
+bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size, TIFF *out,
+                   const DirectoryEdit *edit, bool *visited_sub_directories = nullptr);
 
 } // namespace orvo::tools
 

@@ -34,19 +34,19 @@ std::map<std::string, bool> g_table_readable;
 
 // libtiff often repeats the file name at the start of its message, or
 // passes it as the module; both are dropped so that the file appears once.
-const std::string &FileOf(thandle_t handle) {
+const std::string &FileOf(thandle_t handle)
+{
     auto it = g_open_files.find(handle);
     return it != g_open_files.end() ? it->second : g_current_file;
 }
 
-std::string TiffReason(const std::string &file, const char *module,
-                       const char *fmt, va_list ap) {
+std::string TiffReason(const std::string &file, const char *module, const char *fmt, va_list ap)
+{
     char text[1024];
     std::vsnprintf(text, sizeof text, fmt, ap);
     std::string_view message(text);
     if (!file.empty() && message.size() > file.size() + 1 &&
-        message.substr(0, file.size()) == file &&
-        message.substr(file.size(), 2) == ": ") {
+        message.substr(0, file.size()) == file && message.substr(file.size(), 2) == ": ") {
         message.remove_prefix(file.size() + 2);
     }
     std::string reason;
@@ -58,53 +58,62 @@ std::string TiffReason(const std::string &file, const char *module,
     return reason;
 }
 
-void TiffError(thandle_t handle, const char *module, const char *fmt,
-               va_list ap) {
+void TiffError(thandle_t handle, const char *module, const char *fmt, va_list ap)
+{
     ++g_tiff_errors;
     const std::string &file = FileOf(handle);
     Report(file, TiffReason(file, module, fmt, ap));
 }
 
 // libtiff warnings after which every value of the file is still there.
-bool LosesNothing(const char *fmt) {
+bool LosesNothing(const char *fmt)
+{
     static const char *const kHarmless[] = {
         "Invalid TIFF directory; tags are not sorted in ascending order",
         "Nonstandard tile",
     };
     for (const char *text : kHarmless) {
-        if (std::strstr(fmt, text) != nullptr) return true;
+        if (std::strstr(fmt, text) != nullptr)
+            return true;
     }
     return false;
 }
 
-void TiffWarning(thandle_t handle, const char *module, const char *fmt,
-                 va_list ap) {
+void TiffWarning(thandle_t handle, const char *module, const char *fmt, va_list ap)
+{
     // Private tags are normal in GeoTIFF files and are carried over as
     // they are; libtiff's note that it met one is noise here.
-    if (std::strncmp(fmt, "Unknown field with tag", 22) == 0) return;
-    if (!LosesNothing(fmt)) ++g_data_loss;
+    if (std::strncmp(fmt, "Unknown field with tag", 22) == 0)
+        return;
+    if (!LosesNothing(fmt))
+        ++g_data_loss;
     const std::string &file = FileOf(handle);
     Warn(file, TiffReason(file, module, fmt, ap));
 }
 
-void LibraryError(int /*eclass*/, int /*errnum*/, const char *msg) {
+void LibraryError(int /*eclass*/, int /*errnum*/, const char *msg)
+{
     Report(g_current_file, msg != nullptr ? msg : "error");
 }
 
-bool Readable(const std::string &path) {
+bool Readable(const std::string &path)
+{
     auto [it, added] = g_table_readable.try_emplace(path, false);
-    if (added) it->second = access(path.c_str(), R_OK) == 0;
+    if (added)
+        it->second = access(path.c_str(), R_OK) == 0;
     return it->second;
 }
 
-bool EndsWith(std::string_view text, std::string_view end) {
+bool EndsWith(std::string_view text, std::string_view end)
+{
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
 // Every table path goes through here, so a lookup that needs a missing
 // table is noted.  Override tables are optional, and the datum table may
 // be the older gdal_datum.csv.
-const char *TablePath(const char *basename) {
+const char *TablePath(const char *basename)
+{
     const std::string base = basename != nullptr ? basename : "";
     g_table_path = g_tables_dir + "/" + base;
     const bool optional = EndsWith(base, ".override.csv") || base == "gdal_datum.csv" ||
@@ -115,15 +124,18 @@ const char *TablePath(const char *basename) {
     return g_table_path.c_str();
 }
 
-std::string DirectoryOf(const std::string &path) {
+std::string DirectoryOf(const std::string &path)
+{
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
+    if (slash == std::string::npos)
+        return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace
 
-void InitTool(const char *program) {
+void InitTool(const char *program)
+{
     g_program = program;
     // Only the handlers that learn which file a message is about.
     TIFFSetErrorHandler(nullptr);
@@ -138,7 +150,8 @@ const char *ProgramName() { return g_program; }
 
 void SetCurrentFile(std::string_view file) { g_current_file.assign(file); }
 
-void Report(std::string_view file, std::string_view message) {
+void Report(std::string_view file, std::string_view message)
+{
     std::string line = g_program;
     line += ": ";
     if (!file.empty()) {
@@ -146,7 +159,8 @@ void Report(std::string_view file, std::string_view message) {
         line += ": ";
     }
     line += message;
-    while (!line.empty() && line.back() == '\n') line.pop_back();
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
     line += '\n';
     std::fflush(stdout);
     std::fputs(line.c_str(), stderr);
@@ -154,7 +168,8 @@ void Report(std::string_view file, std::string_view message) {
 
 int TiffErrorCount() { return g_tiff_errors; }
 
-void Warn(std::string_view file, std::string_view message) {
+void Warn(std::string_view file, std::string_view message)
+{
     ++g_warnings;
     Report(file, "warning: " + std::string(message));
 }
@@ -163,20 +178,22 @@ int WarningCount() { return g_warnings; }
 
 int DataLossCount() { return g_data_loss; }
 
-int UsageError(std::string_view message) {
-    std::fprintf(stderr, "%s: %.*s\nTry '%s --help' for more information.\n",
-                 g_program, static_cast<int>(message.size()), message.data(),
-                 g_program);
+int UsageError(std::string_view message)
+{
+    std::fprintf(stderr, "%s: %.*s\nTry '%s --help' for more information.\n", g_program,
+                 static_cast<int>(message.size()), message.data(), g_program);
     return kExitUsage;
 }
 
-int OptionError(int c, char **argv) {
+int OptionError(int c, char **argv)
+{
     const char *arg = optind > 0 ? argv[optind - 1] : "";
     std::string option;
     if (std::strncmp(arg, "--", 2) == 0) {
         option = arg;
         const size_t eq = option.find('=');
-        if (eq != std::string::npos) option.resize(eq);
+        if (eq != std::string::npos)
+            option.resize(eq);
     } else if (optopt != 0) {
         option = std::string("-") + static_cast<char>(optopt);
     } else {
@@ -186,20 +203,22 @@ int OptionError(int c, char **argv) {
                                : "unknown option '" + option + "'");
 }
 
-std::optional<long> ParseInteger(std::string_view text, long min, long max) {
+std::optional<long> ParseInteger(std::string_view text, long min, long max)
+{
     long value = 0;
     const char *first = text.data();
     const char *last = text.data() + text.size();
-    if (first != last && *first == '+') ++first;
+    if (first != last && *first == '+')
+        ++first;
     auto [end, ec] = std::from_chars(first, last, value);
-    if (text.empty() || ec != std::errc() || end != last || value < min ||
-        value > max) {
+    if (text.empty() || ec != std::errc() || end != last || value < min || value > max) {
         return std::nullopt;
     }
     return value;
 }
 
-bool SetUpTables(const std::string &dir) {
+bool SetUpTables(const std::string &dir)
+{
     if (dir.empty()) {
         // The library's own choice, asked for once; the hook then stands in
         // for the search so that missing tables are noted.
@@ -211,7 +230,8 @@ bool SetUpTables(const std::string &dir) {
         } else {
             g_tables_source = "";
             for (int i = 0; orvoCSVSearchDirectory(i) != nullptr; ++i) {
-                if (i > 0) g_tables_source += ", ";
+                if (i > 0)
+                    g_tables_source += ", ";
                 g_tables_source += orvoCSVSearchDirectory(i);
             }
         }
@@ -240,29 +260,34 @@ bool SetUpTables(const std::string &dir) {
     return true;
 }
 
-bool ReportMissingTables(std::string_view file) {
-    if (g_missing_table.empty()) return false;
-    Report(file, "cannot open the EPSG table " + g_missing_table +
-                     " (tables looked for in: " + g_tables_source +
-                     "); name the tables directory with --csv DIR or ORVO_CSV");
+bool ReportMissingTables(std::string_view file)
+{
+    if (g_missing_table.empty())
+        return false;
+    Report(file, "cannot open the EPSG table " + g_missing_table + " (tables looked for in: " +
+                     g_tables_source + "); name the tables directory with --csv DIR or ORVO_CSV");
     return true;
 }
 
-void TiffCloser::operator()(TIFF *tif) const {
+void TiffCloser::operator()(TIFF *tif) const
+{
     const thandle_t handle = TIFFClientdata(tif);
     XTIFFClose(tif);
     g_open_files.erase(handle);
 }
 
-TiffPtr OpenTiffDescriptor(int fd, const std::string &name, const char *mode) {
+TiffPtr OpenTiffDescriptor(int fd, const std::string &name, const char *mode)
+{
     const thandle_t handle = reinterpret_cast<thandle_t>(static_cast<intptr_t>(fd));
     g_open_files[handle] = name;
     TIFF *tif = XTIFFFdOpen(fd, name.c_str(), mode);
-    if (tif == nullptr) g_open_files.erase(handle);
+    if (tif == nullptr)
+        g_open_files.erase(handle);
     return TiffPtr(tif);
 }
 
-TiffPtr OpenTiffForReading(const std::string &path, std::uint64_t *size) {
+TiffPtr OpenTiffForReading(const std::string &path, std::uint64_t *size)
+{
     SetCurrentFile(path);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -280,13 +305,15 @@ TiffPtr OpenTiffForReading(const std::string &path, std::uint64_t *size) {
         close(fd);
         return nullptr;
     }
-    if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
+    if (size != nullptr)
+        *size = static_cast<std::uint64_t>(st.st_size);
     // libtiff owns the descriptor once the open succeeds and closes it in
     // XTIFFClose; a failed open leaves it to us.
     const int errors_before = g_tiff_errors;
     TiffPtr tif = OpenTiffDescriptor(fd, path, "rm");
     if (!tif) {
-        if (g_tiff_errors == errors_before) Report(path, "not a TIFF file");
+        if (g_tiff_errors == errors_before)
+            Report(path, "not a TIFF file");
         close(fd);
     }
     return tif;
@@ -294,7 +321,8 @@ TiffPtr OpenTiffForReading(const std::string &path, std::uint64_t *size) {
 
 void PrintVersion() { std::printf("%s %s\n", g_program, ORVO_VERSION_STRING); }
 
-int RunMain(int (*main)(int, char **), int argc, char **argv) {
+int RunMain(int (*main)(int, char **), int argc, char **argv)
+{
     // The messages are written without allocating: memory may be short.
     try {
         return main(argc, argv);

@@ -14,8 +14,8 @@ public:
     {
         void *values = nullptr;
         int count = 0;
-        if (gt.Methods.GetTag != nullptr &&
-            gt.Methods.GetTag(gt.Tif, tag, &count, &values) != 0 && values != nullptr) {
+        if (gt.Methods.GetTag != nullptr && gt.Methods.GetTag(gt.Tif, tag, &count, &values) != 0 &&
+            values != nullptr) {
             values_ = static_cast<const double *>(values);
             count_ = count < 0 ? 0 : count;
         } else {
@@ -105,9 +105,7 @@ ORVO_API int ORVOImageToPCS(ORVO *gt, double *x, double *y)
         return 0;
     const Georef g = ReadGeoref(*gt);
     switch (g.kind) {
-    case Georef::Matrix:
-        Apply(g.matrix, x, y);
-        return 1;
+    case Georef::Matrix: Apply(g.matrix, x, y); return 1;
     case Georef::TiePoint: {
         // The raster line grows downwards, the model Y upwards.
         const TiePointScale &t = g.tie;
@@ -115,8 +113,7 @@ ORVO_API int ORVOImageToPCS(ORVO *gt, double *x, double *y)
         *y = (*y - t.j) * (-t.sy) + t.ytp;
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -140,8 +137,7 @@ ORVO_API int ORVOPCSToImage(ORVO *gt, double *x, double *y)
         *y = (*y - t.ytp) / (-t.sy) + t.j;
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -66,20 +66,14 @@ static int FailThisOne(void)
     return 1;
 }
 
-void *malloc(size_t size)
-{
-    return FailThisOne() ? NULL : __libc_malloc(size);
-}
+void *malloc(size_t size) { return FailThisOne() ? NULL : __libc_malloc(size); }
 
 void *calloc(size_t count, size_t size)
 {
     return FailThisOne() ? NULL : __libc_calloc(count, size);
 }
 
-void *realloc(void *ptr, size_t size)
-{
-    return FailThisOne() ? NULL : __libc_realloc(ptr, size);
-}
+void *realloc(void *ptr, size_t size) { return FailThisOne() ? NULL : __libc_realloc(ptr, size); }
 
 /* ------------------------------------------------------------ crashes */
 
@@ -291,16 +285,13 @@ static int Verify(const char *path)
         return 4;
     }
     gt = ORVONew(tif);
-    edited = gt != NULL &&
-             ORVOKeyInfo(gt, GTCitationGeoKey, NULL, NULL) == (int)sizeof kCitation &&
+    edited = gt != NULL && ORVOKeyInfo(gt, GTCitationGeoKey, NULL, NULL) == (int)sizeof kCitation &&
              ORVOKeyGet(gt, GTCitationGeoKey, citation, 0, 0) == (int)sizeof kCitation &&
              strcmp(citation, kCitation) == 0 &&
-             ORVOKeyGet(gt, GeogAngularUnitsGeoKey, &units, 0, 1) == 1 &&
-             units == kAngularUnits &&
-             ORVOKeyGet(gt, ProjNatOriginLongGeoKey, &origin, 0, 1) == 1 &&
-             origin == kOriginLong &&
-             TIFFGetField(tif, ModelPixelScaleTag, &scale_count, &scale) == 1 &&
-             scale_count == 3 && scale[0] == kPixelScale && scale[1] == kPixelScale;
+             ORVOKeyGet(gt, GeogAngularUnitsGeoKey, &units, 0, 1) == 1 && units == kAngularUnits &&
+             ORVOKeyGet(gt, ProjNatOriginLongGeoKey, &origin, 0, 1) == 1 && origin == kOriginLong &&
+             TIFFGetField(tif, ModelPixelScaleTag, &scale_count, &scale) == 1 && scale_count == 3 &&
+             scale[0] == kPixelScale && scale[1] == kPixelScale;
     kept = gt != NULL && ORVOKeyGet(gt, ProjectedCSTypeGeoKey, &pcs, 0, 1) == 1 &&
            pcs == kSamplePCS && ORVOKeyGet(gt, GTModelTypeGeoKey, &model, 0, 1) == 1 &&
            model == kSampleModelType;

@@ -50,8 +50,7 @@ TEST(LongRows, ATableRowOfFourHundredThousandFields)
 
     ExpectFields(orvoCSVScanFile(path.c_str(), 0, "1", CSVMatchInteger), 1);
     EXPECT_EQ(orvoCSVGetFileFieldId(path.c_str(), "v399999"), kFields);
-    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "1", CSVMatchInteger, "v123456"),
-                 "v123456");
+    EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "1", CSVMatchInteger, "v123456"), "v123456");
     orvoCSVDeaccess(nullptr);
 
     // The same row read record by record from the file.

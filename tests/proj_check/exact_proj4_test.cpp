@@ -64,8 +64,8 @@ protected:
         // Greenwich degrees in the base system's own longitudes, whatever
         // its prime meridian and unit: a null datum change to it.
         PjPtr greenwich(proj_create(ctx_, "+proj=longlat +ellps=WGS84 +type=crs"));
-        PjPtr to_base(proj_create_crs_to_crs_from_pj(ctx_, greenwich.get(), base.get(), nullptr,
-                                                     nullptr));
+        PjPtr to_base(
+            proj_create_crs_to_crs_from_pj(ctx_, greenwich.get(), base.get(), nullptr, nullptr));
         PjPtr direct(proj_create_crs_to_crs_from_pj(ctx_, base.get(), crs.get(), nullptr, nullptr));
         PjPtr to_crs(direct ? proj_normalize_for_visualization(ctx_, direct.get()) : nullptr);
         PjPtr to_base_n(to_base ? proj_normalize_for_visualization(ctx_, to_base.get()) : nullptr);
@@ -75,8 +75,8 @@ protected:
             return INFINITY;
         PjPtr cs(proj_crs_get_coordinate_system(ctx_, crs.get()));
         double unit = 1.0;
-        proj_cs_get_axis_info(ctx_, cs.get(), 0, nullptr, nullptr, nullptr, &unit, nullptr,
-                              nullptr, nullptr);
+        proj_cs_get_axis_info(ctx_, cs.get(), 0, nullptr, nullptr, nullptr, &unit, nullptr, nullptr,
+                              nullptr);
         double largest = 0.0;
         for (const auto &[lon, lat] : lonlat) {
             PJ_COORD want = proj_trans(to_base_n.get(), PJ_FWD, proj_coord(lon, lat, 0, 0));
@@ -99,19 +99,19 @@ TEST_F(ExactProj4, EPSGCodedSystemsAgreeWithPROJ)
     orvo_test::CsvTables tables(orvo_test::BundledTablesDir());
     const struct {
         int code;
-        const char *option;  // must be in the string
+        const char *option; // must be in the string
         std::vector<std::pair<double, double>> lonlat;
     } cases[] = {
         {3857, "+proj=merc", {{-100, 40}, {150, -60}}},  // a sphere of the semi-major axis
-        {3031, "+lat_ts=-71", {{0, -80}, {120, -65}}},    // polar stereographic B
-        {5070, "+proj=aea", {{-100, 40}, {-80, 30}}},     // Albers, CONUS
-        {28992, "+proj=sterea", {{6.9, 53.4}, {4, 51}}},  // double stereographic, RD New
+        {3031, "+lat_ts=-71", {{0, -80}, {120, -65}}},   // polar stereographic B
+        {5070, "+proj=aea", {{-100, 40}, {-80, 30}}},    // Albers, CONUS
+        {28992, "+proj=sterea", {{6.9, 53.4}, {4, 51}}}, // double stereographic, RD New
         {27700, "+k=0.9996012717", {{1.7, 57}, {-6, 50}}},
-        {3078, "+no_uoff", {{-84, 45}, {-86, 42}}},       // Hotine A, Michigan
-        {2053, "+axis=wsu", {{29.5, -25}, {28.5, -28}}},  // south orientated, Lo29
-        {27572, "+pm=2.33722917", {{2.35, 48.85}, {-1, 44}}},  // Paris meridian, grads
-        {23700, "+proj=somerc", {{19, 47.5}, {22, 48}}},  // EOV
-        {31466, "+proj=tmerc", {{6, 50}, {7.5, 51}}},     // northing, easting: written easting first
+        {3078, "+no_uoff", {{-84, 45}, {-86, 42}}},           // Hotine A, Michigan
+        {2053, "+axis=wsu", {{29.5, -25}, {28.5, -28}}},      // south orientated, Lo29
+        {27572, "+pm=2.33722917", {{2.35, 48.85}, {-1, 44}}}, // Paris meridian, grads
+        {23700, "+proj=somerc", {{19, 47.5}, {22, 48}}},      // EOV
+        {31466, "+proj=tmerc", {{6, 50}, {7.5, 51}}}, // northing, easting: written easting first
     };
     for (const auto &c : cases) {
         const std::string proj4 = ExactOfCode(c.code);
@@ -175,10 +175,9 @@ TEST_F(ExactProj4, KeyDefinedProjectionInGradsOnTheParisMeridian)
     ORVOKeySet(gt.get(), ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, 600000.0);
     ORVOKeySet(gt.get(), ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, 2200000.0);
     const std::string proj4 = Exact(gt.get());
-    EXPECT_NE(proj4.find("+lat_0=46.7999999"), std::string::npos) << proj4;  // 52 grads
+    EXPECT_NE(proj4.find("+lat_0=46.7999999"), std::string::npos) << proj4; // 52 grads
     EXPECT_NE(proj4.find("+pm=2.33722917"), std::string::npos) << proj4;
-    EXPECT_LE(Difference(proj4, 27572, {{2.35, 48.85}, {-1.0, 44.0}, {7.0, 49.0}}), 0.001)
-        << proj4;
+    EXPECT_LE(Difference(proj4, 27572, {{2.35, 48.85}, {-1.0, 44.0}, {7.0, 49.0}}), 0.001) << proj4;
 }
 
 // GeogTOWGS84GeoKey becomes +towgs84, which PROJ applies on the way to
@@ -188,27 +187,26 @@ TEST_F(ExactProj4, DatumShiftOfTheFile)
     orvo_test::CsvTables tables(orvo_test::BundledTablesDir());
     const auto gt = orvo_test::NewKeyHandle();
     ORVOKeySet(gt.get(), GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeGeographic);
-    ORVOKeySet(gt.get(), GeographicTypeGeoKey, TYPE_SHORT, 1, 4275);  // NTF, Greenwich
+    ORVOKeySet(gt.get(), GeographicTypeGeoKey, TYPE_SHORT, 1, 4275); // NTF, Greenwich
     const double shift[3] = {-168.0, -60.0, 320.0};
     ASSERT_EQ(ORVOKeySet(gt.get(), kGeogTOWGS84GeoKey, TYPE_DOUBLE, 3, shift), 1);
     const std::string proj4 = Exact(gt.get());
     EXPECT_EQ(proj4, "+proj=longlat +a=6378249.2 +b=6356515 +towgs84=-168,-60,320");
 
-    PjPtr to_wgs84(proj_create_crs_to_crs(ctx_, (proj4 + " +type=crs").c_str(), "EPSG:4326",
-                                          nullptr));
-    PjPtr helmert(proj_create(ctx_,
-                              "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
-                              " +step +proj=cart +a=6378249.2 +b=6356515"
-                              " +step +proj=helmert +x=-168 +y=-60 +z=320"
-                              " +step +inv +proj=cart +ellps=WGS84"
-                              " +step +proj=unitconvert +xy_in=rad +xy_out=deg"));
+    PjPtr to_wgs84(
+        proj_create_crs_to_crs(ctx_, (proj4 + " +type=crs").c_str(), "EPSG:4326", nullptr));
+    PjPtr helmert(proj_create(ctx_, "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
+                                    " +step +proj=cart +a=6378249.2 +b=6356515"
+                                    " +step +proj=helmert +x=-168 +y=-60 +z=320"
+                                    " +step +inv +proj=cart +ellps=WGS84"
+                                    " +step +proj=unitconvert +xy_in=rad +xy_out=deg"));
     ASSERT_TRUE(to_wgs84 && helmert);
     PjPtr to_wgs84_n(proj_normalize_for_visualization(ctx_, to_wgs84.get()));
     const PJ_COORD got = proj_trans(to_wgs84_n.get(), PJ_FWD, proj_coord(2.0, 47.0, 0, 0));
     const PJ_COORD want = proj_trans(helmert.get(), PJ_FWD, proj_coord(2.0, 47.0, 0, 0));
-    EXPECT_NEAR(got.lp.lam, want.lp.lam, 1e-8);  // about 1 mm
+    EXPECT_NEAR(got.lp.lam, want.lp.lam, 1e-8); // about 1 mm
     EXPECT_NEAR(got.lp.phi, want.lp.phi, 1e-8);
-    EXPECT_GT(std::fabs(got.lp.lam - 2.0), 1e-4);  // the shift was applied
+    EXPECT_GT(std::fabs(got.lp.lam - 2.0), 1e-4); // the shift was applied
 
     // Any other count than 3 or 7 is no datum shift.
     const double two[2] = {1.0, 2.0};
@@ -223,7 +221,8 @@ TEST_F(ExactProj4, StringsWithoutTables)
 {
     orvo_test::CsvTables none;
     EXPECT_EQ(ExactOfCode(32633).rfind("+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 "
-                                       "+y_0=0 ", 0),
+                                       "+y_0=0 ",
+                                       0),
               0u)
         << ExactOfCode(32633);
 
@@ -241,4 +240,4 @@ TEST_F(ExactProj4, StringsWithoutTables)
     EXPECT_EQ(Exact(gt.get()), "+proj=longlat +a=6378137 +b=6356752.314245179");
 }
 
-}  // namespace
+} // namespace

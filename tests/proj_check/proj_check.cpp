@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr double kTolerance = 0.001;  // metres
+constexpr double kTolerance = 0.001; // metres
 constexpr double kDegToRad = M_PI / 180.0;
 
 struct PjDeleter {
@@ -43,19 +43,19 @@ struct PjDeleter {
 using PjPtr = std::unique_ptr<PJ, PjDeleter>;
 
 struct LonLat {
-    double lon, lat;  // degrees; lon relative to the system's prime meridian
+    double lon, lat; // degrees; lon relative to the system's prime meridian
 };
 
 // PROJ's definition of one projected system, reduced to what the
 // comparison needs.
 struct ProjSystem {
-    PjPtr conversion;          // base geographic system -> projected, lon/lat in, east/north out
-    double in_unit = 1.0;      // radians per unit of the base system's angles
-    double out_unit[2] = {1, 1};  // metres per unit of the two projected axes
-    bool east_north = true;    // axes point east and north (after reordering)
-    double sign[2] = {1, 1};   // -1 for an axis pointing west or south
-    double pm_deg = 0.0;       // prime meridian, degrees east of Greenwich
-    int method = 0;            // EPSG method code of its conversion
+    PjPtr conversion;            // base geographic system -> projected, lon/lat in, east/north out
+    double in_unit = 1.0;        // radians per unit of the base system's angles
+    double out_unit[2] = {1, 1}; // metres per unit of the two projected axes
+    bool east_north = true;      // axes point east and north (after reordering)
+    double sign[2] = {1, 1};     // -1 for an axis pointing west or south
+    double pm_deg = 0.0;         // prime meridian, degrees east of Greenwich
+    int method = 0;              // EPSG method code of its conversion
     std::string method_name;
     std::vector<LonLat> points;
 };
@@ -74,8 +74,13 @@ std::vector<LonLat> PointsInArea(double west, double south, double east, double 
     if (east < west)
         east += 360.0;
     std::vector<LonLat> points;
-    for (const auto &f : {std::pair{0.5, 0.5}, {0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75},
-                          {0.75, 0.75}, {0.1, 0.5}, {0.9, 0.5}}) {
+    for (const auto &f : {std::pair{0.5, 0.5},
+                          {0.25, 0.25},
+                          {0.75, 0.25},
+                          {0.25, 0.75},
+                          {0.75, 0.75},
+                          {0.1, 0.5},
+                          {0.9, 0.5}}) {
         double lon = west + f.first * (east - west) - pm_deg;
         const double lat = south + f.second * (north - south);
         lon = std::remainder(lon, 360.0);
@@ -101,8 +106,8 @@ std::vector<LonLat> PointsNearOrigin(const ORVODefn &defn)
 bool LoadProjSystem(PJ_CONTEXT *ctx, int code, const ORVODefn &defn, ProjSystem *out)
 {
     const std::string code_text = std::to_string(code);
-    PjPtr crs(proj_create_from_database(ctx, "EPSG", code_text.c_str(), PJ_CATEGORY_CRS, 0,
-                                        nullptr));
+    PjPtr crs(
+        proj_create_from_database(ctx, "EPSG", code_text.c_str(), PJ_CATEGORY_CRS, 0, nullptr));
     if (!crs || proj_get_type(crs.get()) != PJ_TYPE_PROJECTED_CRS)
         return false;
     PjPtr base(proj_crs_get_geodetic_crs(ctx, crs.get()));
@@ -118,8 +123,8 @@ bool LoadProjSystem(PJ_CONTEXT *ctx, int code, const ORVODefn &defn, ProjSystem 
     PjPtr cs(proj_crs_get_coordinate_system(ctx, crs.get()));
     if (!base_cs || !cs)
         return false;
-    proj_cs_get_axis_info(ctx, base_cs.get(), 0, nullptr, nullptr, nullptr, &out->in_unit,
-                          nullptr, nullptr, nullptr);
+    proj_cs_get_axis_info(ctx, base_cs.get(), 0, nullptr, nullptr, nullptr, &out->in_unit, nullptr,
+                          nullptr, nullptr);
     const char *dir[2] = {nullptr, nullptr};
     double unit[2] = {1, 1};
     for (int i = 0; i < 2; ++i)
@@ -127,8 +132,8 @@ bool LoadProjSystem(PJ_CONTEXT *ctx, int code, const ORVODefn &defn, ProjSystem 
                               nullptr, nullptr);
     out->east_north = AxesEastNorth(dir[0], dir[1]);
     // After reordering for visualization the easting-like axis comes first.
-    const bool swapped = dir[0] && (strcasecmp(dir[0], "north") == 0 ||
-                                    strcasecmp(dir[0], "south") == 0);
+    const bool swapped =
+        dir[0] && (strcasecmp(dir[0], "north") == 0 || strcasecmp(dir[0], "south") == 0);
     out->out_unit[0] = swapped ? unit[1] : unit[0];
     out->out_unit[1] = swapped ? unit[0] : unit[1];
     for (int i = 0; i < 2; ++i) {
@@ -147,8 +152,7 @@ bool LoadProjSystem(PJ_CONTEXT *ctx, int code, const ORVODefn &defn, ProjSystem 
     out->pm_deg = pm_deg;
 
     double west = -1000, south = -1000, east = -1000, north = -1000;
-    if (proj_get_area_of_use(ctx, crs.get(), &west, &south, &east, &north, nullptr) &&
-        west > -1000)
+    if (proj_get_area_of_use(ctx, crs.get(), &west, &south, &east, &north, nullptr) && west > -1000)
         out->points = PointsInArea(west, south, east, north, pm_deg);
     else
         out->points = PointsNearOrigin(defn);
@@ -163,8 +167,7 @@ bool LoadProjSystem(PJ_CONTEXT *ctx, int code, const ORVODefn &defn, ProjSystem 
 
 // The result of projecting one point, in metres (turned to point east and
 // north when asked); false when it failed.
-bool ProjectWithProj(const ProjSystem &sys, const LonLat &p, bool east_north, double *x,
-                     double *y)
+bool ProjectWithProj(const ProjSystem &sys, const LonLat &p, bool east_north, double *x, double *y)
 {
     PJ_COORD c = proj_coord(p.lon * kDegToRad / sys.in_unit, p.lat * kDegToRad / sys.in_unit, 0, 0);
     proj_errno_reset(sys.conversion.get());
@@ -204,11 +207,11 @@ struct CodeResult {
     Outcome outcome = Outcome::NotCompared;
     double max_diff = 0.0;
     bool east_north = true;
-    bool axes_only = false;          // agrees once PROJ's axes are turned east and north
-    bool scale_digits_only = false;  // agrees once +k is written in full
+    bool axes_only = false;         // agrees once PROJ's axes are turned east and north
+    bool scale_digits_only = false; // agrees once +k is written in full
     int method = 0;
     std::string method_name;
-    std::string why;  // for NotCompared
+    std::string why; // for NotCompared
 };
 
 // Disagreements that follow from the fixed method map, slot table and
@@ -217,7 +220,7 @@ enum class Group { Axes, ScaleDigits, Method };
 
 struct Explained {
     Group group;
-    int method;  // for Group::Method
+    int method; // for Group::Method
     const char *reason;
 };
 
@@ -375,10 +378,9 @@ CodeResult Check(PJ_CONTEXT *ctx, int code, ProjSystem *sys, bool *have_proj)
         // orders.
         int turned = 0;
         for (bool swap : {false, true})
-            r.axes_only = r.axes_only ||
-                          (!sys->east_north &&
-                           LargestDifference(*sys, orvo.get(), ToMeter(proj4, defn), &turned, true,
-                                             swap) <= kTolerance);
+            r.axes_only = r.axes_only || (!sys->east_north &&
+                                          LargestDifference(*sys, orvo.get(), ToMeter(proj4, defn),
+                                                            &turned, true, swap) <= kTolerance);
         r.scale_digits_only = AgreesWithFullScale(ctx, *sys, proj4, defn);
     }
     return r;
@@ -386,7 +388,7 @@ CodeResult Check(PJ_CONTEXT *ctx, int code, ProjSystem *sys, bool *have_proj)
 
 // The exact string against PROJ's definition of the code.
 struct ExactResult {
-    Outcome outcome = Outcome::NotCompared;  // NotCompared: PROJ cannot compute the code
+    Outcome outcome = Outcome::NotCompared; // NotCompared: PROJ cannot compute the code
     double max_diff = 0.0;
     std::string text;
     std::string why;
@@ -406,8 +408,8 @@ ExactResult CheckExact(PJ_CONTEXT *ctx, int code, const ProjSystem &sys, bool ha
     std::vector<PJ_COORD> start;
     std::vector<LonLat> greenwich;
     for (const LonLat &p : sys.points) {
-        PJ_COORD c = proj_coord(p.lon * kDegToRad / sys.in_unit, p.lat * kDegToRad / sys.in_unit,
-                                0, 0);
+        PJ_COORD c =
+            proj_coord(p.lon * kDegToRad / sys.in_unit, p.lat * kDegToRad / sys.in_unit, 0, 0);
         proj_errno_reset(sys.conversion.get());
         c = proj_trans(sys.conversion.get(), PJ_FWD, c);
         if (!std::isfinite(c.xy.x) || !std::isfinite(c.xy.y) || c.xy.x == HUGE_VAL)
@@ -478,8 +480,8 @@ struct GeographicResult {
     std::string why;
 };
 
-constexpr double kAxisTolerance = 0.0001;  // metres
-constexpr double kPmTolerance = 1e-9;      // degrees
+constexpr double kAxisTolerance = 0.0001; // metres
+constexpr double kPmTolerance = 1e-9;     // degrees
 
 // The ellipsoid of both strings (and the prime meridian of the exact one)
 // against PROJ's definition of a geographic 2D system; false when PROJ has
@@ -487,8 +489,8 @@ constexpr double kPmTolerance = 1e-9;      // degrees
 bool CheckGeographic(PJ_CONTEXT *ctx, int code, GeographicResult *r)
 {
     r->code = code;
-    PjPtr crs(proj_create_from_database(ctx, "EPSG", std::to_string(code).c_str(),
-                                        PJ_CATEGORY_CRS, 0, nullptr));
+    PjPtr crs(proj_create_from_database(ctx, "EPSG", std::to_string(code).c_str(), PJ_CATEGORY_CRS,
+                                        0, nullptr));
     Geodesy want;
     if (!crs || proj_get_type(crs.get()) != PJ_TYPE_GEOGRAPHIC_2D_CRS ||
         !GeodesyOf(ctx, crs.get(), &want))
@@ -522,7 +524,7 @@ std::vector<int> TableCodes(const std::string &csv)
     std::vector<int> codes;
     std::ifstream in(csv);
     std::string line;
-    std::getline(in, line);  // header
+    std::getline(in, line); // header
     while (std::getline(in, line)) {
         const int code = std::atoi(line.c_str());
         if (code > 0 && code <= 32766)
@@ -548,7 +550,7 @@ void Count(Outcome outcome, int *agrees, int *disagrees, int *no_projection, int
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -612,9 +614,9 @@ int main(int argc, char **argv)
                 ++shown;
             }
         }
-        std::printf("%-7d %-4s %7d %7d %7d %7d  %-44.44s %s\n", method, ct_text.c_str(),
-                    row.agrees, row.disagrees, row.no_projection, row.not_compared,
-                    row.name.c_str(), examples.c_str());
+        std::printf("%-7d %-4s %7d %7d %7d %7d  %-44.44s %s\n", method, ct_text.c_str(), row.agrees,
+                    row.disagrees, row.no_projection, row.not_compared, row.name.c_str(),
+                    examples.c_str());
     }
 
     std::printf("\nExplained groups:\n");
@@ -634,13 +636,12 @@ int main(int argc, char **argv)
                         r.method, r.max_diff, r.why.c_str());
 
     std::printf("\nExact string (ORVOGetExactProj4Defn) against PROJ's EPSG definition:\n");
-    std::printf("%-7s %7s %7s %7s %9s  %s\n", "method", "agree", "differ", "no-proj",
-                "not-PROJ", "name");
+    std::printf("%-7s %7s %7s %7s %9s  %s\n", "method", "agree", "differ", "no-proj", "not-PROJ",
+                "name");
     int exact_agree = 0, exact_wrong = 0;
     for (const auto &[method, row] : rows) {
-        std::printf("%-7d %7d %7d %7d %9d  %.44s\n", method, row.exact_agrees,
-                    row.exact_disagrees, row.exact_no_projection, row.exact_not_computable,
-                    row.name.c_str());
+        std::printf("%-7d %7d %7d %7d %9d  %.44s\n", method, row.exact_agrees, row.exact_disagrees,
+                    row.exact_no_projection, row.exact_not_computable, row.name.c_str());
         exact_agree += row.exact_agrees;
         exact_wrong += row.exact_disagrees + row.exact_no_projection;
     }

@@ -15,10 +15,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -32,8 +32,12 @@
 
 namespace {
 
-const char *const kTables[] = {"pcs.csv", "gcs.csv", "datum.csv", "ellipsoid.csv",
-                               "prime_meridian.csv", "unit_of_measure.csv",
+const char *const kTables[] = {"pcs.csv",
+                               "gcs.csv",
+                               "datum.csv",
+                               "ellipsoid.csv",
+                               "prime_meridian.csv",
+                               "unit_of_measure.csv",
                                "projop_wparm.csv"};
 
 // Releases all waiting threads at once.
@@ -79,8 +83,7 @@ bool CopyFile(const std::string &from, const std::string &to)
 // geographic ones and a user-defined projection, each with a tie point
 // and a pixel scale.  Written by a child process, so that this process
 // makes its first XTIFFOpen only in the threads.
-std::vector<std::string> WriteSamples(const orvo_test::TempDir &dir,
-                                      const std::vector<int> &codes)
+std::vector<std::string> WriteSamples(const orvo_test::TempDir &dir, const std::vector<int> &codes)
 {
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < codes.size(); ++i)
@@ -156,9 +159,8 @@ std::string Describe(const std::string &path, TIFF *tif)
         out << "\n";
     }
     ORVODefn defn;
-    out << "defn " << ORVOGetDefn(gt, &defn) << " pcs " << defn.PCSCode << " gcs "
-        << defn.GCSCode << " datum " << defn.DatumCode << " ellipsoid "
-        << defn.EllipsoidCode << "\n";
+    out << "defn " << ORVOGetDefn(gt, &defn) << " pcs " << defn.PCSCode << " gcs " << defn.GCSCode
+        << " datum " << defn.DatumCode << " ellipsoid " << defn.EllipsoidCode << "\n";
     char *proj4 = ORVOGetProj4Defn(&defn);
     out << (proj4 != nullptr ? proj4 : "(no PROJ.4 string)") << "\n";
     std::free(proj4);

@@ -33,10 +33,7 @@ TempDir::~TempDir()
     fs::remove_all(path_, ec);
 }
 
-std::string TempDir::file(std::string_view name) const
-{
-    return path_ + "/" + std::string(name);
-}
+std::string TempDir::file(std::string_view name) const { return path_ + "/" + std::string(name); }
 
 // ------------------------------------------------------------ TIFF files
 
@@ -150,7 +147,8 @@ std::optional<GeoTags> ReadGeoTags(const std::string &path)
         return std::nullopt;
     GeoTags tags;
     TIFF *t = tif.get();
-    tags.key_directory = GetShortsTag(t, GeoKeyDirectoryTag).value_or(std::vector<unsigned short>{});
+    tags.key_directory =
+        GetShortsTag(t, GeoKeyDirectoryTag).value_or(std::vector<unsigned short>{});
     tags.double_params = GetDoublesTag(t, GeoDoubleParamsTag).value_or(std::vector<double>{});
     tags.ascii_params = GetAsciiTag(t, GeoAsciiParamsTag);
     tags.tie_points = GetDoublesTag(t, ModelTiepointTag).value_or(std::vector<double>{});
@@ -174,17 +172,13 @@ int TagStore::TypeOf(int tag) const
     if (it != types_.end())
         return it->second;
     switch (tag) {
-    case GeoKeyDirectoryTag:
-        return TYPE_SHORT;
-    case GeoAsciiParamsTag:
-        return TYPE_ASCII;
+    case GeoKeyDirectoryTag: return TYPE_SHORT;
+    case GeoAsciiParamsTag: return TYPE_ASCII;
     case ModelPixelScaleTag:
     case ModelTiepointTag:
     case ModelTransformationTag:
-    case GeoDoubleParamsTag:
-        return TYPE_DOUBLE;
-    default:
-        return TYPE_UNKNOWN;
+    case GeoDoubleParamsTag: return TYPE_DOUBLE;
+    default: return TYPE_UNKNOWN;
     }
 }
 

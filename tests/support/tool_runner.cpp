@@ -30,8 +30,8 @@ void WriteFile(const std::string &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-Result RunTool(const TempDir &dir, const std::string &program,
-               const std::vector<std::string> &args, const RunOptions &options)
+Result RunTool(const TempDir &dir, const std::string &program, const std::vector<std::string> &args,
+               const RunOptions &options)
 {
     const std::string out_path = dir.file(".stdout"), err_path = dir.file(".stderr");
     std::vector<std::string> argv_text = {program};

@@ -52,8 +52,8 @@ struct Result {
 };
 
 // Runs program with args; its output is collected through files in dir.
-Result RunTool(const TempDir &dir, const std::string &program,
-               const std::vector<std::string> &args, const RunOptions &options = {});
+Result RunTool(const TempDir &dir, const std::string &program, const std::vector<std::string> &args,
+               const RunOptions &options = {});
 
 // Names in a directory, hidden temporary files included, sorted.
 std::vector<std::string> DirectoryNames(const std::string &dir);

@@ -20,7 +20,8 @@ namespace {
 
 bool g_new_armed = false;
 
-template <typename F> F Next(const char *name)
+template <typename F>
+F Next(const char *name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
@@ -53,7 +54,7 @@ extern "C" int TIFFMergeFieldInfo(TIFF *tif, const TIFFFieldInfo info[], uint32_
         return -1;
     }
     return Next<int (*)(TIFF *, const TIFFFieldInfo[], uint32_t)>("TIFFMergeFieldInfo")(tif, info,
-                                                                                       n);
+                                                                                        n);
 }
 
 void *operator new(std::size_t size)
