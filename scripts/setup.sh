@@ -17,7 +17,7 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(
     libsqlite3-dev proj-bin
     googletest libgtest-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format clang-tidy
     locales valgrind binutils
     python3-jsonschema libtiff-tools
   )

@@ -7,6 +7,13 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test || exit 1
 
+# The tree stays in the one format of the root .clang-format.
+echo "== format check =="
+if ! git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror; then
+  echo "orvo tests: FAILED (sources not formatted: run bash scripts/format.sh)"
+  exit 1
+fi
+
 # ORVO_JOBS caps the parallel jobs on a shared machine.
 jobs=${ORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 results=()
