@@ -8,13 +8,10 @@
 namespace orvo::keydir {
 namespace {
 
-// A key index is 256 KiB, of which a file's keys use a page or two.  Its
-// blocks come zero-filled from the system and are faulted in only where
-// keys land, so an open handle costs only the pages its keys use; filling
-// 256 KiB with zeros was most of the cost of a handle.  Getting a fresh
-// block from the system costs more still, so each thread keeps a few
-// released ones, cleared entry by entry (only the entries of the records
-// are ever non-zero) and ready for its next handles.
+// A key index is 256 KiB, of which a file's keys use a page or two: its
+// blocks come zero-filled from the system, and each thread keeps a few
+// released ones for its next handles (docs/architecture.md, Key index
+// blocks).
 constexpr std::size_t kIndexBytes = kKeyIdCount * sizeof(int);
 constexpr int kKeptBlocks = 4;
 

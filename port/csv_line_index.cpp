@@ -1,13 +1,6 @@
-// Indexing the lines of a loaded CSV text in one sweep.
-//
-// The text is examined 64 bytes at a time.  Quotes that count (those not
-// preceded by a backslash) give, by a running parity, which bytes lie
-// inside quotes; every CR or LF outside quotes is a line-end byte, and a
-// line starts at each byte that follows one without being one.  Because a
-// line only ends where the quote count is even, the parity carried across
-// lines is exactly the per-line count that CSVNextLine keeps, and the byte
-// before a line start is a line end, never a backslash; so the sweep finds
-// the very lines CSVNextLine would, without walking the text once per line.
+// Indexing the lines of a loaded CSV text in one sweep that finds the very
+// lines CSVNextLine would; why it does is in docs/architecture.md (The line
+// index).
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -133,12 +126,8 @@ struct Avx2Scanner {
 
 // The first field's integer value of a line whose field is plainly one to
 // seven digits (followed by a comma, or by the end of the line or text),
-// which is how nearly every key column reads; -1 for any other line, to be
-// worked out by ExactFirstField.  The byte after the digits reads the same
-// before the lines are ended (a CR or LF there lies outside quotes, as the
-// field holds none, and so ends the line) and after (its NUL).  end is the
-// text's terminating NUL; the eight bytes from line are read at once when
-// they lie before it, without a branch on how many digits there are.
+// as nearly every key column reads; -1 for any other line, left to
+// ExactFirstField.  end is the text's terminating NUL.
 inline int PlainFirstField(const char *line, const char *end)
 {
     if (end - line < 8) {
@@ -192,9 +181,8 @@ bool ExactFirstField(const char *line, int *value)
     return true;
 }
 
-// The first fields of the line starts, read after the sweep in a loop of
-// their own: inside the sweep, the work per start lengthened the chain
-// behind each block's hard-to-predict branch on whether it holds one.
+// The first fields of the line starts, read in a loop of their own after
+// the sweep, which runs faster without them.
 void FillFirstFields(char **starts, int *values, std::size_t count, const char *end)
 {
     for (std::size_t i = 0; i < count; ++i)

@@ -1,17 +1,8 @@
 // The table pool: one snapshot per table file for the whole process,
 // shared by every thread, and each thread's own view of the tables it
 // uses (the record its last scan found, whether the file is due for a
-// check).
-//
-// A thread finds its tables in its own list without any lock.  The pool
-// itself is locked only when a thread meets a table for the first time,
-// when a file changed and is read again, and on releases that drop
-// tables; every change that takes a snapshot out of the pool moves the
-// generation on, which sends each thread back to the pool for the tables
-// it holds.  A released table is not freed: its next use checks the file
-// with one stat() and keeps the snapshot while the file is unchanged (or,
-// while the table's directory is unchanged, with one fstat() of the file
-// the snapshot keeps open, the directory's stat() shared by its tables).
+// check).  When the pool is locked and how a released table is checked is
+// in docs/architecture.md (The table pool).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
