@@ -40,8 +40,9 @@ for i in $(seq 0 499); do
     examples/utm33n_sample.tif "$(printf '%s/shared/f%03d.tif' "$work" "$i")"
 done
 # Every ninth projected system of the tables that is not deprecated.
-mapfile -t distinct_codes < <(awk -F, 'NR > 1 && $NF == 0 && $1 < 32767 && (++n % 9) == 0 { print $1 }' \
-  data/epsg_csv/pcs.csv | head -n 500)
+mapfile -t distinct_codes < <(awk -F, '
+  NR == 1 { for (i = 1; i <= NF; i++) if ($i == "DEPRECATED") col = i; next }
+  $col == 0 && $1 < 32767 && (++n % 9) == 0 { print $1 }' data/epsg_csv/pcs.csv | head -n 500)
 if [ "${#distinct_codes[@]}" -ne 500 ]; then
   echo "info_vs_tiffinfo: found ${#distinct_codes[@]} codes, not 500" >&2
   exit 1
