@@ -13,6 +13,7 @@
 
 #include "tool_support.h"
 
+namespace orvo::tools {
 namespace {
 
 void *Library()
@@ -21,9 +22,9 @@ void *Library()
         void *handle = dlopen(ORVO_PROJ_SONAME, RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             const char *why = dlerror();
-            orvo_tools::Report("", std::string("cannot load PROJ (" ORVO_PROJ_SONAME "): ") +
-                                       (why != nullptr ? why : "unknown error"));
-            std::exit(orvo_tools::kExitFailure);
+            Report("", std::string("cannot load PROJ (" ORVO_PROJ_SONAME "): ") +
+                           (why != nullptr ? why : "unknown error"));
+            std::exit(kExitFailure);
         }
         return handle;
     }();
@@ -35,27 +36,29 @@ F Resolve(const char *name)
 {
     void *symbol = dlsym(Library(), name);
     if (symbol == nullptr) {
-        orvo_tools::Report("", std::string("PROJ (" ORVO_PROJ_SONAME ") lacks ") + name);
-        std::exit(orvo_tools::kExitFailure);
+        Report("", std::string("PROJ (" ORVO_PROJ_SONAME ") lacks ") + name);
+        std::exit(kExitFailure);
     }
     return reinterpret_cast<F>(symbol);
 }
 
 } // namespace
+} // namespace orvo::tools
 
 // Each stand-in resolves its function once, on its first call.
-#define ORVO_PROJ_FORWARD(ret, name, params, args)                         \
-    extern "C" ret name params                                             \
-    {                                                                      \
-        static const auto forward = Resolve<decltype(&name)>(#name);       \
-        return forward args;                                               \
+#define ORVO_PROJ_FORWARD(ret, name, params, args)                                                 \
+    extern "C" ret name params                                                                     \
+    {                                                                                              \
+        static const auto forward = orvo::tools::Resolve<decltype(&name)>(#name);                  \
+        return forward args;                                                                       \
     }
 
 ORVO_PROJ_FORWARD(PJ_CONTEXT *, proj_context_create, (void), ())
 ORVO_PROJ_FORWARD(PJ_CONTEXT *, proj_context_destroy, (PJ_CONTEXT * ctx), (ctx))
 ORVO_PROJ_FORWARD(int, proj_context_errno, (PJ_CONTEXT * ctx), (ctx))
 ORVO_PROJ_FORWARD(const char *, proj_context_errno_string, (PJ_CONTEXT * ctx, int err), (ctx, err))
-ORVO_PROJ_FORWARD(PJ_LOG_LEVEL, proj_log_level, (PJ_CONTEXT * ctx, PJ_LOG_LEVEL level), (ctx, level))
+ORVO_PROJ_FORWARD(PJ_LOG_LEVEL, proj_log_level, (PJ_CONTEXT * ctx, PJ_LOG_LEVEL level),
+                  (ctx, level))
 ORVO_PROJ_FORWARD(PJ *, proj_create, (PJ_CONTEXT * ctx, const char *definition), (ctx, definition))
 ORVO_PROJ_FORWARD(PJ *, proj_destroy, (PJ * pj), (pj))
 ORVO_PROJ_FORWARD(int, proj_is_crs, (const PJ *obj), (obj))
