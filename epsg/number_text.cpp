@@ -77,6 +77,11 @@ double ValueFromText(const char *text)
     return error == std::errc() ? value : 0.0;
 }
 
-CodeText::CodeText(int code) { orvo::port::vesk_Sprintf(text, sizeof text, "%d", code); }
+CodeText::CodeText(int code)
+{
+    // Every lookup key passes here: to_chars, not a formatting call.
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text - 1, code);
+    *end.ptr = '\0';
+}
 
 } // namespace orvo::epsg

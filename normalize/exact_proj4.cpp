@@ -666,6 +666,7 @@ void AppendUnits(Writer &w, const ORVODefn &defn)
 std::string ExactProj4(ORVO *gt, const ORVODefn &defn, int from_keys, const EPSGProjection &row)
 {
     std::string text;
+    text.reserve(256); // most strings fit: one allocation
     Writer w(text);
     bool axes_from_keys = false;
     const Ellipsoid e = EllipsoidOf(gt, defn, &axes_from_keys);

@@ -52,16 +52,23 @@ bool ReadEPSGProjection(int projection, EPSGProjection *row)
     const LibraryString copy(orvoCPLStrdup(orvoCSVFilename("projop_wparm.csv")));
     const char *path = copy.get();
 
-    char field_name[32];
+    // The column names of the parameters, written out: this runs for every
+    // definition.
+    static const char *const kColumns[EPSGProjection::kMaxParms][3] = {
+        {"PARAMETER_CODE_1", "PARAMETER_VALUE_1", "PARAMETER_UOM_1"},
+        {"PARAMETER_CODE_2", "PARAMETER_VALUE_2", "PARAMETER_UOM_2"},
+        {"PARAMETER_CODE_3", "PARAMETER_VALUE_3", "PARAMETER_UOM_3"},
+        {"PARAMETER_CODE_4", "PARAMETER_VALUE_4", "PARAMETER_UOM_4"},
+        {"PARAMETER_CODE_5", "PARAMETER_VALUE_5", "PARAMETER_UOM_5"},
+        {"PARAMETER_CODE_6", "PARAMETER_VALUE_6", "PARAMETER_UOM_6"},
+        {"PARAMETER_CODE_7", "PARAMETER_VALUE_7", "PARAMETER_UOM_7"},
+    };
     int code_id[EPSGProjection::kMaxParms], value_id[EPSGProjection::kMaxParms],
         uom_id[EPSGProjection::kMaxParms];
-    for (int n = 1; n <= EPSGProjection::kMaxParms; ++n) {
-        orvo::port::vesk_Sprintf(field_name, sizeof field_name, "PARAMETER_CODE_%d", n);
-        code_id[n - 1] = orvoCSVGetFileFieldId(path, field_name);
-        orvo::port::vesk_Sprintf(field_name, sizeof field_name, "PARAMETER_VALUE_%d", n);
-        value_id[n - 1] = orvoCSVGetFileFieldId(path, field_name);
-        orvo::port::vesk_Sprintf(field_name, sizeof field_name, "PARAMETER_UOM_%d", n);
-        uom_id[n - 1] = orvoCSVGetFileFieldId(path, field_name);
+    for (int n = 0; n < EPSGProjection::kMaxParms; ++n) {
+        code_id[n] = orvoCSVGetFileFieldId(path, kColumns[n][0]);
+        value_id[n] = orvoCSVGetFileFieldId(path, kColumns[n][1]);
+        uom_id[n] = orvoCSVGetFileFieldId(path, kColumns[n][2]);
     }
     const int method_id = orvoCSVGetFileFieldId(path, "COORD_OP_METHOD_CODE");
     const int name_id = orvoCSVGetFileFieldId(path, "COORD_OP_NAME");

@@ -83,21 +83,21 @@ bool HoldsTables(const char *dir)
     return false;
 }
 
-// Builds the path into the calling thread's buffer.  A path that would not fit is
+// Builds "dir/basename" into the calling thread's buffer (every table
+// lookup comes here, so no formatting call).  A path that would not fit is
 // refused rather than cut: a cut path could name another, existing file.
 // The refused result is the empty path, which no open succeeds on.
-const char *BuildPath(const char *pattern, const char *dir, const char *basename)
+const char *BuildPath(const char *dir, const char *basename)
 {
-    int needed = dir != nullptr ? std::snprintf(nullptr, 0, pattern, dir, basename)
-                                : std::snprintf(nullptr, 0, pattern, basename);
-    if (needed < 0 || static_cast<std::size_t>(needed) >= kPathBufferSize) {
+    const std::size_t dir_length = std::strlen(dir);
+    const std::size_t base_length = std::strlen(basename);
+    if (dir_length + 1 + base_length >= kPathBufferSize) {
         g_path_buffer[0] = '\0';
         return g_path_buffer;
     }
-    if (dir != nullptr)
-        vesk_Sprintf(g_path_buffer, kPathBufferSize, pattern, dir, basename);
-    else
-        vesk_Sprintf(g_path_buffer, kPathBufferSize, pattern, basename);
+    std::memcpy(g_path_buffer, dir, dir_length);
+    g_path_buffer[dir_length] = '/';
+    std::memcpy(g_path_buffer + dir_length + 1, basename, base_length + 1);
     return g_path_buffer;
 }
 
@@ -122,17 +122,17 @@ ORVO_API const char *orvoCSVFilename(const char *basename)
     }
 
     if (const char *dir = std::getenv("ORVO_CSV"))
-        return BuildPath("%s/%s", dir, basename);
+        return BuildPath(dir, basename);
 
     for (const std::string &dir : OwnDirectories()) {
         if (HoldsTables(dir.c_str()))
-            return BuildPath("%s/%s", dir.c_str(), basename);
+            return BuildPath(dir.c_str(), basename);
     }
     for (const char *dir : kFixedDirectories) {
         if (HoldsTables(dir))
-            return BuildPath("%s/%s", dir, basename);
+            return BuildPath(dir, basename);
     }
-    return BuildPath("%s/%s", kFallbackDirectory, basename);
+    return BuildPath(kFallbackDirectory, basename);
 }
 
 ORVO_API const char *orvoCSVSearchDirectory(int index)
