@@ -28,7 +28,6 @@ int g_warnings = 0;
 int g_data_loss = 0;
 std::string g_tables_dir;
 std::string g_tables_source; // how the directory was chosen, for messages
-std::string g_table_path;
 std::string g_missing_table; // the first table a lookup could not open
 std::map<std::string, bool> g_table_readable;
 
@@ -111,17 +110,29 @@ bool EndsWith(std::string_view text, std::string_view end)
 
 // Every table path goes through here, so a lookup that needs a missing
 // table is noted.  Override tables are optional, and the datum table may
-// be the older gdal_datum.csv.
+// be the older gdal_datum.csv.  Each name is worked out once: the library
+// asks for a path on every table lookup.
+struct TableName {
+    std::string path;
+    bool needed_and_missing;
+};
+std::map<std::string, TableName, std::less<>> g_table_names;
+
 const char *TablePath(const char *basename)
 {
-    const std::string base = basename != nullptr ? basename : "";
-    g_table_path = g_tables_dir + "/" + base;
-    const bool optional = EndsWith(base, ".override.csv") || base == "gdal_datum.csv" ||
-                          (base == "datum.csv" && Readable(g_tables_dir + "/gdal_datum.csv"));
-    if (g_missing_table.empty() && !optional && !Readable(g_table_path)) {
-        g_missing_table = g_table_path;
+    const std::string_view base = basename != nullptr ? basename : "";
+    auto it = g_table_names.find(base);
+    if (it == g_table_names.end()) {
+        std::string path = g_tables_dir + "/" + std::string(base);
+        const bool optional = EndsWith(base, ".override.csv") || base == "gdal_datum.csv" ||
+                              (base == "datum.csv" && Readable(g_tables_dir + "/gdal_datum.csv"));
+        const bool missing = !optional && !Readable(path);
+        it = g_table_names.emplace(std::string(base), TableName{std::move(path), missing}).first;
     }
-    return g_table_path.c_str();
+    const TableName &name = it->second;
+    if (g_missing_table.empty() && name.needed_and_missing)
+        g_missing_table = name.path;
+    return name.path.c_str();
 }
 
 std::string DirectoryOf(const std::string &path)
@@ -224,6 +235,7 @@ bool SetUpTables(const std::string &dir)
         // for the search so that missing tables are noted.
         orvoSetCSVFilenameHook(nullptr);
         g_tables_dir = DirectoryOf(orvoCSVFilename("pcs.csv"));
+        g_table_names.clear();
         const char *env = std::getenv("ORVO_CSV");
         if (env != nullptr) {
             g_tables_source = std::string("ORVO_CSV=") + env;
@@ -252,6 +264,7 @@ bool SetUpTables(const std::string &dir)
         return false;
     }
     g_tables_dir = dir;
+    g_table_names.clear();
     while (g_tables_dir.size() > 1 && g_tables_dir.back() == '/') {
         g_tables_dir.pop_back();
     }
