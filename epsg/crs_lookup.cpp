@@ -1,5 +1,6 @@
 // Projected and geographic coordinate reference systems: a site's
 // override table first, then the EPSG table.
+#include "epsg/crs_lookup.h"
 #include "epsg/number_text.h"
 #include "orvo.h"
 
@@ -29,13 +30,9 @@ constexpr BuiltinGCS kBuiltinGCS[] = {
 };
 
 } // namespace
-} // namespace orvo::epsg
 
-using namespace orvo::epsg;
-
-extern "C" {
-
-ORVO_API int ORVOGetPCSInfo(int code, char **name, short *projection, short *uom_length, short *gcs)
+int LookUpPCS(int code, char **name, short *projection, short *uom_length, short *gcs,
+              PCSAxes *axes)
 {
     const orvo::epsg::CodeText key(code);
 
@@ -62,7 +59,27 @@ ORVO_API int ORVOGetPCSInfo(int code, char **name, short *projection, short *uom
     }
     if (gcs != nullptr)
         *gcs = CodeOrUserDefined(field("SOURCE_GEOGCRS_CODE"));
+    if (axes != nullptr) {
+        const int first = orvoCSVGetFileFieldId(path, "AXIS_1_ORIENTATION");
+        const int second = orvoCSVGetFileFieldId(path, "AXIS_2_ORIENTATION");
+        axes->found = first >= 0 && second >= 0;
+        if (axes->found) {
+            axes->first = orvoCSLGetField(record, first);
+            axes->second = orvoCSLGetField(record, second);
+        }
+    }
     return 1;
+}
+
+} // namespace orvo::epsg
+
+using namespace orvo::epsg;
+
+extern "C" {
+
+ORVO_API int ORVOGetPCSInfo(int code, char **name, short *projection, short *uom_length, short *gcs)
+{
+    return LookUpPCS(code, name, projection, uom_length, gcs, nullptr);
 }
 
 ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm, short *uom_angle)

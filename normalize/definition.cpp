@@ -108,15 +108,15 @@ void CompleteUTMZone(ORVODefn *defn)
 
 } // namespace
 
-int NormalizeDefinition(ORVO *gt, ORVODefn *defn, EPSGProjection *row)
+int NormalizeDefinition(ORVO *gt, ORVODefn *defn, EPSGProjection *row, orvo::epsg::PCSAxes *axes)
 {
     SetStartingValues(defn);
 
     ReadCodeKey(gt, GTModelTypeGeoKey, &defn->ModelType);
 
     if (ReadCodeKey(gt, ProjectedCSTypeGeoKey, &defn->PCSCode) && Known(defn->PCSCode))
-        ORVOGetPCSInfo(defn->PCSCode, nullptr, &defn->ProjectionCode, &defn->LinearUnitCode,
-                       &defn->GCSCode);
+        orvo::epsg::LookUpPCS(defn->PCSCode, nullptr, &defn->ProjectionCode, &defn->LinearUnitCode,
+                              &defn->GCSCode, axes);
     if (Known(defn->PCSCode) && !Known(defn->ProjectionCode))
         MapSystemFallback(defn);
 

@@ -3,6 +3,7 @@
 #ifndef ORVO_NORMALIZE_DEFINITION_H
 #define ORVO_NORMALIZE_DEFINITION_H
 
+#include "epsg/crs_lookup.h"
 #include "orvo.h"
 
 namespace orvo::normalize {
@@ -12,9 +13,11 @@ namespace orvo::normalize {
 // handle's projection parameter keys (bit i for slot i), which hold the
 // file's angular and linear units instead of degrees and metres.  With
 // row, the EPSG projection row read on the way is kept there (method 0 when
-// none was read); it may throw std::bad_alloc then.
+// none was read), and with axes the axis orientations of the projected
+// system's row; either may throw std::bad_alloc then.
 struct EPSGProjection;
-int NormalizeDefinition(ORVO *gt, ORVODefn *defn, EPSGProjection *row = nullptr);
+int NormalizeDefinition(ORVO *gt, ORVODefn *defn, EPSGProjection *row = nullptr,
+                        orvo::epsg::PCSAxes *axes = nullptr);
 
 } // namespace orvo::normalize
 

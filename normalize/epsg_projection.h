@@ -18,6 +18,10 @@ struct EPSGProjection {
     int parm_code[kMaxParms] = {};
     int parm_uom[kMaxParms] = {};
     std::string parm_value[kMaxParms];
+    // Values already normalized in this call (the tables cannot change
+    // within it), so the slots and the exact string convert each once.
+    mutable double normalized[kMaxParms] = {};
+    mutable bool is_normalized[kMaxParms] = {};
 
     // The first listed value of the parameter in decimal degrees (angles),
     // metres (lengths) or as a plain number (scales, times their unit's

@@ -236,24 +236,12 @@ std::string AxisOption(AxisText first, AxisText second)
 
 // The axes of a projected system from its table row; false without a row
 // or without orientations.
-bool PCSAxes(int pcs, std::string *axis)
+bool PCSAxisOption(const orvo::epsg::PCSAxes &axes, std::string *axis)
 {
-    const orvo::epsg::CodeText key(pcs);
-    for (const char *table : {"pcs.override.csv", "pcs.csv"}) {
-        const char *path = orvoCSVFilename(table);
-        char **record =
-            orvoCSVScanFileByName(path, "COORD_REF_SYS_CODE", key.c_str(), CSVMatchInteger);
-        if (!record)
-            continue;
-        const int first_id = orvoCSVGetFileFieldId(path, "AXIS_1_ORIENTATION");
-        const int second_id = orvoCSVGetFileFieldId(path, "AXIS_2_ORIENTATION");
-        if (first_id < 0 || second_id < 0)
-            return false;
-        *axis = AxisOption(ParseAxis(orvoCSLGetField(record, first_id)),
-                           ParseAxis(orvoCSLGetField(record, second_id)));
-        return true;
-    }
-    return false;
+    if (!axes.found)
+        return false;
+    *axis = AxisOption(ParseAxis(axes.first), ParseAxis(axes.second));
+    return true;
 }
 
 // What a method's own formulas give when no system states its axes.
@@ -663,7 +651,8 @@ void AppendUnits(Writer &w, const ORVODefn &defn)
         w.Num("+to_meter", defn.LinearUnitToMeters);
 }
 
-std::string ExactProj4(ORVO *gt, const ORVODefn &defn, int from_keys, const EPSGProjection &row)
+std::string ExactProj4(ORVO *gt, const ORVODefn &defn, int from_keys, const EPSGProjection &row,
+                       const orvo::epsg::PCSAxes &pcs_axes)
 {
     std::string text;
     text.reserve(256); // most strings fit: one allocation
@@ -683,7 +672,7 @@ std::string ExactProj4(ORVO *gt, const ORVODefn &defn, int from_keys, const EPSG
         if (ChooseProjection(defn, from_keys, have_row ? &row : nullptr, &projection) &&
             AppendMethod(w, projection, e)) {
             std::string axis;
-            if (defn.PCSCode == KvUserDefined || !PCSAxes(defn.PCSCode, &axis))
+            if (defn.PCSCode == KvUserDefined || !PCSAxisOption(pcs_axes, &axis))
                 axis = MethodAxes(projection.method);
             if (!axis.empty())
                 w.Raw("+axis=" + axis);
@@ -710,8 +699,9 @@ extern "C" ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt)
     try {
         ORVODefn defn;
         EPSGProjection row;
-        const int from_keys = NormalizeDefinition(gt, &defn, &row);
-        result = strdup(ExactProj4(gt, defn, from_keys, row).c_str());
+        orvo::epsg::PCSAxes axes;
+        const int from_keys = NormalizeDefinition(gt, &defn, &row, &axes);
+        result = strdup(ExactProj4(gt, defn, from_keys, row, axes).c_str());
     } catch (...) { // out of memory
         result = nullptr;
     }

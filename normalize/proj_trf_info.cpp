@@ -87,6 +87,7 @@ bool ReadEPSGProjection(int projection, EPSGProjection *row)
         row->parm_code[i] = orvo::epsg::CodeFromText(field(code_id[i]));
         row->parm_uom[i] = orvo::epsg::CodeFromText(field(uom_id[i]));
         row->parm_value[i] = field(value_id[i]);
+        row->is_normalized[i] = false;
     }
     return true;
 }
@@ -97,7 +98,11 @@ bool EPSGProjection::Value(int epsg_parm, double *value) const
         return false;
     for (int n = 0; n < kMaxParms; ++n)
         if (parm_code[n] == epsg_parm) {
-            *value = NormalizedValue(parm_value[n], parm_uom[n]);
+            if (!is_normalized[n]) {
+                normalized[n] = NormalizedValue(parm_value[n], parm_uom[n]);
+                is_normalized[n] = true;
+            }
+            *value = normalized[n];
             return true;
         }
     return false;
