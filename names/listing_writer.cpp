@@ -1,4 +1,6 @@
 // ORVOPrint: the text listing of a handle's model tags and keys.
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -111,10 +113,21 @@ public:
     }
 
 private:
+    // "%-25.16le": to_chars writes the same digits (both round exactly)
+    // without a formatting call for every value of a listing.
     void Double(double value) const
     {
         char item[64];
-        orvo::port::vesk_Sprintf(item, sizeof item, "%-25.16le", value);
+        if (!std::isfinite(value)) {
+            orvo::port::vesk_Sprintf(item, sizeof item, "%-25.16le", value);
+        } else {
+            const std::to_chars_result end = std::to_chars(item, item + sizeof item - 1, value,
+                                                           std::chars_format::scientific, 16);
+            char *p = end.ptr;
+            while (p < item + 25)
+                *p++ = ' ';
+            *p = '\0';
+        }
         Put(item);
     }
 

@@ -132,7 +132,9 @@ extern "C" ORVO_API int ORVOGetProjTRFInfo(int projection, char **name, short *m
     try {
         if (!ReadEPSGProjection(projection, &row))
             return 0;
-        row.SlotValues(EPSGMethodToCT(row.method), values);
+        // A caller that asks for the name alone (the report) converts nothing.
+        if (params)
+            row.SlotValues(EPSGMethodToCT(row.method), values);
     } catch (...) { // out of memory copying the row: nothing was written
         return 0;
     }
