@@ -39,16 +39,20 @@ int main(int argc, char **argv)
         return 1;
     const std::vector<int> &codes = Codes();
     if (!codes.empty()) {
+        // One untimed pass of each side first, so that neither is timed
+        // while the tables are read or the processor warms up.
+        for (int code : codes)
+            benchmark::DoNotOptimize(ExactOnce(code) + OrvoOnce(code));
         const double exact = MedianPerCode(codes, ExactOnce);
         const double classic = MedianPerCode(codes, OrvoOnce);
-        std::fprintf(stderr, "\n%zu codes, median per code: exact %.1f us, classic %.1f us",
-                     codes.size(), exact, classic);
+        std::printf("figure: %zu codes, median per code: exact %.1f us, classic %.1f us",
+                    codes.size(), exact, classic);
 #ifdef ORVO_BENCH_HAVE_PROJ
         const double proj = MedianPerCode(codes, ProjOnce);
-        std::fprintf(stderr, ", PROJ %.1f us; exact / classic %.3f, exact / PROJ %.3f\n", proj,
-                     exact / classic, exact / proj);
+        std::printf(", PROJ %.1f us; exact / classic %.3f (target <= 1), exact / PROJ %.3f\n", proj,
+                    exact / classic, exact / proj);
 #else
-        std::fprintf(stderr, "; exact / classic %.3f\n", exact / classic);
+        std::printf("; exact / classic %.3f (target <= 1)\n", exact / classic);
 #endif
     }
     benchmark::Shutdown();
