@@ -5,7 +5,7 @@
 
 namespace orvo::tools::epsgcsv {
 
-std::string format_double(double value)
+std::string FormatDouble(double value)
 {
     // Fixed notation keeps packed sexagesimal angles (unit 9110) readable
     // by a digit-position parser, which an exponent would break.
@@ -16,7 +16,7 @@ std::string format_double(double value)
     return std::string(buf, result.ptr);
 }
 
-void append_field(std::string &out, std::string_view field)
+void AppendField(std::string &out, std::string_view field)
 {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(field);
@@ -31,7 +31,7 @@ void append_field(std::string &out, std::string_view field)
     out.push_back('"');
 }
 
-void append_record(std::string &out, const std::vector<std::optional<std::string>> &fields)
+void AppendRecord(std::string &out, const std::vector<std::optional<std::string>> &fields)
 {
     bool first = true;
     for (const auto &field : fields) {
@@ -39,7 +39,7 @@ void append_record(std::string &out, const std::vector<std::optional<std::string
             out.push_back(',');
         first = false;
         if (field)
-            append_field(out, *field);
+            AppendField(out, *field);
     }
     out.push_back('\n');
 }

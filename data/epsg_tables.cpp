@@ -43,7 +43,7 @@ struct TableQuery {
     ", " EPSG_CODE("param" #n "_") ", param" #n "_value"                                           \
                                    ", " EPSG_CODE("param" #n "_uom_")
 
-const std::vector<TableQuery> &table_queries()
+const std::vector<TableQuery> &TableQueries()
 {
     static const std::vector<TableQuery> queries = {
         {"pcs.csv",
@@ -154,7 +154,7 @@ const std::vector<TableQuery> &table_queries()
 #undef PARAMETER
 
 // The integer value of a whole cell, or nothing when it is not one.
-std::optional<long long> whole_integer(const Cell &cell)
+std::optional<long long> WholeInteger(const Cell &cell)
 {
     if (!cell || cell->empty())
         return std::nullopt;
@@ -167,14 +167,14 @@ std::optional<long long> whole_integer(const Cell &cell)
     return value;
 }
 
-CsvTable make_table(SqliteDb &db, const TableQuery &table_query)
+CsvTable MakeTable(SqliteDb &db, const TableQuery &table_query)
 {
     CsvTable table;
     table.file_name = table_query.file_name;
 
     std::vector<std::pair<long long, Row>> keyed;
-    for (Row &row : db.query(table_query.sql)) {
-        const std::optional<long long> key = whole_integer(row.front());
+    for (Row &row : db.Query(table_query.sql)) {
+        const std::optional<long long> key = WholeInteger(row.front());
         const std::string shown = row.front().value_or("(null)");
         if (!key || *key < 1)
             table.left_out.push_back(shown + " (not a positive integer code)");
@@ -185,7 +185,7 @@ CsvTable make_table(SqliteDb &db, const TableQuery &table_query)
             keyed.emplace_back(*key, std::move(row));
     }
     if (keyed.empty())
-        throw DbError(db.path() + ": no EPSG entries for " + table_query.file_name +
+        throw DbError(db.Path() + ": no EPSG entries for " + table_query.file_name +
                       " (is this a PROJ database with the EPSG tables?)");
     // The query sorts already; sorting by the integer value here keeps the
     // ascending order that the readers' binary search needs, whatever the
@@ -194,19 +194,19 @@ CsvTable make_table(SqliteDb &db, const TableQuery &table_query)
                      [](const auto &a, const auto &b) { return a.first < b.first; });
 
     std::vector<Cell> header(table_query.header.begin(), table_query.header.end());
-    append_record(table.text, header);
+    AppendRecord(table.text, header);
     for (const auto &entry : keyed)
-        append_record(table.text, entry.second);
+        AppendRecord(table.text, entry.second);
     table.row_count = keyed.size();
     return table;
 }
 
 } // namespace
 
-EpsgVersion read_epsg_version(SqliteDb &db)
+EpsgVersion ReadEpsgVersion(SqliteDb &db)
 {
     EpsgVersion version;
-    for (const Row &row : db.query("SELECT key, value FROM metadata"
+    for (const Row &row : db.Query("SELECT key, value FROM metadata"
                                    " WHERE key IN ('EPSG.VERSION', 'EPSG.DATE') ORDER BY key")) {
         if (row.size() != 2 || !row[0] || !row[1])
             continue;
@@ -218,13 +218,13 @@ EpsgVersion read_epsg_version(SqliteDb &db)
     return version;
 }
 
-std::vector<CsvTable> make_epsg_tables(SqliteDb &db)
+std::vector<CsvTable> MakeEpsgTables(SqliteDb &db)
 {
-    db.execute("BEGIN");
+    db.Execute("BEGIN");
     std::vector<CsvTable> tables;
-    for (const TableQuery &table_query : table_queries())
-        tables.push_back(make_table(db, table_query));
-    db.execute("COMMIT");
+    for (const TableQuery &table_query : TableQueries())
+        tables.push_back(MakeTable(db, table_query));
+    db.Execute("COMMIT");
     return tables;
 }
 

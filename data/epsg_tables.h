@@ -21,12 +21,12 @@ struct EpsgVersion {
     std::string date;    // "2022-08-31"
 };
 
-EpsgVersion read_epsg_version(SqliteDb &db);
+EpsgVersion ReadEpsgVersion(SqliteDb &db);
 
 // Reads every table in one read transaction, so that all of them come from
 // the same state of the database.  Throws DbError when a table is missing
 // or holds no EPSG entry at all.
-std::vector<CsvTable> make_epsg_tables(SqliteDb &db);
+std::vector<CsvTable> MakeEpsgTables(SqliteDb &db);
 
 } // namespace orvo::tools::epsgcsv
 

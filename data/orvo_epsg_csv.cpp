@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char *kDefaultDatabase = "/usr/share/proj/proj.db";
 
-void print_usage(std::FILE *to)
+void PrintUsage(std::FILE *to)
 {
     std::fprintf(to,
                  "usage: orvo-epsg-csv [--proj-db PATH] OUTPUT_DIR\n"
@@ -34,7 +34,7 @@ struct Options {
 };
 
 // False on a usage error, after saying why.
-bool parse_options(int argc, char **argv, Options &options, bool &help)
+bool ParseOptions(int argc, char **argv, Options &options, bool &help)
 {
     help = false;
     bool have_output = false;
@@ -78,10 +78,10 @@ bool parse_options(int argc, char **argv, Options &options, bool &help)
     return true;
 }
 
-int run(const Options &options)
+int Run(const Options &options)
 {
     epsgcsv::SqliteDb db(options.database);
-    const epsgcsv::EpsgVersion version = epsgcsv::read_epsg_version(db);
+    const epsgcsv::EpsgVersion version = epsgcsv::ReadEpsgVersion(db);
     if (options.version_only) {
         if (version.version.empty())
             throw epsgcsv::DbError(options.database + ": the database names no EPSG version");
@@ -91,11 +91,12 @@ int run(const Options &options)
 
     // Everything is read before anything is written, so a bad database
     // leaves no trace on disk.
-    const std::vector<epsgcsv::CsvTable> tables = epsgcsv::make_epsg_tables(db);
+    const std::vector<epsgcsv::CsvTable> tables = epsgcsv::MakeEpsgTables(db);
     std::vector<epsgcsv::OutputFile> files;
+    files.reserve(tables.size());
     for (const auto &table : tables)
         files.push_back({table.file_name, table.text});
-    epsgcsv::publish_files(options.output_dir, files);
+    epsgcsv::PublishFiles(options.output_dir, files);
 
     std::printf("EPSG %s (%s) from %s into %s\n",
                 version.version.empty() ? "(version unknown)" : version.version.c_str(),
@@ -119,16 +120,16 @@ int main(int argc, char **argv)
 {
     Options options;
     bool help = false;
-    if (!parse_options(argc, argv, options, help)) {
-        print_usage(stderr);
+    if (!ParseOptions(argc, argv, options, help)) {
+        PrintUsage(stderr);
         return 2;
     }
     if (help) {
-        print_usage(stdout);
+        PrintUsage(stdout);
         return 0;
     }
     try {
-        return run(options);
+        return Run(options);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "orvo-epsg-csv: %s\n", error.what());
         return 1;

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string error_text(int error) { return std::strerror(error); }
+std::string ErrorText(int error) { return std::strerror(error); }
 
 // Removes the temporary directory and whatever is still in it unless it
 // was handed over.
@@ -28,7 +28,7 @@ public:
         std::string pattern = target + ".tmp-XXXXXX";
         if (!mkdtemp(pattern.data()))
             throw OutputError("cannot create a temporary directory beside " + target + ": " +
-                              error_text(errno));
+                              ErrorText(errno));
         path_ = pattern;
         // mkdtemp makes it private; the result is a directory like any other.
         const mode_t mask = umask(0);
@@ -44,8 +44,8 @@ public:
     TempDirectory(const TempDirectory &) = delete;
     TempDirectory &operator=(const TempDirectory &) = delete;
 
-    const std::string &path() const { return path_; }
-    void release() { path_.clear(); }
+    const std::string &Path() const { return path_; }
+    void Release() { path_.clear(); }
 
 private:
     std::string path_;
@@ -55,19 +55,19 @@ struct FileCloser {
     void operator()(std::FILE *fp) const { std::fclose(fp); }
 };
 
-void write_file(const std::string &path, const std::string &text)
+void WriteFile(const std::string &path, const std::string &text)
 {
     std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(path.c_str(), "wb"));
     if (!fp)
-        throw OutputError("cannot create " + path + ": " + error_text(errno));
+        throw OutputError("cannot create " + path + ": " + ErrorText(errno));
     if (std::fwrite(text.data(), 1, text.size(), fp.get()) != text.size() ||
         std::fflush(fp.get()) != 0 || fsync(fileno(fp.get())) != 0)
-        throw OutputError("cannot write " + path + ": " + error_text(errno));
+        throw OutputError("cannot write " + path + ": " + ErrorText(errno));
     if (std::fclose(fp.release()) != 0)
-        throw OutputError("cannot write " + path + ": " + error_text(errno));
+        throw OutputError("cannot write " + path + ": " + ErrorText(errno));
 }
 
-std::string without_trailing_slashes(std::string path)
+std::string WithoutTrailingSlashes(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -76,9 +76,9 @@ std::string without_trailing_slashes(std::string path)
 
 } // namespace
 
-void publish_files(const std::string &directory, const std::vector<OutputFile> &files)
+void PublishFiles(const std::string &directory, const std::vector<OutputFile> &files)
 {
-    const std::string target = without_trailing_slashes(directory);
+    const std::string target = WithoutTrailingSlashes(directory);
     if (target.empty())
         throw OutputError("no output directory given");
     struct stat info {};
@@ -88,25 +88,29 @@ void publish_files(const std::string &directory, const std::vector<OutputFile> &
 
     TempDirectory temp(target);
     for (const OutputFile &file : files)
-        write_file(temp.path() + "/" + file.name, file.text);
+        WriteFile(temp.Path() + "/" + file.name, file.text);
 
     // A new directory takes the whole set in one rename.
     if (!exists) {
-        if (std::rename(temp.path().c_str(), target.c_str()) == 0) {
-            temp.release();
+        if (std::rename(temp.Path().c_str(), target.c_str()) == 0) {
+            temp.Release();
             return;
         }
         if (errno != ENOTEMPTY && errno != EEXIST) // else made meanwhile
-            throw OutputError("cannot rename " + temp.path() + " to " + target + ": " +
-                              error_text(errno));
+            throw OutputError("cannot rename " + temp.Path() + " to " + target + ": " +
+                              ErrorText(errno));
     }
     // An existing directory may hold other files (a README): replace only
     // the tables, each in one rename.
     for (const OutputFile &file : files) {
-        const std::string from = temp.path() + "/" + file.name;
+        const std::string from = temp.Path() + "/" + file.name;
         const std::string to = target + "/" + file.name;
-        if (std::rename(from.c_str(), to.c_str()) != 0)
-            throw OutputError("cannot rename " + from + " to " + to + ": " + error_text(errno));
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            const int error = errno;
+            std::string message = "cannot rename ";
+            message.append(from).append(" to ").append(to).append(": ").append(ErrorText(error));
+            throw OutputError(message);
+        }
     }
 }
 

@@ -23,7 +23,7 @@ struct OutputFile {
 // named files in it and leaves every other file there alone.  On failure
 // nothing is left behind but the directory's previous state, and the
 // temporary directory is removed.  Throws OutputError.
-void publish_files(const std::string &directory, const std::vector<OutputFile> &files);
+void PublishFiles(const std::string &directory, const std::vector<OutputFile> &files);
 
 } // namespace orvo::tools::epsgcsv
 

@@ -17,12 +17,12 @@ struct StatementCloser {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
-Cell cell_text(sqlite3_stmt *stmt, int column)
+Cell CellText(sqlite3_stmt *stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_NULL: return std::nullopt;
     case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(stmt, column));
-    case SQLITE_FLOAT: return format_double(sqlite3_column_double(stmt, column));
+    case SQLITE_FLOAT: return FormatDouble(sqlite3_column_double(stmt, column));
     default: {
         const unsigned char *text = sqlite3_column_text(stmt, column);
         const int size = sqlite3_column_bytes(stmt, column);
@@ -54,7 +54,7 @@ SqliteDb::SqliteDb(const std::string &path) : path_(path)
 
 SqliteDb::~SqliteDb() { sqlite3_close(db_); }
 
-void SqliteDb::fail(const char *what, const char *sql)
+void SqliteDb::Fail(const char *what, const char *sql)
 {
     std::string message = path_ + ": " + what + ": " + sqlite3_errmsg(db_);
     if (sqlite3_errcode(db_) == SQLITE_ERROR && sql)
@@ -62,11 +62,11 @@ void SqliteDb::fail(const char *what, const char *sql)
     throw DbError(message);
 }
 
-std::vector<Row> SqliteDb::query(const char *sql)
+std::vector<Row> SqliteDb::Query(const char *sql)
 {
     sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr) != SQLITE_OK)
-        fail("cannot read the tables", sql);
+        Fail("cannot read the tables", sql);
     Statement stmt(raw);
     const int columns = sqlite3_column_count(stmt.get());
     std::vector<Row> rows;
@@ -75,20 +75,20 @@ std::vector<Row> SqliteDb::query(const char *sql)
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            fail("cannot read the tables", nullptr);
+            Fail("cannot read the tables", nullptr);
         Row row;
         row.reserve(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c)
-            row.push_back(cell_text(stmt.get(), c));
+            row.push_back(CellText(stmt.get(), c));
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-void SqliteDb::execute(const char *sql)
+void SqliteDb::Execute(const char *sql)
 {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail("cannot read the database", nullptr);
+        Fail("cannot read the database", nullptr);
 }
 
 } // namespace orvo::tools::epsgcsv

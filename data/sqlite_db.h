@@ -38,14 +38,14 @@ public:
 
     // Runs a statement made of constant text only (no outside input ever
     // goes into SQL) and returns all its rows.
-    std::vector<Row> query(const char *sql);
+    std::vector<Row> Query(const char *sql);
     // Runs a statement that returns no rows (BEGIN, COMMIT).
-    void execute(const char *sql);
+    void Execute(const char *sql);
 
-    const std::string &path() const { return path_; }
+    const std::string &Path() const { return path_; }
 
 private:
-    [[noreturn]] void fail(const char *what, const char *sql);
+    [[noreturn]] void Fail(const char *what, const char *sql);
 
     std::string path_;
     sqlite3 *db_ = nullptr;

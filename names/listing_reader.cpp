@@ -103,7 +103,7 @@ public:
         : callback_(callback), aux_(aux), checked_(checked)
     {}
 
-    bool checked() const { return checked_; }
+    bool Checked() const { return checked_; }
 
     // A problem that fails the import.  ORVOImport reports only the
     // problems it always reported (quiet ones fail without a report).
@@ -179,7 +179,7 @@ public:
             if (result == Block::Failed)
                 return 0;
         }
-        return reports_.checked() ? Trailer() : 1;
+        return reports_.Checked() ? Trailer() : 1;
     }
 
 private:
@@ -247,7 +247,7 @@ private:
     // In a checked listing, nothing but blanks may follow a row's values.
     bool RowEnds(const char *p)
     {
-        if (!reports_.checked() || *SkipBlanks(p) == '\0')
+        if (!reports_.Checked() || *SkipBlanks(p) == '\0')
             return true;
         QuietError("more values than the row holds", SkipBlanks(p));
         return false;
@@ -284,7 +284,7 @@ private:
             const char *p = line_;
             for (int column = 0; column < columns; ++column) {
                 if (!orvo::port::vesk_ScanDouble(p, ",", &values[slot]) ||
-                    (reports_.checked() && !IsWholeDouble(Token(p)))) {
+                    (reports_.Checked() && !IsWholeDouble(Token(p)))) {
                     reports_.Error("not a number", p);
                     return Block::Failed;
                 }
@@ -302,7 +302,7 @@ private:
         // read as applied.
         if (rows > 0 && gt_->Methods.SetTag != nullptr &&
             gt_->Methods.SetTag(gt_->Tif, tag, rows * columns, values.data()) == 0) {
-            if (reports_.checked())
+            if (reports_.Checked())
                 QuietError("the tag could not be set", name);
             return Block::Failed;
         }
@@ -365,7 +365,7 @@ private:
     Block Stored(int set_result)
     {
         if (set_result == 0) {
-            if (reports_.checked())
+            if (reports_.Checked())
                 QuietError("the key could not be set (no room for it in the directory)", line_);
             return Block::Failed;
         }
@@ -415,7 +415,7 @@ private:
         const bool read = ValueRows(count, value_text, [&](int i, const char *p) {
             int value = 0;
             if (orvo::port::vesk_Sscanf(p, "%11d", &value) != 1 ||
-                (reports_.checked() && !IsWholeInteger(Token(p), -32768, 65535))) {
+                (reports_.Checked() && !IsWholeInteger(Token(p), -32768, 65535))) {
                 reports_.Error("not a SHORT value", p);
                 return false;
             }
@@ -439,11 +439,11 @@ private:
         const bool read = ValueRows(count, value_text, [&](int i, const char *p) {
             const bool number = orvo::port::vesk_ScanDouble(p, ",", &values[i]) ||
                                 orvo::port::vesk_Sscanf(p, "%lg", &values[i]) == 1;
-            if (number && (!reports_.checked() || IsWholeDouble(Token(p))))
+            if (number && (!reports_.Checked() || IsWholeDouble(Token(p))))
                 return true;
             values[i] = 0.0;
             reports_.Error("not a number", p);
-            return !reports_.checked();
+            return !reports_.Checked();
         });
         if (!read)
             return Block::Failed;

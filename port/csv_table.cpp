@@ -424,8 +424,11 @@ struct ThreadTables {
         WatchThreadExit();
         if (count == capacity) {
             capacity = capacity == 0 ? 16 : capacity * 2;
-            items = static_cast<ThreadTable **>(
-                orvoCPLRealloc(items, capacity * sizeof(ThreadTable *)));
+            // The array holds pointers, one per table; the sizeof check
+            // takes the size of a pointer to a struct for a slip.
+            // NOLINTNEXTLINE(bugprone-sizeof-expression)
+            const std::size_t bytes = capacity * sizeof *items;
+            items = static_cast<ThreadTable **>(orvoCPLRealloc(items, bytes));
         }
         auto table = new (orvoCPLCalloc(1, sizeof(ThreadTable))) ThreadTable;
         table->Path = orvoCPLStrdup(path);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, then builds and runs the whole test suite twice: a normal build
 # and a build with AddressSanitizer and UndefinedBehaviorSanitizer; then
-# the thread stress program once more, built under ThreadSanitizer.  Ends
-# with one line that says whether everything passed.
+# the thread stress program once more, built under ThreadSanitizer.  The
+# format check and clang-tidy come first.  Ends with one line that says
+# whether everything passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test || exit 1
@@ -18,6 +19,15 @@ fi
 jobs=${ORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 results=()
 status=0
+
+# The checks of the root .clang-tidy, with every warning an error.
+echo "== clang-tidy =="
+if ORVO_JOBS=$jobs bash scripts/tidy.sh; then
+  results+=("clang-tidy: clean")
+else
+  results+=("clang-tidy: FAILED")
+  status=1
+fi
 
 # run_suite NAME DIR [CMAKE OPTIONS...]
 run_suite() {

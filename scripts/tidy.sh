@@ -3,6 +3,8 @@
 # sources with the compile commands of a build tree (default: build-tidy,
 # configured here when it has none):
 #   bash scripts/tidy.sh [FILE...]
+# Every warning counts as an error: the script exits non-zero when any
+# file has one (scripts/test.sh runs it as one of its steps).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${ORVO_TIDY_BUILD_DIR:-build-tidy}
@@ -15,4 +17,8 @@ else
   mapfile -t files < <(git ls-files '*.cpp' | grep -E '^(keydir|names|port|epsg|normalize|transform|tools|data)/')
 fi
 jobs=${ORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
-printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet
+# xargs exits non-zero when any clang-tidy run failed; pipefail passes it on.
+status=0
+printf '%s\n' "${files[@]}" |
+  xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet --warnings-as-errors='*' || status=$?
+exit "$status"

@@ -21,7 +21,7 @@ struct TagValues {
     TagValues(const TagValues &) = delete;
     TagValues &operator=(const TagValues &) = delete;
     template <typename T>
-    const T *as() const
+    const T *As() const
     {
         return static_cast<const T *>(values);
     }
@@ -51,7 +51,7 @@ void CheckEntries(ORVO *gt, std::vector<std::string> &problems)
                            "without keys");
         return;
     }
-    const unsigned short *v = dir.as<unsigned short>();
+    const unsigned short *v = dir.As<unsigned short>();
     const int declared = v[3];
     const int room = (dir.count - 4) / 4;
     if (declared > room) {
@@ -119,7 +119,7 @@ void CheckModelTags(ORVO *gt, std::vector<std::string> &problems)
 {
     TagValues scale(gt, ModelPixelScaleTag);
     if (scale.present) {
-        const double *s = scale.as<double>();
+        const double *s = scale.As<double>();
         if (scale.count < 2 || s[0] == 0.0 || s[1] == 0.0 || !std::isfinite(s[0]) ||
             !std::isfinite(s[1])) {
             problems.push_back("ModelPixelScaleTag has a zero or missing X or Y scale: pixel "

@@ -53,7 +53,7 @@ class Copier {
 public:
     Copier(TIFF *in, const std::string &in_name, TIFF *out) : in_(in), out_(out), name_(in_name) {}
 
-    bool ok() const { return ok_; }
+    bool Ok() const { return ok_; }
 
     void Fail(const std::string &what)
     {
@@ -373,12 +373,12 @@ bool CopyOne(TIFF *in, const std::string &in_name, std::uint64_t in_size, TIFF *
     copier.KnownTags(TIFFIsTiled(in));
     copier.SubDirectories(subifds);
     copier.CustomTags(edit);
-    if (copier.ok() && edit != nullptr && edit->add_tags && !edit->add_tags(out)) {
+    if (copier.Ok() && edit != nullptr && edit->add_tags && !edit->add_tags(out)) {
         return false;
     }
-    if (copier.ok())
+    if (copier.Ok())
         copier.ImageData(in_size);
-    if (!copier.ok())
+    if (!copier.Ok())
         return false;
     if (!TIFFWriteDirectory(out))
         return false;

@@ -26,7 +26,7 @@ public:
     TagValues(const TagValues &) = delete;
     TagValues &operator=(const TagValues &) = delete;
 
-    int count() const { return count_; }
+    int Count() const { return count_; }
     double operator[](int i) const { return values_[i]; }
 
 private:
@@ -58,12 +58,12 @@ Georef ReadGeoref(const ORVO &gt)
     const TagValues scale(gt, ModelPixelScaleTag);
     const TagValues matrix(gt, ModelTransformationTag);
     Georef g;
-    if (tie.count() > 6 && scale.count() == 0)
+    if (tie.Count() > 6 && scale.Count() == 0)
         return g;
-    if (matrix.count() == 16) {
+    if (matrix.Count() == 16) {
         g.kind = Georef::Matrix;
         g.matrix = {matrix[0], matrix[1], matrix[3], matrix[4], matrix[5], matrix[7]};
-    } else if (scale.count() >= 3 && tie.count() >= 6) {
+    } else if (scale.Count() >= 3 && tie.Count() >= 6) {
         g.kind = Georef::TiePoint;
         g.tie = {tie[0], tie[1], tie[3], tie[4], scale[0], scale[1]};
     }
