@@ -37,6 +37,7 @@
  *   ORVOKeyInfo ...................... handle
  *   ORVOKeyGet ....................... handle
  *   ORVOKeySet ....................... handle
+ *   ORVOKeySetShorts ................. handle
  *   ORVOWriteKeys .................... handle, and its TIFF file
  *   _ORVOcalloc, _ORVOrealloc ........ any
  *   _ORVOmemcpy, _ORVOFree ........... any
@@ -48,9 +49,11 @@
  *   ORVOKeyName, ORVOTypeName ........ own text
  *   ORVOTagName, ORVOValueName ....... own text
  *   ORVOKeyCode, ORVOTypeCode ........ any
+ *   ORVOKeyCodeWithAliases ........... any
  *   ORVOTagCode, ORVOValueCode ....... any
  *   ORVOPrint ........................ handle (the callback runs in the caller's thread)
  *   ORVOImport ....................... handle (the callback runs in the caller's thread)
+ *   ORVOImportChecked ................ handle (both callbacks run in the caller's thread)
  *   orvoCPLError ..................... any; records the calling thread's last error
  *   orvoCPLErrorReset ................ any; the calling thread's last error
  *   orvoCPLGetLastErrorNo ............ any; the calling thread's last error
@@ -63,6 +66,7 @@
  *   orvoCPLReadLine .................. own text; the file one thread at a time
  *   orvoCSVFilename .................. own text (a hook's result is the hook's)
  *   orvoSetCSVFilenameHook ........... any; one hook for all threads, called from any
+ *   orvoCSVSearchDirectory ........... any; the texts are the library's, never changed
  *   orvoCSVScanFile .................. own text (the record)
  *   orvoCSVScanFileByName ............ own text (the record)
  *   orvoCSVGetFileFieldId ............ any
@@ -80,6 +84,7 @@
  *   ORVOPrintDefn .................... any; the stream one thread at a time
  *   ORVODecToDMS ..................... own text
  *   ORVOGetProj4Defn ................. any
+ *   ORVOGetExactProj4Defn ............ handle
  *   ORVOProj4ToLatLong ............... any
  *   ORVOProj4FromLatLong ............. any
  *   ORVOImageToPCS, ORVOPCSToImage ... handle
@@ -557,7 +562,9 @@ typedef const char *(*orvoCSVFilenameHook)(const char *basename);
  * (orvoCSVSearchDirectory) that holds pcs.csv as a regular file, else the
  * list's last entry.  A buffer of the calling thread overwritten by its
  * next call.  Only regular files are tables: a FIFO, device or directory
- * of a table's name counts as absent and is never waited on. */
+ * of a table's name counts as absent and is never waited on.  Within one
+ * ORVOGetDefn, ORVOPrintDefn or ORVOGetExactProj4Defn call the search
+ * list is probed once and its answer used for every table of the call. */
 ORVO_API const char *orvoCSVFilename(const char *basename);
 /* Entry index (from 0) of the search list, in the order it is probed, or
  * null past its end: the library's own tables (share/orvo/epsg_csv of the
@@ -589,9 +596,10 @@ ORVO_API const char *orvoCSVGetField(const char *path, const char *key_field, co
 ORVO_API void orvoCSVDeaccess(const char *path);
 
 /* The table pool.  A table file is read once for the process and shared
- * by all threads.  The release at the end of ORVOGetDefn and ORVOPrintDefn
- * keeps the tables: the next use of a released table checks its file with
- * one stat() (device, inode, size, modification and change times) and
+ * by all threads.  The release at the end of ORVOGetDefn, ORVOPrintDefn
+ * and ORVOGetExactProj4Defn keeps the tables: the next use of a released
+ * table checks its file with one stat() (device, inode, size,
+ * modification and change times) and
  * reads it again when it changed, was replaced or is gone; a missing table
  * is remembered and checked the same way.  (While a table's directory is
  * unchanged, one stat() of the directory per release answers for the

@@ -163,6 +163,7 @@ using namespace orvo::normalize;
 
 extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
 {
+    const orvo::port::CSVCallScope call;
     NormalizeDefinition(gt, defn);
 
     // The tables are released; the pool keeps them, and their next use

@@ -695,6 +695,7 @@ using namespace orvo::normalize;
 
 extern "C" ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt)
 {
+    const orvo::port::CSVCallScope call;
     char *result = nullptr;
     try {
         ORVODefn defn;

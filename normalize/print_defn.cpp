@@ -65,6 +65,7 @@ using namespace orvo::normalize;
 
 extern "C" ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp)
 {
+    const orvo::port::CSVCallScope call;
     if (Known(defn->PCSCode)) {
         char *name = nullptr;
         ORVOGetPCSInfo(defn->PCSCode, &name, nullptr, nullptr, nullptr);

@@ -14,6 +14,19 @@ bool CSVTablePresent(const char *path);
 // the line buffer are given back as a release gives them back.
 void CSVReleaseAfterCall();
 
+// Marks the extent of one definition call (ORVOGetDefn, ORVOPrintDefn,
+// the exact PROJ.4 string): inside it the directory that the search list
+// gives for the tables is probed once and reused by every table path of
+// the call, as the pool reuses each table within a call.  Outside any
+// such call every path is probed afresh.
+class CSVCallScope {
+public:
+    CSVCallScope();
+    ~CSVCallScope();
+    CSVCallScope(const CSVCallScope &) = delete;
+    CSVCallScope &operator=(const CSVCallScope &) = delete;
+};
+
 } // namespace orvo::port
 
 #endif

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "orvo.h"
+#include "port/csv.h"
 #include "port/csv_search.h"
 #include "port/vesk.h"
 
@@ -26,6 +27,11 @@ constexpr std::size_t kPathBufferSize = 512;
 // its own next call.  The hook is one for the process.
 thread_local char g_path_buffer[kPathBufferSize] = "";
 std::atomic<orvoCSVFilenameHook> g_filename_hook{nullptr};
+
+// The definition calls the thread is inside, and the tables directory the
+// search list gave within them (null: not probed yet).
+thread_local int t_call_depth = 0;
+thread_local const char *t_probed_directory = nullptr;
 
 // The fixed places, probed after the library's own tables, and the one
 // taken when no place holds pcs.csv.
@@ -83,6 +89,21 @@ bool HoldsTables(const char *dir)
     return false;
 }
 
+// The first directory of the search list that holds pcs.csv, else the
+// fallback.  The texts live as long as the library.
+const char *ProbeTablesDirectory()
+{
+    for (const std::string &dir : OwnDirectories()) {
+        if (HoldsTables(dir.c_str()))
+            return dir.c_str();
+    }
+    for (const char *dir : kFixedDirectories) {
+        if (HoldsTables(dir))
+            return dir;
+    }
+    return kFallbackDirectory;
+}
+
 // Builds "dir/basename" into the calling thread's buffer (every table
 // lookup comes here, so no formatting call).  A path that would not fit is
 // refused rather than cut: a cut path could name another, existing file.
@@ -124,15 +145,12 @@ ORVO_API const char *orvoCSVFilename(const char *basename)
     if (const char *dir = std::getenv("ORVO_CSV"))
         return BuildPath(dir, basename);
 
-    for (const std::string &dir : OwnDirectories()) {
-        if (HoldsTables(dir.c_str()))
-            return BuildPath(dir.c_str(), basename);
-    }
-    for (const char *dir : kFixedDirectories) {
-        if (HoldsTables(dir))
-            return BuildPath(dir, basename);
-    }
-    return BuildPath(kFallbackDirectory, basename);
+    if (t_call_depth > 0 && t_probed_directory != nullptr)
+        return BuildPath(t_probed_directory, basename);
+    const char *found = ProbeTablesDirectory();
+    if (t_call_depth > 0)
+        t_probed_directory = found;
+    return BuildPath(found, basename);
 }
 
 ORVO_API const char *orvoCSVSearchDirectory(int index)
@@ -157,5 +175,13 @@ namespace orvo::port {
 std::vector<std::string> OwnTableDirectories() { return OwnDirectories(); }
 
 void SetOwnTableDirectories(std::vector<std::string> dirs) { OwnDirectories() = std::move(dirs); }
+
+CSVCallScope::CSVCallScope() { ++t_call_depth; }
+
+CSVCallScope::~CSVCallScope()
+{
+    if (--t_call_depth == 0)
+        t_probed_directory = nullptr;
+}
 
 } // namespace orvo::port

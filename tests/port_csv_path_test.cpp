@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orvo.h"
+#include "port/csv.h"
 #include "port/csv_search.h"
 #include "port/vesk.h"
 #include "support/tiff_fixture.h"
@@ -158,6 +159,34 @@ TEST_F(CsvPath, OwnTablesComeBeforeTheFixedPlaces)
                                               "/usr/local/share/epsg/csv", "csv", "share/epsg_csv",
                                               "/usr/share/epsg_csv", "/usr/local/share/epsg_csv"}));
     EXPECT_EQ(orvoCSVSearchDirectory(-1), nullptr);
+}
+
+// Inside one definition call the directory is probed once and kept for
+// every table path of the call; after the call the next path is probed
+// afresh, so tables that appear in an earlier directory are found.
+TEST_F(CsvPath, ProbedDirectoryIsKeptOnlyWithinOneCall)
+{
+    MakeRelativeProbe();
+    ASSERT_EQ(mkdir("first", 0755), 0);
+    orvo::port::SetOwnTableDirectories({dir_.file("first")});
+    {
+        const orvo::port::CSVCallScope call;
+        EXPECT_STREQ(orvoCSVFilename("gcs.csv"), "csv/gcs.csv");
+        FILE *fp = std::fopen("first/pcs.csv", "w");
+        ASSERT_NE(fp, nullptr);
+        std::fclose(fp);
+        EXPECT_STREQ(orvoCSVFilename("datum.csv"), "csv/datum.csv");
+    }
+    EXPECT_EQ(std::string(orvoCSVFilename("gcs.csv")), dir_.file("first/gcs.csv"));
+
+    // A definition call leaves nothing behind either.
+    ASSERT_EQ(std::remove("first/pcs.csv"), 0);
+    ORVO *gt = ORVONewX(nullptr, 0);
+    ASSERT_NE(gt, nullptr);
+    ORVODefn defn;
+    ORVOGetDefn(gt, &defn);
+    ORVOFree(gt);
+    EXPECT_STREQ(orvoCSVFilename("gcs.csv"), "csv/gcs.csv");
 }
 
 // Built in this tree, the library finds the tables of its source tree.
