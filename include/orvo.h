@@ -81,6 +81,7 @@
  *   ORVOGetDefn ...................... handle
  *   ORVOFreeMemory ................... any
  *   ORVODeaccessCSV .................. any; frees the calling thread's records at once
+ *   ORVOBeginCSVBatch, ORVOEndCSVBatch  any; the batch is the calling thread's
  *   ORVOPrintDefn .................... any; the stream one thread at a time
  *   ORVODecToDMS ..................... own text
  *   ORVOGetProj4Defn ................. any
@@ -684,6 +685,20 @@ ORVO_API void ORVOFreeMemory(void *ptr);
 /* Frees every table of the pool and every block it keeps, as
  * orvoCSVDeaccess(NULL). */
 ORVO_API void ORVODeaccessCSV(void);
+
+/* A table batch: from ORVOBeginCSVBatch to its ORVOEndCSVBatch, the
+ * definition calls of the calling thread (ORVOGetDefn, ORVOPrintDefn,
+ * ORVOGetExactProj4Defn) share one version of the EPSG tables.  Their
+ * end-of-call release still gives records and the line buffer back, but
+ * the tables are not checked against their files again, and the tables
+ * directory of the search list is looked for once, until the batch ends;
+ * the first use after it checks each table as after a release.  For a
+ * program that reports on many files at once: a table changed on disk
+ * within a batch is seen after it.  orvoCSVDeaccess and ORVODeaccessCSV
+ * free the tables within a batch too.  Batches nest (the outermost end
+ * counts); an end without a begin does nothing. */
+ORVO_API void ORVOBeginCSVBatch(void);
+ORVO_API void ORVOEndCSVBatch(void);
 
 /* An EPSG projection (coordinate operation) code to its name, method code
  * and seven parameter values in decimal degrees and metres.  Returns 1

@@ -21,7 +21,7 @@ constexpr std::size_t kTextFlushAt = 37;
 // taken as a format.
 int DefaultListingPrinter(const char *text, void *aux)
 {
-    orvo::port::vesk_Fprintf(static_cast<FILE *>(aux), "%s", text);
+    orvo::port::vesk_Fputs(text, static_cast<FILE *>(aux));
     return 0;
 }
 

@@ -1,10 +1,13 @@
 // An angle in decimal degrees as degrees, minutes, seconds and hemisphere.
-#include <algorithm>
-#include <cmath>
 #include <strings.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 #include "orvo.h"
-#include "port/vesk.h"
+#include "port/fixed_text.h"
 
 namespace orvo::normalize {
 namespace {
@@ -56,12 +59,29 @@ extern "C" ORVO_API const char *ORVODecToDMS(double angle, const char *axis, int
     else
         hemisphere = angle < 0.0 ? "S" : "N";
 
-    char format[64];
-    orvo::port::vesk_Sprintf(format, sizeof format, "%%3.0fd%%2d'%%%d.%df\"%s", precision + 3,
-                             precision, hemisphere);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    orvo::port::vesk_Sprintf(g_dms_text, sizeof g_dms_text, format, degrees, minutes, seconds);
-#pragma GCC diagnostic pop
+    // "%3.0fd%2d'%*.*f\"" and the hemisphere, put together from to_chars
+    // texts (the same digits) without a formatting call.
+    char degrees_text[orvo::port::kFixedTextSize];
+    char seconds_text[orvo::port::kFixedTextSize];
+    char minutes_text[16];
+    *std::to_chars(minutes_text, minutes_text + sizeof minutes_text - 1, minutes).ptr = '\0';
+    const char *parts[] = {
+        orvo::port::FormatFixed(degrees_text, degrees, 0, 3),
+        "d",
+        minutes_text[1] == '\0' ? " " : "",
+        minutes_text,
+        "'",
+        orvo::port::FormatFixed(seconds_text, seconds, precision, precision + 3),
+        "\"",
+        hemisphere,
+    };
+    std::size_t length = 0;
+    for (const char *part : parts) {
+        // The parts fit by construction; the bound keeps it so.
+        const std::size_t n = std::min(std::strlen(part), sizeof g_dms_text - 1 - length);
+        std::memcpy(g_dms_text + length, part, n);
+        length += n;
+    }
+    g_dms_text[length] = '\0';
     return g_dms_text;
 }

@@ -4,6 +4,7 @@
 
 #include "orvo.h"
 #include "port/csv.h"
+#include "port/fixed_text.h"
 #include "port/vesk.h"
 
 namespace orvo::normalize {
@@ -48,13 +49,15 @@ void PrintParameters(const ORVODefn *defn, FILE *fp)
             continue;
         const char *name = TextOr(ORVOKeyName(defn->ParmKeyIds[i]), "(unknown)");
         const double value = defn->ParmValues[i];
+        char number[orvo::port::kFixedTextSize];
+        orvo::port::FormatFixed(number, value, 6);
         if (i < 4)
-            orvo::port::vesk_Fprintf(fp, "   %s: %f (%s)\n", name, value,
+            orvo::port::vesk_Fprintf(fp, "   %s: %s (%s)\n", name, number,
                                      ORVODecToDMS(value, AxisOf(name), 2));
         else if (i == 4)
-            orvo::port::vesk_Fprintf(fp, "   %s: %f\n", name, value);
+            orvo::port::vesk_Fprintf(fp, "   %s: %s\n", name, number);
         else
-            orvo::port::vesk_Fprintf(fp, "   %s: %f m\n", name, value);
+            orvo::port::vesk_Fprintf(fp, "   %s: %s m\n", name, number);
     }
 }
 
@@ -96,22 +99,29 @@ extern "C" ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp)
         char *name = nullptr;
         ORVOGetEllipsoidInfo(defn->EllipsoidCode, &name, nullptr, nullptr);
         const LibraryString text = NameOr(name, "(unknown)");
-        orvo::port::vesk_Fprintf(fp, "Ellipsoid: %d/%s (%.2f,%.2f)\n", defn->EllipsoidCode,
-                                 text.get(), defn->SemiMajorAxis, defn->SemiMinorAxis);
+        char major[orvo::port::kFixedTextSize];
+        char minor[orvo::port::kFixedTextSize];
+        orvo::port::vesk_Fprintf(fp, "Ellipsoid: %d/%s (%s,%s)\n", defn->EllipsoidCode, text.get(),
+                                 orvo::port::FormatFixed(major, defn->SemiMajorAxis, 2),
+                                 orvo::port::FormatFixed(minor, defn->SemiMinorAxis, 2));
     }
     if (Known(defn->PMCode)) {
         char *name = nullptr;
         ORVOGetPMInfo(defn->PMCode, &name, nullptr);
         const LibraryString text = NameOr(name, "(unknown)");
-        orvo::port::vesk_Fprintf(fp, "Prime Meridian: %d/%s (%f/%s)\n", defn->PMCode, text.get(),
-                                 defn->PMLongitude, ORVODecToDMS(defn->PMLongitude, "Long", 2));
+        char longitude[orvo::port::kFixedTextSize];
+        orvo::port::vesk_Fprintf(fp, "Prime Meridian: %d/%s (%s/%s)\n", defn->PMCode, text.get(),
+                                 orvo::port::FormatFixed(longitude, defn->PMLongitude, 6),
+                                 ORVODecToDMS(defn->PMLongitude, "Long", 2));
     }
     if (Known(defn->LinearUnitCode)) {
         char *name = nullptr;
         ORVOGetUOMLengthInfo(defn->LinearUnitCode, &name, nullptr);
         const LibraryString text = NameOr(name, "(unknown)");
-        orvo::port::vesk_Fprintf(fp, "Projection Linear Units: %d/%s (%fm)\n", defn->LinearUnitCode,
-                                 text.get(), defn->LinearUnitToMeters);
+        char factor[orvo::port::kFixedTextSize];
+        orvo::port::vesk_Fprintf(fp, "Projection Linear Units: %d/%s (%sm)\n", defn->LinearUnitCode,
+                                 text.get(),
+                                 orvo::port::FormatFixed(factor, defn->LinearUnitToMeters, 6));
     }
     // The tables are released; the pool keeps them, and their next use
     // checks each file with one stat() before using it again.

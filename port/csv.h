@@ -27,6 +27,14 @@ public:
     CSVCallScope &operator=(const CSVCallScope &) = delete;
 };
 
+// The calling thread's table batch (ORVOBeginCSVBatch, ORVOEndCSVBatch).
+void CSVBeginBatch();
+void CSVEndBatch();
+
+// Enters and leaves a call scope without an object, for the table batch.
+void CSVEnterCall();
+void CSVLeaveCall();
+
 } // namespace orvo::port
 
 #endif

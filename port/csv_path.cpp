@@ -28,8 +28,9 @@ constexpr std::size_t kPathBufferSize = 512;
 thread_local char g_path_buffer[kPathBufferSize] = "";
 std::atomic<orvoCSVFilenameHook> g_filename_hook{nullptr};
 
-// The definition calls the thread is inside, and the tables directory the
-// search list gave within them (null: not probed yet).
+// The definition calls and table batches the thread is inside, and the
+// tables directory the search list gave within them (null: not probed
+// yet).
 thread_local int t_call_depth = 0;
 thread_local const char *t_probed_directory = nullptr;
 
@@ -176,12 +177,16 @@ std::vector<std::string> OwnTableDirectories() { return OwnDirectories(); }
 
 void SetOwnTableDirectories(std::vector<std::string> dirs) { OwnDirectories() = std::move(dirs); }
 
-CSVCallScope::CSVCallScope() { ++t_call_depth; }
+void CSVEnterCall() { ++t_call_depth; }
 
-CSVCallScope::~CSVCallScope()
+void CSVLeaveCall()
 {
-    if (--t_call_depth == 0)
+    if (t_call_depth > 0 && --t_call_depth == 0)
         t_probed_directory = nullptr;
 }
+
+CSVCallScope::CSVCallScope() { CSVEnterCall(); }
+
+CSVCallScope::~CSVCallScope() { CSVLeaveCall(); }
 
 } // namespace orvo::port

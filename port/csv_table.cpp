@@ -463,6 +463,9 @@ struct ThreadTables {
 };
 
 thread_local ThreadTables t_tables;
+// The table batches the thread is inside: while one is open, the
+// end-of-call release keeps the tables without marking them for a check.
+thread_local int t_batch_depth = 0;
 const bool kTablesGivenBackAtThreadEnd = OnThreadExit([] { t_tables.Clear(); });
 
 // The thread's table takes the snapshot (adding its own reference).
@@ -658,12 +661,32 @@ void CSVReleaseAfterCall()
             continue;
         }
         ThreadTables::ForgetRecord(table);
-        table.CheckFile = true;
+        table.CheckFile = t_batch_depth == 0;
     }
     if (hold.owns_lock())
         hold.unlock();
     tables.checked_count = 0;
     orvoCPLReadLine(nullptr);
+}
+
+void CSVBeginBatch()
+{
+    ++t_batch_depth;
+    CSVEnterCall();
+}
+
+void CSVEndBatch()
+{
+    if (t_batch_depth == 0)
+        return;
+    CSVLeaveCall();
+    if (--t_batch_depth > 0)
+        return;
+    // What the batch kept is checked on its next use, as after a release.
+    ThreadTables &tables = t_tables;
+    for (std::size_t i = 0; i < tables.count; ++i)
+        tables.items[i]->CheckFile = true;
+    tables.checked_count = 0;
 }
 
 std::size_t CSVPoolBytes() { return g_pool_bytes.load(std::memory_order_relaxed); }
@@ -715,5 +738,9 @@ ORVO_API void orvoCSVDeaccess(const char *path)
     if (released)
         orvoCPLReadLine(nullptr);
 }
+
+ORVO_API void ORVOBeginCSVBatch(void) { orvo::port::CSVBeginBatch(); }
+
+ORVO_API void ORVOEndCSVBatch(void) { orvo::port::CSVEndBatch(); }
 
 } // extern "C"

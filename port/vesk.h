@@ -32,6 +32,8 @@ std::size_t vesk_ReadSeq(FILE *fp, void *buf, std::size_t count, int reserved);
 void vesk_Sprintf(char *buf, std::size_t size, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 void vesk_Fprintf(FILE *fp, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+// Writes the text as it is (no format).
+void vesk_Fputs(const char *text, FILE *fp);
 // scanf-style; the number of fields converted (EOF at end of input).
 int vesk_Sscanf(const char *text, const char *fmt, ...) __attribute__((format(scanf, 2, 3)));
 int vesk_Fscanf(FILE *fp, const char *fmt, ...) __attribute__((format(scanf, 2, 3)));

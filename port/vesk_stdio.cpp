@@ -97,6 +97,12 @@ void vesk_Sprintf(char *buf, std::size_t size, const char *fmt, ...)
     va_end(args);
 }
 
+void vesk_Fputs(const char *text, FILE *fp)
+{
+    if (fp != nullptr && text != nullptr)
+        std::fputs(text, fp);
+}
+
 void vesk_Fprintf(FILE *fp, const char *fmt, ...)
 {
     if (fp == nullptr)

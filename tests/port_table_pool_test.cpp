@@ -68,6 +68,26 @@ int OpenFiles()
     return count;
 }
 
+const char kPcs[] = "COORD_REF_SYS_CODE,COORD_REF_SYS_NAME,UOM_CODE,COORD_OP_CODE,"
+                    "SOURCE_GEOGCRS_CODE,DEPRECATED\n";
+
+// A handle whose keys name the projected system 2000, and the projection
+// its definition gives.
+orvo_test::HandlePtr HandleOfSystem2000()
+{
+    orvo_test::HandlePtr gt = orvo_test::NewKeyHandle();
+    ORVOKeySet(gt.get(), GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+    ORVOKeySet(gt.get(), ProjectedCSTypeGeoKey, TYPE_SHORT, 1, 2000);
+    return gt;
+}
+
+short ProjectionOf(ORVO *gt)
+{
+    ORVODefn defn;
+    ORVOGetDefn(gt, &defn);
+    return defn.ProjectionCode;
+}
+
 class TablePool : public ::testing::Test {
 protected:
     void SetUp() override { orvoCSVDeaccess(nullptr); }
@@ -260,18 +280,10 @@ TEST_F(TablePool, AMissingTableIsRememberedAndSeenWhenItAppears)
 TEST(TablePoolDefinition, TheDefinitionCallsSeeChangedTables)
 {
     orvo_test::CsvTables tables;
-    const char *kPcs = "COORD_REF_SYS_CODE,COORD_REF_SYS_NAME,UOM_CODE,COORD_OP_CODE,"
-                       "SOURCE_GEOGCRS_CODE,DEPRECATED\n";
     tables.Write("pcs.csv", std::string(kPcs) + "2000,A,9001,19942,4600,0\n");
     Age(tables.Path("pcs.csv"));
-    orvo_test::HandlePtr gt = orvo_test::NewKeyHandle();
-    ORVOKeySet(gt.get(), GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
-    ORVOKeySet(gt.get(), ProjectedCSTypeGeoKey, TYPE_SHORT, 1, 2000);
-    auto projection = [&] {
-        ORVODefn defn;
-        ORVOGetDefn(gt.get(), &defn);
-        return defn.ProjectionCode;
-    };
+    orvo_test::HandlePtr gt = HandleOfSystem2000();
+    auto projection = [&] { return ProjectionOf(gt.get()); };
     EXPECT_EQ(projection(), 19942);
     tables.Write("pcs.csv", std::string(kPcs) + "2000,A,9001,19943,4600,0\n");
     Age(tables.Path("pcs.csv"));
@@ -281,6 +293,41 @@ TEST(TablePoolDefinition, TheDefinitionCallsSeeChangedTables)
     EXPECT_EQ(projection(), 19944);
     ASSERT_EQ(std::remove(tables.Path("pcs.override.csv").c_str()), 0);
     EXPECT_EQ(projection(), 19943);
+}
+
+// Within a table batch the definition calls share one version of the
+// tables: a change is seen by the first call after the outermost end, and
+// the host's release still frees the tables inside a batch.
+TEST(TablePoolDefinition, ABatchSharesOneVersionOfTheTables)
+{
+    orvo_test::CsvTables tables;
+    auto write = [&](int projection) {
+        tables.Write("pcs.csv",
+                     std::string(kPcs) + "2000,A,9001," + std::to_string(projection) + ",4600,0\n");
+        Age(tables.Path("pcs.csv"));
+    };
+    write(19942);
+    orvo_test::HandlePtr gt = HandleOfSystem2000();
+    auto projection = [&] { return ProjectionOf(gt.get()); };
+    ORVOEndCSVBatch(); // an end without a begin does nothing
+    ORVOBeginCSVBatch();
+    EXPECT_EQ(projection(), 19942);
+    write(19943);
+    EXPECT_EQ(projection(), 19942);
+    ORVOBeginCSVBatch(); // nested: the outermost end counts
+    ORVOEndCSVBatch();
+    EXPECT_EQ(projection(), 19942);
+    EXPECT_EQ(orvo::port::ReadLineBufferSize(), 0); // the release still gives it back
+    ORVOEndCSVBatch();
+    EXPECT_EQ(projection(), 19943);
+
+    ORVOBeginCSVBatch();
+    EXPECT_EQ(projection(), 19943);
+    write(19944);
+    orvoCSVDeaccess(nullptr);
+    EXPECT_EQ(projection(), 19944);
+    ORVOEndCSVBatch();
+    ORVODeaccessCSV();
 }
 
 TEST_F(TablePool, TheHostsReleaseFreesEverything)

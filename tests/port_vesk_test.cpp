@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "port/fixed_text.h"
 #include "port/vesk.h"
 #include "support/tiff_fixture.h"
 
@@ -89,4 +90,15 @@ TEST(PortVesk, SprintfCutsAtTheBufferSize)
     EXPECT_EQ(buf[5], '#'); // nothing written past the given size
     orvo::port::vesk_Sprintf(buf, sizeof buf, "%d", 7);
     EXPECT_STREQ(buf, "7");
+}
+
+// The report's numbers follow the locale as printf's do.
+TEST(FixedText, WritesTheLocalesDecimalPoint)
+{
+    orvo_test::TempDir dir;
+    NumericLocaleGuard guard;
+    if (!UseCommaLocale(dir.path()))
+        GTEST_SKIP() << "no locale with a comma decimal separator is available";
+    char text[orvo::port::kFixedTextSize];
+    EXPECT_STREQ(orvo::port::FormatFixed(text, 0.9996, 6, 10), "  0,999600");
 }

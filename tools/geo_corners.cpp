@@ -1,5 +1,7 @@
 #include "geo_corners.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "crs_text.h"
@@ -49,6 +51,23 @@ void AddLonLat(Corners &corners, const ProjCrs &crs)
 
 namespace {
 
+// A coordinate as "%12.*f" prints it; to_chars writes the same digits
+// without a formatting call for each of the report's numbers.
+void PrintCoordinate(double value, int precision)
+{
+    char text[400];
+    const std::to_chars_result end = std::isfinite(value)
+                                         ? std::to_chars(text, text + sizeof text - 1, value,
+                                                         std::chars_format::fixed, precision)
+                                         : std::to_chars_result{text, std::errc::invalid_argument};
+    if (end.ec != std::errc()) {
+        std::printf("%12.*f", precision, value);
+        return;
+    }
+    *end.ptr = '\0';
+    std::printf("%12s", text);
+}
+
 // "(E, N)" in degrees, minutes and seconds.  ORVODecToDMS reuses one
 // buffer: the first text is copied before the second call.
 void PrintDms(double lon, double lat)
@@ -69,7 +88,11 @@ void PrintCorners(const Corners &corners, bool geographic, bool lonlat)
     }
     for (const Corner &corner : corners.points) {
         std::printf("%-13s (", corner.label);
-        std::printf(geographic ? "%12.7f,%12.7f)" : "%12.3f,%12.3f)", corner.x, corner.y);
+        const int precision = geographic ? 7 : 3;
+        PrintCoordinate(corner.x, precision);
+        std::printf(",");
+        PrintCoordinate(corner.y, precision);
+        std::printf(")");
         // Without PROJ's longitude/latitude a geographic model shows its
         // own coordinates as degrees.
         if (lonlat && corner.has_lonlat) {

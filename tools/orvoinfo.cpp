@@ -80,7 +80,8 @@ void PrintHelp()
                 "\n"
                 "With several arguments, or with --all, each report, PROJ.4 string\n"
                 "and WKT text is preceded by its file (and directory) or code, and\n"
-                "each PROJJSON object is wrapped in one that names them.\n"
+                "each PROJJSON object is wrapped in one that names them.  The EPSG\n"
+                "tables are read once for the whole invocation.\n"
                 "\n"
                 "What the GeoTIFF tags hold that cannot be read as it stands (entries\n"
                 "left out, repeated keys, a count cut short, a zero pixel scale) and\n"
@@ -262,6 +263,9 @@ int Main(int argc, char **argv)
     // each other.
     const bool parted = options.output == Output::Report || options.output == Output::Listing ||
                         options.output == Output::Wkt;
+    // One version of the tables for the whole invocation: they are
+    // checked against their files once, not after every definition call.
+    ORVOBeginCSVBatch();
     for (size_t i = 0; i < options.files.size(); ++i) {
         if (named && i > 0 && parted)
             std::printf("\n");
@@ -274,6 +278,7 @@ int Main(int argc, char **argv)
         if (result != kExitOk)
             status = kExitFailure;
     }
+    ORVOEndCSVBatch();
     if (options.strict && WarningCount() > 0)
         status = kExitFailure;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
