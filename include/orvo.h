@@ -689,10 +689,11 @@ ORVO_API void ORVODeaccessCSV(void);
 /* A table batch: from ORVOBeginCSVBatch to its ORVOEndCSVBatch, the
  * definition calls of the calling thread (ORVOGetDefn, ORVOPrintDefn,
  * ORVOGetExactProj4Defn) share one version of the EPSG tables.  Their
- * end-of-call release still gives records and the line buffer back, but
- * the tables are not checked against their files again, and the tables
- * directory of the search list is looked for once, until the batch ends;
- * the first use after it checks each table as after a release.  For a
+ * end-of-call release gives the line buffer back, but the tables are not
+ * checked against their files again (the record each table's last scan
+ * found is kept for the next call), and the tables directory of the search
+ * list is looked for once, until the batch ends.  The end of the outermost
+ * batch is a release: the next use of each table checks it.  For a
  * program that reports on many files at once: a table changed on disk
  * within a batch is seen after it.  orvoCSVDeaccess and ORVODeaccessCSV
  * free the tables within a batch too.  Batches nest (the outermost end

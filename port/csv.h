@@ -31,6 +31,9 @@ public:
 void CSVBeginBatch();
 void CSVEndBatch();
 
+// Whether the thread is inside a definition call or a table batch.
+bool CSVInsideCall();
+
 // Enters and leaves a call scope without an object, for the table batch.
 void CSVEnterCall();
 void CSVLeaveCall();

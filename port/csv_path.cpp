@@ -185,6 +185,8 @@ void CSVLeaveCall()
         t_probed_directory = nullptr;
 }
 
+bool CSVInsideCall() { return t_call_depth > 0; }
+
 CSVCallScope::CSVCallScope() { CSVEnterCall(); }
 
 CSVCallScope::~CSVCallScope() { CSVLeaveCall(); }

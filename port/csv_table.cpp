@@ -660,7 +660,10 @@ void CSVReleaseAfterCall()
             tables.Drop(i);
             continue;
         }
-        ThreadTables::ForgetRecord(table);
+        // Inside a batch, the record of a loaded table stays for the
+        // batch's next calls, which often ask for the same line.
+        if (t_batch_depth == 0 || table.RecordIsList || table.File != nullptr)
+            ThreadTables::ForgetRecord(table);
         table.CheckFile = t_batch_depth == 0;
     }
     if (hold.owns_lock())
@@ -682,7 +685,13 @@ void CSVEndBatch()
     CSVLeaveCall();
     if (--t_batch_depth > 0)
         return;
-    // What the batch kept is checked on its next use, as after a release.
+    // The end of a batch is a release.  Inside a definition call (a batch
+    // ended from a handler), the call may still hold records: its own
+    // release at its end gives them back.
+    if (!CSVInsideCall()) {
+        CSVReleaseAfterCall();
+        return;
+    }
     ThreadTables &tables = t_tables;
     for (std::size_t i = 0; i < tables.count; ++i)
         tables.items[i]->CheckFile = true;

@@ -235,7 +235,10 @@ int main(int argc, char **argv)
             TIFF *first = XTIFFOpen(samples[t % samples.size()].c_str(), "r");
             if (first != nullptr)
                 XTIFFClose(first);
-            for (int round = 0; round < rounds; ++round)
+            // Odd threads run each round as one table batch.
+            for (int round = 0; round < rounds; ++round) {
+                if (t % 2 == 1)
+                    ORVOBeginCSVBatch();
                 for (std::size_t i = 0; i < samples.size(); ++i) {
                     const std::size_t file = (i + static_cast<std::size_t>(t) * 7) % samples.size();
                     std::string text = DescribeFile(samples[file]);
@@ -244,6 +247,9 @@ int main(int argc, char **argv)
                     else if (round == 0)
                         results[t][file] = std::move(text);
                 }
+                if (t % 2 == 1)
+                    ORVOEndCSVBatch();
+            }
             running.fetch_sub(1);
         });
     }
