@@ -686,16 +686,10 @@ void CSVEndBatch()
     if (--t_batch_depth > 0)
         return;
     // The end of a batch is a release.  Inside a definition call (a batch
-    // ended from a handler), the call may still hold records: its own
-    // release at its end gives them back.
-    if (!CSVInsideCall()) {
+    // ended from a handler) the call may still hold records; the release
+    // that ends the call, now outside any batch, does it for both.
+    if (!CSVInsideCall())
         CSVReleaseAfterCall();
-        return;
-    }
-    ThreadTables &tables = t_tables;
-    for (std::size_t i = 0; i < tables.count; ++i)
-        tables.items[i]->CheckFile = true;
-    tables.checked_count = 0;
 }
 
 std::size_t CSVPoolBytes() { return g_pool_bytes.load(std::memory_order_relaxed); }

@@ -19,24 +19,24 @@ const char *FormatFixed(char (&out)[kFixedTextSize], double value, int precision
     // one); to_chars only ever writes '.'.
     const char *radix = nl_langinfo(RADIXCHAR);
     const bool point = radix != nullptr && radix[0] == '.' && radix[1] == '\0';
-    if (!fits || !point || !std::isfinite(value)) {
-        vesk_Sprintf(out, sizeof out, "%*.*f", width, precision, value);
-        return out;
+    if (fits && point && std::isfinite(value)) {
+        // to_chars fails only on a text longer than the room, which no
+        // finite value at these precisions writes.
+        const std::to_chars_result end =
+            std::to_chars(out, out + sizeof out - 1, value, std::chars_format::fixed, precision);
+        if (end.ec == std::errc()) {
+            std::size_t length = static_cast<std::size_t>(end.ptr - out);
+            const std::size_t wanted = static_cast<std::size_t>(width);
+            if (length < wanted) {
+                std::memmove(out + (wanted - length), out, length);
+                std::memset(out, ' ', wanted - length);
+                length = wanted;
+            }
+            out[length] = '\0';
+            return out;
+        }
     }
-    const std::to_chars_result end =
-        std::to_chars(out, out + sizeof out - 1, value, std::chars_format::fixed, precision);
-    if (end.ec != std::errc()) { // not reached: the room covers every finite value
-        vesk_Sprintf(out, sizeof out, "%*.*f", width, precision, value);
-        return out;
-    }
-    std::size_t length = static_cast<std::size_t>(end.ptr - out);
-    const std::size_t wanted = static_cast<std::size_t>(width);
-    if (length < wanted) {
-        std::memmove(out + (wanted - length), out, length);
-        std::memset(out, ' ', wanted - length);
-        length = wanted;
-    }
-    out[length] = '\0';
+    vesk_Sprintf(out, sizeof out, "%*.*f", width, precision, value);
     return out;
 }
 

@@ -55,17 +55,17 @@ namespace {
 // without a formatting call for each of the report's numbers.
 void PrintCoordinate(double value, int precision)
 {
-    char text[400];
-    const std::to_chars_result end = std::isfinite(value)
-                                         ? std::to_chars(text, text + sizeof text - 1, value,
-                                                         std::chars_format::fixed, precision)
-                                         : std::to_chars_result{text, std::errc::invalid_argument};
-    if (end.ec != std::errc()) {
-        std::printf("%12.*f", precision, value);
-        return;
+    if (std::isfinite(value)) {
+        char text[400]; // any finite double at the report's precisions
+        const std::to_chars_result end =
+            std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, precision);
+        if (end.ec == std::errc()) {
+            *end.ptr = '\0';
+            std::printf("%12s", text);
+            return;
+        }
     }
-    *end.ptr = '\0';
-    std::printf("%12s", text);
+    std::printf("%12.*f", precision, value);
 }
 
 // "(E, N)" in degrees, minutes and seconds.  ORVODecToDMS reuses one
