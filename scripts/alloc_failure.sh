@@ -47,7 +47,7 @@ if [ "${1:-}" = "--driver" ]; then
   driver=$2
   work=${3:-"$(dirname "$driver")/alloc_failure"}
 else
-  bash scripts/setup.sh
+  bash scripts/setup.sh --test
   build=${1:-build-alloc-failure}
   jobs=$(nproc 2>/dev/null || echo 2)
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE=OFF \

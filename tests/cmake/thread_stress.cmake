@@ -1,6 +1,6 @@
 # The many-threads stress program (tests/stress).  The test command also
-# builds it alone under ThreadSanitizer (ORVO_STRESS_ONLY trims that build
-# to this program) and runs it there, where any report fails it.
+# builds it alone under ThreadSanitizer (its own build directory, only
+# this target) and runs it there, where any report fails it.
 find_package(Threads REQUIRED)
 add_executable(thread_stress ${CMAKE_CURRENT_SOURCE_DIR}/stress/thread_stress.cpp)
 target_link_libraries(thread_stress PRIVATE orvo_test_support Threads::Threads)
