@@ -362,7 +362,8 @@ ORVO_API int ORVOKeyGet(ORVO *gt, int key, void *dest, int index, int count);
  * is a NUL-terminated string for TYPE_ASCII, an array of count doubles for
  * TYPE_DOUBLE with count >= 2, the value itself (int or double) for SHORT
  * and DOUBLE with count 0 or 1.  Returns 1 when the directory changed,
- * 0 when the call was refused and nothing changed. */
+ * 0 when the call was refused and nothing changed.  The values may lie in
+ * the handle itself (a key's own or another key's Data). */
 ORVO_API int ORVOKeySet(ORVO *gt, int key, TagType type, int count, ...);
 
 /* Sets a SHORT key to count values (1 to 65535) copied from values,
@@ -371,7 +372,10 @@ ORVO_API int ORVOKeySet(ORVO *gt, int key, TagType type, int count, ...);
  * it; several are kept in the handle's Shorts and written behind the
  * directory entries by ORVOWriteKeys.  Returns 1 when the directory
  * changed, 0 when refused (null handle or values, a count out of range, no
- * room for a new key, out of memory) with nothing changed. */
+ * room for a new key, no room in the directory tag's 65,535 values, which
+ * also counts the values of arrays replaced since the last ORVOWriteKeys,
+ * out of memory) with nothing changed.  The values may lie in the handle
+ * itself (another key's Data). */
 ORVO_API int ORVOKeySetShorts(ORVO *gt, int key, int count, const unsigned short *values);
 
 /* Writes the directory into the three GeoTIFF tags of the file's current
@@ -562,7 +566,8 @@ typedef const char *(*orvoCSVFilenameHook)(const char *basename);
  * ORVO_CSV directory, else the first directory of the search list
  * (orvoCSVSearchDirectory) that holds pcs.csv as a regular file, else the
  * list's last entry.  A buffer of the calling thread overwritten by its
- * next call.  Only regular files are tables: a FIFO, device or directory
+ * next call; never null: a hook's null result, and a path too long for the
+ * buffer, come back as the empty path, which no table opens.  Only regular files are tables: a FIFO, device or directory
  * of a table's name counts as absent and is never waited on.  Within one
  * ORVOGetDefn, ORVOPrintDefn or ORVOGetExactProj4Defn call the search
  * list is probed once and its answer used for every table of the call. */
@@ -707,7 +712,9 @@ ORVO_API void ORVOEndCSVBatch(void);
 ORVO_API int ORVOGetProjTRFInfo(int projection, char **name, short *method, double *params);
 
 /* Writes a readable report of the definition to the stream, and releases
- * the tables it used at its end as ORVOGetDefn does. */
+ * the tables it used at its end as ORVOGetDefn does.  defn must not be
+ * null; a null stream writes nothing, and a failed write shows in the
+ * stream's error indicator (ferror), as with any stdio output. */
 ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp);
 /* An angle as degrees, minutes, seconds and hemisphere ("Long" selects
  * E/W, anything else N/S), in a buffer of the calling thread overwritten

@@ -77,9 +77,6 @@ int DeleteKey(ORVO *gt, int key)
     return 1;
 }
 
-// A SHORT key of several values keeps them in Shorts, like a loaded one.
-bool HoldsShortArray(const GeoKeyRecord &rec) { return rec.Type == TYPE_SHORT && rec.Count > 1; }
-
 // The first index of Shorts behind everything in use: the values the tag
 // is written with and every SHORT array, wherever it lies.
 long ShortsInUse(const ORVO &gt)
@@ -96,10 +93,27 @@ long ShortsInUse(const ORVO &gt)
     return end;
 }
 
+// Blocks a key's new values replace, freed only once the values are
+// copied: the caller's values may lie in them (a key set from another
+// key's Data).
+struct RetiredBlocks {
+    void *shorts = nullptr; // Shorts before it grew
+    void *text = nullptr;   // the key's former ASCII value
+    RetiredBlocks() = default;
+    RetiredBlocks(const RetiredBlocks &) = delete;
+    RetiredBlocks &operator=(const RetiredBlocks &) = delete;
+    ~RetiredBlocks()
+    {
+        _ORVOFree(shorts);
+        _ORVOFree(text);
+    }
+};
+
 // Room for count more SHORT values behind those in use: the index of the
 // first, or -1 when memory ran out or the tag could not hold them.  Shorts
-// grows when its spare room is used up; the arrays move with it.
-long ShortsRoom(HandleState &st, int count)
+// grows when its spare room is used up; the arrays move with it, and the
+// old block is handed to retired.
+long ShortsRoom(HandleState &st, int count, RetiredBlocks &retired)
 {
     ORVO &gt = st.gt;
     const long at = ShortsInUse(gt);
@@ -117,7 +131,7 @@ long ShortsRoom(HandleState &st, int count)
         if (HoldsShortArray(rec))
             rec.Data = grown + (static_cast<unsigned short *>(rec.Data) - gt.Shorts);
     }
-    _ORVOFree(gt.Shorts);
+    retired.shorts = gt.Shorts;
     gt.Shorts = grown;
     st.shorts_capacity = static_cast<int>(capacity);
     return at;
@@ -127,7 +141,8 @@ long ShortsRoom(HandleState &st, int count)
 // the new Data (null when it does not fit or memory ran out).  Nothing in
 // the handle changes until the caller commits, except that Shorts may have
 // grown (and its arrays moved) to make room.
-bool NewStorage(HandleState &st, const NewValue &v, void *&data, int &doublesUsed)
+bool NewStorage(HandleState &st, const NewValue &v, void *&data, int &doublesUsed,
+                RetiredBlocks &retired)
 {
     ORVO &gt = st.gt;
     doublesUsed = 0;
@@ -137,7 +152,7 @@ bool NewStorage(HandleState &st, const NewValue &v, void *&data, int &doublesUse
             data = InlineData(v.shortValue);
             return true;
         }
-        const long at = ShortsRoom(st, v.count);
+        const long at = ShortsRoom(st, v.count, retired);
         if (at < 0)
             return false;
         data = gt.Shorts + at;
@@ -163,12 +178,14 @@ void CopyValues(GeoKeyRecord &rec, const NewValue &v)
         rec.Data = InlineData(v.count == 1 ? v.shortValue : 0);
         return;
     }
-    _ORVOmemcpy(rec.Data, v.source, v.count * TagTypeSize[v.type]);
+    // The values may overlap the key's own (doubles written over in place).
+    std::memmove(rec.Data, v.source, static_cast<std::size_t>(v.count) * TagTypeSize[v.type]);
 }
 
 int SetKey(HandleState &st, int key, const NewValue &v)
 {
     ORVO &gt = st.gt;
+    RetiredBlocks retired;
     int pos = gt.KeyIndex[key];
     if (pos != 0) {
         GeoKeyRecord &rec = gt.Keys[pos];
@@ -180,7 +197,7 @@ int SetKey(HandleState &st, int key, const NewValue &v)
                 void *buf = _ORVOcalloc(v.count);
                 if (buf == nullptr)
                     return 0;
-                _ORVOFree(rec.Data);
+                retired.text = rec.Data;
                 rec.Data = buf;
             }
             // DOUBLE values are written over the key's own doubles.
@@ -189,10 +206,10 @@ int SetKey(HandleState &st, int key, const NewValue &v)
             // inline, even where the key had several values before).
             void *data = nullptr;
             int doublesUsed = 0;
-            if (!NewStorage(st, v, data, doublesUsed))
+            if (!NewStorage(st, v, data, doublesUsed, retired))
                 return 0;
             if (rec.Type == TYPE_ASCII)
-                _ORVOFree(rec.Data);
+                retired.text = rec.Data;
             rec.Type = v.type;
             rec.ValueSize = TagTypeSize[v.type];
             rec.Data = data;
@@ -207,7 +224,7 @@ int SetKey(HandleState &st, int key, const NewValue &v)
             return 0;
         void *data = nullptr;
         int doublesUsed = 0;
-        if (!NewStorage(st, v, data, doublesUsed))
+        if (!NewStorage(st, v, data, doublesUsed, retired))
             return 0;
         pos = ++gt.NumKeys;
         gt.KeyIndex[key] = pos;

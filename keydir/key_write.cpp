@@ -14,9 +14,6 @@ struct BlockFree {
 template <typename T>
 using Block = std::unique_ptr<T, BlockFree>;
 
-// SHORT keys with several values live in the directory tag itself.
-bool HoldsShortArray(const GeoKeyRecord &rec) { return rec.Type == TYPE_SHORT && rec.Count > 1; }
-
 // The characters of a text key that are written: those before its
 // terminator, which is the last of its Count bytes or an earlier NUL (a
 // text cut short at the end of a loaded GeoAsciiParamsTag holds its "|",
@@ -190,7 +187,7 @@ extern "C" ORVO_API int ORVOWriteKeys(ORVO *gt)
     State(gt).shorts_capacity = layout.shortsCapacity;
     for (int i = 0; i < gt->NumKeys; ++i) {
         GeoKeyRecord &rec = gt->Keys[order.get()[i]];
-        if (rec.Type == TYPE_SHORT && rec.Count > 1)
+        if (HoldsShortArray(rec))
             rec.Data = gt->Shorts + gt->Shorts[4 + 4 * i + 3];
     }
     _ORVOFree(old);

@@ -63,6 +63,11 @@ inline bool HoldsInlineShort(const GeoKeyRecord &rec)
 {
     return rec.Type == TYPE_SHORT && rec.Count == 1;
 }
+// True when the key's SHORT values lie in Shorts, as a loaded array does.
+inline bool HoldsShortArray(const GeoKeyRecord &rec)
+{
+    return rec.Type == TYPE_SHORT && rec.Count > 1;
+}
 
 // A KeyIndex block of kKeyIdCount zero entries, or null when memory ran
 // out; FreeKeyIndex gives back the block of a handle whose records are

@@ -132,6 +132,53 @@ TEST(KeySetShorts, ShortsGrowPastTheSpareRoom)
     EXPECT_EQ(Values(again.get(), 6011), Sequence(300, 11000));
 }
 
+// A key set from values the handle itself holds (a host copying one key
+// into another through the public records): the old storage is given back
+// only after the copy, and overlapping doubles are moved, not copied.
+TEST(KeySetShorts, ValuesFromTheHandlesOwnKeysAreCopiedBeforeTheyAreFreed)
+{
+    TagStore store;
+    HandlePtr gt(ORVONewX(store.tif(), 0));
+    store.Install(gt.get());
+    auto record = [&](int key) { return gt->Keys[gt->KeyIndex[key]]; };
+
+    // 900 values more than fill the spare room: Shorts grows under them.
+    const Shorts many = Sequence(900, 100);
+    ASSERT_EQ(ORVOKeySetShorts(gt.get(), 6000, 900, many.data()), 1);
+    ASSERT_EQ(ORVOKeySetShorts(gt.get(), 6001, 900,
+                               static_cast<const unsigned short *>(record(6000).Data)),
+              1);
+    EXPECT_EQ(Values(gt.get(), 6001), many);
+    EXPECT_EQ(Values(gt.get(), 6000), many);
+
+    // A text key set again from its own value, shorter and then longer.
+    ASSERT_EQ(ORVOKeySet(gt.get(), GTCitationGeoKey, TYPE_ASCII, 0, "a citation"), 1);
+    ASSERT_EQ(ORVOKeySet(gt.get(), GTCitationGeoKey, TYPE_ASCII, 0,
+                         static_cast<const char *>(record(GTCitationGeoKey).Data) + 2),
+              1);
+    char text[32] = {};
+    ASSERT_EQ(ORVOKeyGet(gt.get(), GTCitationGeoKey, text, 0, sizeof text), 9);
+    EXPECT_STREQ(text, "citation");
+    ASSERT_EQ(ORVOKeySet(gt.get(), PCSCitationGeoKey, TYPE_ASCII, 0, "x"), 1);
+    ASSERT_EQ(ORVOKeySet(gt.get(), PCSCitationGeoKey, TYPE_ASCII, 0,
+                         static_cast<const char *>(record(GTCitationGeoKey).Data)),
+              1);
+    ASSERT_EQ(ORVOKeyGet(gt.get(), PCSCitationGeoKey, text, 0, sizeof text), 9);
+    EXPECT_STREQ(text, "citation");
+
+    // Doubles (any key of three) written over in place from their own
+    // later values.
+    const double three[] = {1.5, 2.5, 3.5};
+    ASSERT_EQ(ORVOKeySet(gt.get(), 6100, TYPE_DOUBLE, 3, three), 1);
+    ASSERT_EQ(ORVOKeySet(gt.get(), 6100, TYPE_DOUBLE, 2,
+                         static_cast<const double *>(record(6100).Data) + 1),
+              1);
+    double two[2] = {};
+    ASSERT_EQ(ORVOKeyGet(gt.get(), 6100, two, 0, 2), 2);
+    EXPECT_EQ(two[0], 2.5);
+    EXPECT_EQ(two[1], 3.5);
+}
+
 TEST(KeySetShorts, RefusalsChangeNothing)
 {
     HandlePtr gt(ORVONewX(nullptr, 0));
