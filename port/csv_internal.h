@@ -42,7 +42,7 @@ struct TableSnapshot {
     std::atomic<std::uint64_t> LastUse{0}; // for dropping the least recently used
     std::uint64_t Serial = 0;              // unique per snapshot made
     char *FileName = nullptr;              // the path it was read by
-    FileIdentity Identity;                 // of the file read, or of its absence
+    FileIdentity Identity;                 // of the file read (present tables only)
     bool Present = false;                  // false: no regular file (remembered absence)
     bool Loaded = false;                   // text in memory; false: scans read the file
     bool Racy = false;                     // changed too shortly before it was read to be trusted
@@ -71,7 +71,8 @@ void ReleaseSnapshot(TableSnapshot *snapshot);
 // A calling thread's view of one table: the snapshot it reads and the
 // record its last scan found (its own, so threads never see each other's
 // records).  A record stays valid until the thread's next scan of the
-// same table or its release of the table.
+// same table or its release of the table (inside a table batch, a loaded
+// table's record outlives the releases, until the batch ends).
 struct ThreadTable {
     char *Path = nullptr; // as first asked for, compared ignoring case
     std::uint32_t PathHash = 0;
@@ -96,7 +97,7 @@ ThreadTable *CSVFindTable(const char *path);
 // Drops the thread's record of the table (the block it lies in stays).
 void CSVForgetRecord(ThreadTable *table);
 // The calling thread's table for the path, without opening or checking
-// anything (for tests).
+// anything.
 ThreadTable *CSVCachedTable(const char *path);
 // A table that could not be loaded tries again (reporting a failed read);
 // true when its text is now in memory.

@@ -192,7 +192,6 @@ TableSnapshot *LoadSnapshot(const char *path)
     struct stat st;
     FILE *fp = vesk_OpenRegular(path, "rb", &st);
     if (fp == nullptr) {
-        snapshot->Identity = IdentifyFile(path);
         struct stat entry;
         snapshot->DirectoryAnswers = directory.Directory && directory.ModifiedNs < trusted_before &&
                                      ::lstat(path, &entry) != 0 && errno == ENOENT;
@@ -492,8 +491,8 @@ void Reload(Pool &pool, ThreadTable *table, Slot *slot)
 }
 
 // The pool's snapshot for the thread's table, reading the file when the
-// pool has none.  With check set, a snapshot is used only while it tells
-// what the file is now (now: the stat() taken for it).
+// pool has none.  Given now (the stat() taken for the path), a snapshot is
+// used only while it tells what the file is now; null takes it unchecked.
 void FromPool(ThreadTable *table, const FileIdentity *now)
 {
     Pool &pool = ThePool();
@@ -664,7 +663,8 @@ void CSVReleaseAfterCall()
         // batch's next calls, which often ask for the same line.
         if (t_batch_depth == 0 || table.RecordIsList || table.File != nullptr)
             ThreadTables::ForgetRecord(table);
-        table.CheckFile = t_batch_depth == 0;
+        // A check already due (from a release before the batch) stays due.
+        table.CheckFile = table.CheckFile || t_batch_depth == 0;
     }
     if (hold.owns_lock())
         hold.unlock();

@@ -21,8 +21,6 @@ void vesk_Close(FILE *fp, int reserved);
 // At most size-1 bytes, stops after a newline and keeps it, NUL-terminates;
 // null at end of file or on error.
 char *vesk_Fgets(char *buf, int size, FILE *fp, int reserved);
-void vesk_CompatibleFseek(FILE *fp, long offset, int origin);
-long vesk_Tell(FILE *fp, int reserved);
 void vesk_Seek(FILE *fp, long offset, int origin, int reserved);
 // Number of bytes read; anything but count is a failed read.
 std::size_t vesk_ReadSeq(FILE *fp, void *buf, std::size_t count, int reserved);

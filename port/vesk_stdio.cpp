@@ -64,14 +64,6 @@ char *vesk_Fgets(char *buf, int size, FILE *fp, int /*reserved*/)
     return std::fgets(buf, size, fp);
 }
 
-void vesk_CompatibleFseek(FILE *fp, long offset, int origin)
-{
-    if (fp != nullptr)
-        std::fseek(fp, offset, origin);
-}
-
-long vesk_Tell(FILE *fp, int /*reserved*/) { return fp != nullptr ? std::ftell(fp) : -1; }
-
 void vesk_Seek(FILE *fp, long offset, int origin, int /*reserved*/)
 {
     if (fp != nullptr)

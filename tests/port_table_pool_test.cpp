@@ -330,6 +330,24 @@ TEST(TablePoolDefinition, ABatchSharesOneVersionOfTheTables)
     ORVODeaccessCSV();
 }
 
+// A table released before a batch begins is still checked at its first
+// use inside the batch, even after the batch's own releases.
+TEST_F(TablePool, ACheckDueBeforeABatchIsStillMade)
+{
+    const std::string a = Table("a.csv", "1,a\n");
+    const std::string b = Table("b.csv", "1,b\n");
+    EXPECT_EQ(Field(a, "1"), "a");
+    EXPECT_EQ(Field(b, "1"), "b");
+    orvo::port::CSVReleaseAfterCall();
+    WriteFile(b, "code,name\n1,BB\n");
+    Age(b);
+    ORVOBeginCSVBatch();
+    EXPECT_EQ(Field(a, "1"), "a");
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(Field(b, "1"), "BB");
+    ORVOEndCSVBatch();
+}
+
 TEST_F(TablePool, TheHostsReleaseFreesEverything)
 {
     const std::string a = Table("a.csv", "1,a\n");
