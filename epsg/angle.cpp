@@ -15,12 +15,6 @@ constexpr double kPi = 3.141592653589793;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The blanks that atoi skips before a number.
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The whole degrees: the leading digits, read as a double so that an
 // angle beyond the range of an int keeps its degrees instead of being
 // clamped to that range.
@@ -111,10 +105,7 @@ ORVO_API double ORVOAngleToDD(double value, int uom_angle)
             if (char *comma = std::strchr(text, ','))
                 *comma = '.';
         }
-        const char *start = text;
-        while (*start == ' ')
-            ++start;
-        return ORVOAngleStringToDD(start, 9110);
+        return ORVOAngleStringToDD(text, 9110); // leading blanks are skipped
     }
     double in_degrees = 1.0;
     ORVOGetUOMAngleInfo(uom_angle, nullptr, &in_degrees);

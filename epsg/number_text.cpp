@@ -8,18 +8,13 @@
 #include <system_error>
 
 #include "orvo.h"
-#include "port/vesk.h"
 
 namespace orvo::epsg {
-
-namespace {
 
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-
-} // namespace
 
 int CodeFromText(const char *text)
 {

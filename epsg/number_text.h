@@ -5,6 +5,9 @@
 
 namespace orvo::epsg {
 
+// The blanks that atoi and atof skip before a number.
+bool IsBlank(char c);
+
 // As atoi: leading blanks, an optional sign and the leading digits count;
 // no number (or a null text) reads as 0.  Values beyond the range of int
 // saturate instead of being undefined.

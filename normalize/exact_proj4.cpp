@@ -3,12 +3,10 @@
 // axis directions, the prime meridian and the datum shift of the file.
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "epsg/number_text.h"
 #include "normalize/definition.h"
 #include "normalize/epsg_projection.h"
 #include "normalize/key_reads.h"
@@ -41,13 +39,6 @@ public:
             codes_[count_] = code;
             values_[count_++] = value;
         }
-    }
-    bool Has(int code) const
-    {
-        for (int i = 0; i < count_; ++i)
-            if (codes_[i] == code)
-                return true;
-        return false;
     }
     // The first of the codes that is set, or the fallback.
     double Get(std::initializer_list<int> codes, double fallback = 0.0) const
@@ -122,7 +113,9 @@ void AppendNumber(std::string &out, double value)
         out += std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
         return;
     }
-    char buf[400]; // 309 integer digits, the point and 17 fraction digits at most
+    // Up to 309 integer digits, or about 325 fraction digits for the
+    // smallest values: under 330 characters in all.
+    char buf[400];
     const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     out.append(buf, result.ptr);
 }
@@ -234,16 +227,6 @@ std::string AxisOption(AxisText first, AxisText second)
     return std::string{Letter(first.dir), Letter(second.dir), 'u'};
 }
 
-// The axes of a projected system from its table row; false without a row
-// or without orientations.
-bool PCSAxisOption(const orvo::epsg::PCSAxes &axes, std::string *axis)
-{
-    if (!axes.found)
-        return false;
-    *axis = AxisOption(ParseAxis(axes.first), ParseAxis(axes.second));
-    return true;
-}
-
 // What a method's own formulas give when no system states its axes.
 std::string MethodAxes(int method)
 {
@@ -288,7 +271,7 @@ bool ChooseProjection(const ORVODefn &defn, int from_keys, const EPSGProjection 
         return false;
     if (same_ct) {
         out->method = row->method;
-        for (int n = EPSGProjection::kMaxParms - 1; n >= 0; --n) { // the first listed wins
+        for (int n = 0; n < EPSGProjection::kMaxParms; ++n) {
             double value = 0.0;
             if (row->Value(row->parm_code[n], &value))
                 out->parms.Set(row->parm_code[n], value);
@@ -671,9 +654,11 @@ std::string ExactProj4(ORVO *gt, const ORVODefn &defn, int from_keys, const EPSG
         const bool have_row = row.method != 0;
         if (ChooseProjection(defn, from_keys, have_row ? &row : nullptr, &projection) &&
             AppendMethod(w, projection, e)) {
-            std::string axis;
-            if (defn.PCSCode == KvUserDefined || !PCSAxisOption(pcs_axes, &axis))
-                axis = MethodAxes(projection.method);
+            // The table row's axes (found only for a projected system's
+            // code), else what the method's own formulas give.
+            const std::string axis =
+                pcs_axes.found ? AxisOption(ParseAxis(pcs_axes.first), ParseAxis(pcs_axes.second))
+                               : MethodAxes(projection.method);
             if (!axis.empty())
                 w.Raw("+axis=" + axis);
         }

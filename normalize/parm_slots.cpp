@@ -43,13 +43,16 @@ struct MethodParm {
 };
 
 constexpr MethodParm kMethodParms[] = {
-    {9805, 0, 8823},                  // Mercator (variant B): latitude of first standard parallel
-    {9812, 5, 8806},                  // Hotine (variant A): false easting and northing
-    {9812, 6, 8807}, {9813, 5, 8806}, // Laborde: false easting and northing
-    {9813, 6, 8807}, {9829, 0, 8832}, // Polar stereographic (variant B): standard parallel
-    {9829, 1, 8833},                  //   and longitude of origin
-    {9823, 0, 8801},                  // Equidistant cylindrical (older forms)
-    {9842, 0, 8801}, {9842, 1, 8822},
+    {9805, 0, 8823}, // Mercator (variant B): latitude of first standard parallel
+    {9812, 5, 8806}, // Hotine (variant A): false easting
+    {9812, 6, 8807}, //   and false northing
+    {9813, 5, 8806}, // Laborde: false easting
+    {9813, 6, 8807}, //   and false northing
+    {9829, 0, 8832}, // Polar stereographic (variant B): standard parallel
+    {9829, 1, 8833}, //   and longitude of origin
+    {9823, 0, 8801}, // Equidistant cylindrical (spherical): latitude of natural origin
+    {9842, 0, 8801}, // Equidistant cylindrical: latitude of natural origin
+    {9842, 1, 8822}, //   and longitude of false origin
 };
 
 const SlotRow *FindRow(int ct_method)

@@ -1,12 +1,12 @@
 // An EPSG projection (coordinate operation) from projop_wparm.csv: its
-// name, method and the seven slot values in decimal degrees and metres.
+// name, method and the seven slot values in decimal degrees and metres
+// (unity for scales).
 #include <memory>
 #include <string>
 
 #include "epsg/number_text.h"
 #include "epsg/unit_of_measure.h"
 #include "normalize/epsg_projection.h"
-#include "port/vesk.h"
 
 namespace orvo::normalize {
 namespace {
