@@ -163,12 +163,10 @@ using namespace orvo::normalize;
 
 extern "C" ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn)
 {
+    // The call's end releases the tables; the pool keeps them, and their
+    // next use checks each file with one stat() before using it again.
     const orvo::port::CSVCallScope call;
     NormalizeDefinition(gt, defn);
-
-    // The tables are released; the pool keeps them, and their next use
-    // checks each file with one stat() before using it again.
-    orvo::port::CSVReleaseAfterCall();
     return 1;
 }
 

@@ -680,6 +680,7 @@ using namespace orvo::normalize;
 
 extern "C" ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt)
 {
+    // As after every definition, the call's end releases the tables.
     const orvo::port::CSVCallScope call;
     char *result = nullptr;
     try {
@@ -691,7 +692,5 @@ extern "C" ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt)
     } catch (...) { // out of memory
         result = nullptr;
     }
-    // As after every definition: the tables are released to the pool.
-    orvo::port::CSVReleaseAfterCall();
     return result;
 }

@@ -68,6 +68,7 @@ using namespace orvo::normalize;
 
 extern "C" ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp)
 {
+    // The call's end releases the tables it used, as ORVOGetDefn's does.
     const orvo::port::CSVCallScope call;
     if (Known(defn->PCSCode)) {
         char *name = nullptr;
@@ -123,7 +124,4 @@ extern "C" ORVO_API void ORVOPrintDefn(ORVODefn *defn, FILE *fp)
                                  text.get(),
                                  orvo::port::FormatFixed(factor, defn->LinearUnitToMeters, 6));
     }
-    // The tables are released; the pool keeps them, and their next use
-    // checks each file with one stat() before using it again.
-    orvo::port::CSVReleaseAfterCall();
 }

@@ -18,7 +18,8 @@ void CSVReleaseAfterCall();
 // the exact PROJ.4 string): inside it the directory that the search list
 // gives for the tables is probed once and reused by every table path of
 // the call, as the pool reuses each table within a call.  Outside any
-// such call every path is probed afresh.
+// such call every path is probed afresh.  Its end is the call's
+// end-of-call release (CSVReleaseAfterCall).
 class CSVCallScope {
 public:
     CSVCallScope();

@@ -189,6 +189,10 @@ bool CSVInsideCall() { return t_call_depth > 0; }
 
 CSVCallScope::CSVCallScope() { CSVEnterCall(); }
 
-CSVCallScope::~CSVCallScope() { CSVLeaveCall(); }
+CSVCallScope::~CSVCallScope()
+{
+    CSVReleaseAfterCall();
+    CSVLeaveCall();
+}
 
 } // namespace orvo::port
