@@ -46,13 +46,6 @@ inline void EndLinesBitByBit(char *block, std::uint64_t ends)
         block[__builtin_ctzll(ends)] = '\0';
 }
 
-// What a scanner offers besides finding the special bytes: the prefix
-// parity and the NUL writing, by the widest means the processor has.
-struct GenericSteps {
-    static std::uint64_t Parity(std::uint64_t x) { return PrefixParity(x); }
-    static void EndLines(char *block, std::uint64_t ends) { EndLinesBitByBit(block, ends); }
-};
-
 // Bit i of the result is set when byte i of the eight at p is c, found
 // for all eight at once in a 64-bit word.
 inline std::uint64_t WordMatches(std::uint64_t word, unsigned char c)
@@ -64,8 +57,10 @@ inline std::uint64_t WordMatches(std::uint64_t word, unsigned char c)
     return (zero * 0x0002040810204081u) >> 56;
 }
 
-// Portable scanner, eight bytes at a time.
-struct ScalarScanner : GenericSteps {
+// Portable scanner, eight bytes at a time.  Each scanner gives the special
+// bytes of a block and the prefix parity, by the widest means it has.
+struct ScalarScanner {
+    static std::uint64_t Parity(std::uint64_t x) { return PrefixParity(x); }
     static BlockMasks Scan(const char *p)
     {
         BlockMasks m;
@@ -100,7 +95,6 @@ struct Avx2Scanner {
     {
         return ClmulParity(x);
     }
-    static void EndLines(char *block, std::uint64_t ends) { EndLinesBitByBit(block, ends); }
     __attribute__((target("avx2"))) static std::uint64_t Matches(__m256i chunk, char c)
     {
         return static_cast<std::uint32_t>(
@@ -217,39 +211,27 @@ void *ShrinkTo(void *block, std::size_t bytes)
 struct StartList {
     char **slots = nullptr;
     int *values = nullptr;
-    std::size_t slots_bytes = 0;
-    std::size_t values_bytes = 0;
     std::size_t count = 0;
     std::size_t capacity = 0;
 
     // Room for every start one block can hold.  The first size is a guess
     // from the text's size (a line of an EPSG table is rarely shorter than
     // 32 bytes), so that a table is indexed without growing the list.
-    std::size_t first_capacity = 1024;
-    __attribute__((noinline, cold)) void Enlarge()
+    __attribute__((noinline, cold)) void Enlarge(std::size_t first_capacity)
     {
-        std::size_t wanted = capacity == 0 ? first_capacity : capacity * 2;
-        Grow(reinterpret_cast<void **>(&slots), &slots_bytes, wanted * sizeof(char *),
-             count * sizeof(char *));
-        Grow(reinterpret_cast<void **>(&values), &values_bytes, wanted * sizeof(int),
-             count * sizeof(int));
-        std::size_t slots_room = slots_bytes / sizeof(char *);
-        std::size_t values_room = values_bytes / sizeof(int);
-        capacity = slots_room < values_room ? slots_room : values_room;
+        const std::size_t wanted = capacity == 0 ? first_capacity : capacity * 2;
+        Grow(reinterpret_cast<void **>(&slots), wanted * sizeof(char *), count * sizeof(char *));
+        Grow(reinterpret_cast<void **>(&values), wanted * sizeof(int), count * sizeof(int));
+        capacity = wanted;
     }
 
-    static void Grow(void **block, std::size_t *bytes, std::size_t wanted, std::size_t used)
+    static void Grow(void **block, std::size_t wanted, std::size_t used)
     {
-        if (*bytes >= wanted)
-            return;
-        std::size_t got = 0;
         void *grown = CPLMallocUnfilled(wanted);
-        got = wanted;
         if (used != 0)
             std::memcpy(grown, *block, used);
         _ORVOFree(*block);
         *block = grown;
-        *bytes = got;
     }
 };
 
@@ -263,8 +245,7 @@ struct StartCursor {
 };
 
 // The line starts and line-end bytes of a block.
-template <class Scanner>
-__attribute__((always_inline)) inline void ApplyBlock(char *block, bool whole, std::uint64_t ends,
+__attribute__((always_inline)) inline void ApplyBlock(char *block, std::uint64_t ends,
                                                       std::uint64_t begins, StartCursor &at)
 {
     if (begins != 0) {
@@ -277,17 +258,14 @@ __attribute__((always_inline)) inline void ApplyBlock(char *block, bool whole, s
             ++at.count;
         }
     }
-    if (whole)
-        Scanner::EndLines(block, ends);
-    else
-        EndLinesBitByBit(block, ends); // stays inside the text
+    EndLinesBitByBit(block, ends); // only the bits of bytes inside the text are set
 }
 
 template <class Scanner>
 __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t size)
 {
     StartList starts;
-    starts.first_capacity = size / 32 + kBlock;
+    const std::size_t first_capacity = size / 32 + kBlock;
     StartCursor at{nullptr, 0, 0};
     std::size_t line_feeds = 0;
     std::uint64_t in_quotes = 0;       // all ones when the block starts inside quotes
@@ -317,10 +295,10 @@ __attribute__((always_inline)) inline LineIndex Sweep(char *text, std::size_t si
         }
         if (__builtin_expect(at.capacity - at.count < kBlock, 0)) {
             starts.count = at.count;
-            starts.Enlarge();
+            starts.Enlarge(first_capacity);
             at = StartCursor{starts.slots, starts.count, starts.capacity};
         }
-        ApplyBlock<Scanner>(text + base, valid == kBlock, ends, begins, at);
+        ApplyBlock(text + base, ends, begins, at);
 
         in_quotes = 0 - (inside >> 63);
         after_backslash = m.backslashes >> 63;
