@@ -2,16 +2,15 @@
 // tables, empty fields, units of the rows, and codes of any int value.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "epsg_tables.h"
 #include "orvo.h"
+#include "support/comma_locale.h"
+#include "support/tiff_fixture.h"
 
 namespace {
 
@@ -322,37 +321,11 @@ TEST_F(FixtureTables, PrimeMeridians)
     EXPECT_EQ(longitude, -1);
 }
 
-// Activates a locale whose decimal separator is a comma: an installed one,
-// or one compiled from the system's locale sources into dir.
-bool UseCommaLocale(const std::string &dir)
-{
-    auto comma_active = [] { return std::string(std::localeconv()->decimal_point) == ","; };
-    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr && comma_active())
-            return true;
-    }
-    struct stat st;
-    if (stat("/usr/share/i18n/locales/de_DE", &st) != 0)
-        return false;
-    const std::string out = dir + "/de_DE.UTF-8";
-    const std::string command = "localedef -c -i de_DE -f UTF-8 '" + out + "' >/dev/null 2>&1";
-    (void)std::system(command.c_str());
-    if (stat(out.c_str(), &st) != 0)
-        return false;
-    setenv("LOCPATH", dir.c_str(), 1);
-    const bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr && comma_active();
-    unsetenv("LOCPATH");
-    return ok;
-}
-
 TEST_F(FixtureTables, NumbersReadAlikeInACommaLocale)
 {
-    struct RestoreLocale {
-        ~RestoreLocale() { std::setlocale(LC_NUMERIC, "C"); }
-    } restore;
-    const auto locale_dir = OwnDir() / "locale";
-    std::filesystem::create_directories(locale_dir);
-    if (!UseCommaLocale(locale_dir.string())) {
+    orvo_test::TempDir locale_dir;
+    orvo_test::NumericLocaleGuard guard;
+    if (!orvo_test::UseCommaLocale(locale_dir.path())) {
         GTEST_SKIP() << "no locale with a decimal comma is available";
     }
     double value = 0;

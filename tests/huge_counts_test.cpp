@@ -13,6 +13,7 @@
 namespace {
 
 using orvo_test::HandlePtr;
+using orvo_test::MakeKeyDirectory;
 using orvo_test::TagStore;
 
 constexpr size_t kSpareValues = 1000;
@@ -80,10 +81,14 @@ TEST(HugeCounts, EntriesClaimingHugeValueCounts)
     TagStore store;
     // Value counts and offsets of 65535 against 3 doubles, an 8-value
     // directory and a 5-character text.
-    store.SetShorts(GeoKeyDirectoryTag,
-                    {1,    1,     0,     6,     2057,  34736, 65535, 0,     2058, 34736,
-                     1,    65535, 3080,  34735, 65535, 4,     3081,  34735, 2,    65534,
-                     1026, 34737, 65535, 0,     2049,  34737, 65535, 3});
+    store.SetShorts(GeoKeyDirectoryTag, MakeKeyDirectory({
+                                            {2057, 34736, 65535, 0},
+                                            {2058, 34736, 1, 65535},
+                                            {3080, 34735, 65535, 4},
+                                            {3081, 34735, 2, 65534},
+                                            {1026, 34737, 65535, 0},
+                                            {2049, 34737, 65535, 3},
+                                        }));
     store.SetDoubles(GeoDoubleParamsTag, {1.0, 2.0, 3.0});
     store.SetAscii(GeoAsciiParamsTag, "abcd|");
     HandlePtr gt(store.NewHandle());

@@ -5,23 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "support/key_values.h"
 #include "support/tiff_fixture.h"
 
 using orvo_test::HandlePtr;
+using orvo_test::KeyText;
 using orvo_test::MakeKeyDirectory;
 using orvo_test::TagStore;
 
 namespace {
 
 HandlePtr EmptyHandle() { return HandlePtr(ORVONewX(nullptr, 0)); }
-
-std::string Text(ORVO *gt, int key)
-{
-    char buf[256] = {};
-    if (ORVOKeyGet(gt, key, buf, 0, 0) == 0)
-        return "<absent>";
-    return buf;
-}
 
 // What a refused call must leave as it was.
 struct Snapshot {
@@ -79,13 +73,13 @@ TEST(KeySet, TextCountIsTheStringLengthWhateverWasPassed)
         int type = 0;
         EXPECT_EQ(ORVOKeyInfo(gt.get(), GTCitationGeoKey, nullptr, &type), 6);
         EXPECT_EQ(type, TYPE_ASCII);
-        EXPECT_EQ(Text(gt.get(), GTCitationGeoKey), "Hello");
+        EXPECT_EQ(KeyText(gt.get(), GTCitationGeoKey), "Hello");
     }
     // A shorter text reuses the key; a longer one gets its own buffer.
     ASSERT_EQ(ORVOKeySet(gt.get(), GTCitationGeoKey, TYPE_ASCII, 0, "Hi"), 1);
-    EXPECT_EQ(Text(gt.get(), GTCitationGeoKey), "Hi");
+    EXPECT_EQ(KeyText(gt.get(), GTCitationGeoKey), "Hi");
     ASSERT_EQ(ORVOKeySet(gt.get(), GTCitationGeoKey, TYPE_ASCII, 0, "A longer citation"), 1);
-    EXPECT_EQ(Text(gt.get(), GTCitationGeoKey), "A longer citation");
+    EXPECT_EQ(KeyText(gt.get(), GTCitationGeoKey), "A longer citation");
     EXPECT_EQ(ORVOKeySet(gt.get(), GTCitationGeoKey, TYPE_ASCII, 0, static_cast<char *>(nullptr)),
               0);
 }
@@ -127,7 +121,7 @@ TEST(KeySet, ChangingTypeKeepsTheRecordPosition)
     ASSERT_EQ(ORVOKeySet(gt.get(), 1026, TYPE_ASCII, 0, "cite"), 1);
     ASSERT_EQ(ORVOKeySet(gt.get(), 3082, TYPE_ASCII, 0, "now text"), 1);
     EXPECT_EQ(gt->KeyIndex[3082], 2);
-    EXPECT_EQ(Text(gt.get(), 3082), "now text");
+    EXPECT_EQ(KeyText(gt.get(), 3082), "now text");
     ASSERT_EQ(ORVOKeySet(gt.get(), 3082, TYPE_DOUBLE, 1, 20.0), 1);
     EXPECT_EQ(gt->KeyIndex[3082], 2);
     double d = 0;
@@ -156,7 +150,7 @@ TEST(KeySet, DeletingMovesLaterRecordsDown)
     EXPECT_EQ(d, 3.5);
     // A new text key after the only one was deleted (no buffer is freed twice).
     ASSERT_EQ(ORVOKeySet(gt.get(), 2049, TYPE_ASCII, 0, "new"), 1);
-    EXPECT_EQ(Text(gt.get(), 2049), "new");
+    EXPECT_EQ(KeyText(gt.get(), 2049), "new");
 
     gt->Flags = 0;
     EXPECT_EQ(ORVOKeySet(gt.get(), 1026, TYPE_ASCII, -1), 0);

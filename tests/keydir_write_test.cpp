@@ -4,25 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "support/key_values.h"
 #include "support/tiff_fixture.h"
 
 using orvo_test::GeoTags;
 using orvo_test::HandlePtr;
 using orvo_test::KeyEntry;
+using orvo_test::KeyText;
 using orvo_test::MakeKeyDirectory;
 using orvo_test::TagStore;
 
 namespace {
 
 using Shorts = std::vector<unsigned short>;
-
-std::string Text(ORVO *gt, int key)
-{
-    char buf[256] = {};
-    if (ORVOKeyGet(gt, key, buf, 0, 0) == 0)
-        return "<absent>";
-    return buf;
-}
 
 TEST(WriteKeys, FileRoundTripInKeyOrder)
 {
@@ -63,8 +57,8 @@ TEST(WriteKeys, FileRoundTripInKeyOrder)
     HandlePtr gt(ORVONew(tif.get()));
     ASSERT_NE(gt, nullptr);
     EXPECT_EQ(gt->NumKeys, 6);
-    EXPECT_EQ(Text(gt.get(), GTCitationGeoKey), "Hello");
-    EXPECT_EQ(Text(gt.get(), PCSCitationGeoKey), "World!");
+    EXPECT_EQ(KeyText(gt.get(), GTCitationGeoKey), "Hello");
+    EXPECT_EQ(KeyText(gt.get(), PCSCitationGeoKey), "World!");
     unsigned short pcs = 0;
     EXPECT_EQ(ORVOKeyGet(gt.get(), ProjectedCSTypeGeoKey, &pcs, 0, 1), 1);
     EXPECT_EQ(pcs, 32631);

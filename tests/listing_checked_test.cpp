@@ -6,23 +6,23 @@
 #include <vector>
 
 #include "orvo.h"
+#include "support/key_values.h"
 #include "support/listing_text.h"
 #include "support/tiff_fixture.h"
 
+using orvo_test::ExpectSameDirectory;
 using orvo_test::FeedListingLine;
 using orvo_test::HandlePtr;
+using orvo_test::KeyShort;
+using orvo_test::KeyText;
 using orvo_test::LineFeed;
+using orvo_test::ListingOf;
 using orvo_test::MakeKeyDirectory;
 using orvo_test::PrintListing;
 using orvo_test::SplitListing;
 using orvo_test::TagStore;
 
 namespace {
-
-std::string Listing(const std::string &tags, const std::string &keys)
-{
-    return orvo_test::ListingOf(tags, keys);
-}
 
 struct Problem {
     int warning;
@@ -47,50 +47,35 @@ Checked ImportChecked(ORVO *gt, const std::string &listing)
     return out;
 }
 
-int Short(ORVO *gt, int key)
-{
-    unsigned short value = 0;
-    return ORVOKeyGet(gt, key, &value, 0, 1) == 1 ? value : -1;
-}
-
-std::string Text(ORVO *gt, int key)
-{
-    std::string text(ORVOKeyInfo(gt, key, nullptr, nullptr), '\0');
-    if (text.empty())
-        return "<absent>";
-    ORVOKeyGet(gt, key, text.data(), 0, 0);
-    text.pop_back();
-    return text;
-}
-
 // Each listing holds one fault that ORVOImport lets pass (or fails on
 // without saying why); the checked import stops there and names it.
 TEST(ImportChecked, RefusesWhatDoesNotReadCleanly)
 {
     const std::string ok_key = "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n";
-    const std::string full = Listing("", ok_key);
+    const std::string full = ListingOf("", ok_key);
     struct Case {
         std::string listing;
         std::string message; // the start of the message
         std::string text;
     } cases[] = {
-        {Listing("", "      ProjFalseEastingGeoKey (Double,1): abc\n"), "not a number", "abc"},
-        {Listing("      ModelTiepointTag (2,3):\n         0 0 0\n"
-                 "         5.0000000000000000e+0x 0 0\n",
-                 ""),
+        {ListingOf("", "      ProjFalseEastingGeoKey (Double,1): abc\n"), "not a number", "abc"},
+        {ListingOf("      ModelTiepointTag (2,3):\n         0 0 0\n"
+                   "         5.0000000000000000e+0x 0 0\n",
+                   ""),
          "not a number", "5.0000000000000000e+0x 0 0"},
-        {Listing("", "      ProjFalseEastingGeoKey (Double,1): 5.0e+05x\n"), "not a number",
+        {ListingOf("", "      ProjFalseEastingGeoKey (Double,1): 5.0e+05x\n"), "not a number",
          "5.0e+05x"},
-        {Listing("", "      MapStyleGeoKey (Short,2): 1 2x\n"), "not a SHORT value", "2x"},
-        {Listing("", "      MapStyleGeoKey (Short,2): 1 70000\n"), "not a SHORT value", "70000"},
-        {Listing("", "      ProjFalseEastingGeoKey (Double,1): 1 2\n"),
+        {ListingOf("", "      MapStyleGeoKey (Short,2): 1 2x\n"), "not a SHORT value", "2x"},
+        {ListingOf("", "      MapStyleGeoKey (Short,2): 1 70000\n"), "not a SHORT value", "70000"},
+        {ListingOf("", "      ProjFalseEastingGeoKey (Double,1): 1 2\n"),
          "more values than the row holds", "2"},
-        {Listing("      ModelPixelScaleTag (1,3):\n         1 2 3 4\n", ""),
+        {ListingOf("      ModelPixelScaleTag (1,3):\n         1 2 3 4\n", ""),
          "more values than the row holds", "4"},
-        {Listing("", "      GTCitationGeoKey (Ascii,4): \"abc\" and more\n"),
+        {ListingOf("", "      GTCitationGeoKey (Ascii,4): \"abc\" and more\n"),
          "more values than the row holds", "and more"},
-        {Listing("", "      GTModelTypeGeoKey (Long,1): 1\n"), "keys hold only", "Long"},
-        {Listing("", "      NoSuchGeoKey (Short,1): 1\n"), "not the name of a key", "NoSuchGeoKey"},
+        {ListingOf("", "      GTModelTypeGeoKey (Long,1): 1\n"), "keys hold only", "Long"},
+        {ListingOf("", "      NoSuchGeoKey (Short,1): 1\n"), "not the name of a key",
+         "NoSuchGeoKey"},
         {"Geotiff_Information:\n   Version: one\n", "the line is not \"Version: N\"",
          "Version: one"},
         {"GeoTIFF_Information:\n", "not a key listing", "GeoTIFF_Information:"},
@@ -126,7 +111,7 @@ TEST(ImportChecked, RefusedKeysAndTagsFailTheImport)
     HandlePtr gt(store.NewHandle(0));
     for (int i = 1; i < 100; ++i)
         ASSERT_EQ(ORVOKeySet(gt.get(), 5000 + i, TYPE_SHORT, 1, i), 1);
-    Checked out = ImportChecked(gt.get(), Listing("", "      GTRasterTypeGeoKey (Short,1): 1\n"));
+    Checked out = ImportChecked(gt.get(), ListingOf("", "      GTRasterTypeGeoKey (Short,1): 1\n"));
     EXPECT_EQ(out.result, 0);
     ASSERT_EQ(out.problems.size(), 1u);
     EXPECT_EQ(out.problems[0].message.rfind("the key could not be set", 0), 0u);
@@ -135,7 +120,7 @@ TEST(ImportChecked, RefusedKeysAndTagsFailTheImport)
     HandlePtr other(ORVONewX(nullptr, 0));
     other->Methods.SetTag = [](TIFF *, int, int, void *) { return 0; };
     out = ImportChecked(other.get(),
-                        Listing("      ModelPixelScaleTag (1,3):\n         1 1 0\n", ""));
+                        ListingOf("      ModelPixelScaleTag (1,3):\n         1 1 0\n", ""));
     EXPECT_EQ(out.result, 0);
     ASSERT_EQ(out.problems.size(), 1u);
     EXPECT_EQ(out.problems[0].message, "the tag could not be set");
@@ -155,19 +140,19 @@ TEST(ImportChecked, NamesOfGeoTiff11AndPlainNumbers)
         SCOPED_TRACE(checked ? "checked" : "plain");
         TagStore store;
         HandlePtr gt(store.NewHandle(0));
-        LineFeed feed = SplitListing(Listing("", keys));
+        LineFeed feed = SplitListing(ListingOf("", keys));
         testing::internal::CaptureStderr();
         const int result =
             checked ? ORVOImportChecked(gt.get(), FeedListingLine, &feed, nullptr, nullptr)
                     : ORVOImport(gt.get(), FeedListingLine, &feed);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         ASSERT_EQ(result, 1);
-        EXPECT_EQ(Short(gt.get(), GeographicTypeGeoKey), 4326);
-        EXPECT_EQ(Short(gt.get(), ProjectedCSTypeGeoKey), 2154);
-        EXPECT_EQ(Short(gt.get(), ProjCoordTransGeoKey), CT_TransverseMercator);
-        EXPECT_EQ(Short(gt.get(), VerticalCSTypeGeoKey), 5703);
-        EXPECT_EQ(Short(gt.get(), GTRasterTypeGeoKey), RasterPixelIsPoint);
-        EXPECT_EQ(Text(gt.get(), PCSCitationGeoKey), "abc");
+        EXPECT_EQ(KeyShort(gt.get(), GeographicTypeGeoKey), 4326);
+        EXPECT_EQ(KeyShort(gt.get(), ProjectedCSTypeGeoKey), 2154);
+        EXPECT_EQ(KeyShort(gt.get(), ProjCoordTransGeoKey), CT_TransverseMercator);
+        EXPECT_EQ(KeyShort(gt.get(), VerticalCSTypeGeoKey), 5703);
+        EXPECT_EQ(KeyShort(gt.get(), GTRasterTypeGeoKey), RasterPixelIsPoint);
+        EXPECT_EQ(KeyText(gt.get(), PCSCitationGeoKey), "abc");
         EXPECT_EQ(ORVOKeyInfo(gt.get(), 2062, nullptr, nullptr), 3);
         EXPECT_EQ(ORVOKeyInfo(gt.get(), GeogSemiMajorAxisGeoKey, nullptr, nullptr), 1);
         // The writer keeps the 1.0 names.
@@ -189,7 +174,7 @@ TEST(ImportChecked, NamesOfGeoTiff11AndPlainNumbers)
         HandlePtr gt(store.NewHandle(0));
         const Checked out = ImportChecked(
             gt.get(),
-            Listing("", std::string("      GTRasterTypeGeoKey (Short,1): ") + value + "\n"));
+            ListingOf("", std::string("      GTRasterTypeGeoKey (Short,1): ") + value + "\n"));
         EXPECT_EQ(out.result, 0) << value;
     }
 }
@@ -213,21 +198,21 @@ TEST(ImportChecked, TextWhoseCountIsOffIsReadAsItStands)
             "GTCitationGeoKey (Ascii," + std::to_string(c.count) + "): " + c.value;
         TagStore store;
         HandlePtr gt(store.NewHandle(0));
-        const Checked out = ImportChecked(gt.get(), Listing("", "      " + line + "\n"));
+        const Checked out = ImportChecked(gt.get(), ListingOf("", "      " + line + "\n"));
         EXPECT_EQ(out.result, 1);
         ASSERT_EQ(out.problems.size(), 1u);
         EXPECT_EQ(out.problems[0].warning, 1);
         EXPECT_EQ(out.problems[0].text, line);
-        EXPECT_EQ(Text(gt.get(), GTCitationGeoKey), c.text);
+        EXPECT_EQ(KeyText(gt.get(), GTCitationGeoKey), c.text);
 
         // ORVOImport reads it the same way, with a warning on stderr.
         HandlePtr plain(store.NewHandle(0));
-        LineFeed feed = SplitListing(Listing("", "      " + line + "\n"));
+        LineFeed feed = SplitListing(ListingOf("", "      " + line + "\n"));
         testing::internal::CaptureStderr();
         EXPECT_EQ(ORVOImport(plain.get(), FeedListingLine, &feed), 1);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.rfind("Parsing Warning at '" + line + "': ", 0), 0u) << err;
-        EXPECT_EQ(Text(plain.get(), GTCitationGeoKey), c.text);
+        EXPECT_EQ(KeyText(plain.get(), GTCitationGeoKey), c.text);
     }
 }
 
@@ -268,20 +253,7 @@ TEST(ImportChecked, LoadedDirectoriesRoundTripExactly)
     EXPECT_TRUE(out.problems.empty());
     EXPECT_EQ(PrintListing(copy.get()), listing);
     EXPECT_EQ(*copy_store.Doubles(ModelTiepointTag), ties);
-    ASSERT_EQ(copy->NumKeys, original->NumKeys);
-    for (int i = 1; i <= original->NumKeys; ++i) {
-        const int key = original->Keys[i].KeyId;
-        SCOPED_TRACE(key);
-        int size = 0, type = 0, copy_size = 0, copy_type = 0;
-        const int count = ORVOKeyInfo(original.get(), key, &size, &type);
-        ASSERT_EQ(ORVOKeyInfo(copy.get(), key, &copy_size, &copy_type), count);
-        EXPECT_EQ(copy_type, type);
-        std::vector<unsigned char> want(static_cast<size_t>(count) * size);
-        std::vector<unsigned char> got(want.size());
-        ORVOKeyGet(original.get(), key, want.data(), 0, 0);
-        ORVOKeyGet(copy.get(), key, got.data(), 0, 0);
-        EXPECT_EQ(got, want);
-    }
+    ExpectSameDirectory(store, original.get(), copy_store, copy.get());
 
     // Written and loaded again, the copy is still the same directory.
     copy_store.Install(copy.get());

@@ -7,18 +7,17 @@
 #include <vector>
 
 #include "orvo.h"
+#include "support/key_values.h"
 #include "support/listing_text.h"
 #include "support/tiff_fixture.h"
 
 using orvo_test::HandlePtr;
+using orvo_test::KeyShort;
+using orvo_test::KeyText;
+using orvo_test::ListingOf;
 using orvo_test::TagStore;
 
 namespace {
-
-std::string Listing(const std::string &tags, const std::string &keys)
-{
-    return orvo_test::ListingOf(tags, keys);
-}
 
 struct Outcome {
     int result;
@@ -50,26 +49,12 @@ protected:
         gt_.reset(store_.NewHandle(0));
         ASSERT_TRUE(gt_);
     }
-    int Short(int key)
-    {
-        unsigned short value = 0;
-        return ORVOKeyGet(gt_.get(), key, &value, 0, 1) == 1 ? value : -1;
-    }
     std::vector<double> Doubles(int key)
     {
         std::vector<double> values(ORVOKeyInfo(gt_.get(), key, nullptr, nullptr));
         if (!values.empty())
             ORVOKeyGet(gt_.get(), key, values.data(), 0, 0);
         return values;
-    }
-    std::string Text(int key)
-    {
-        std::string text(ORVOKeyInfo(gt_.get(), key, nullptr, nullptr), '\0');
-        if (text.empty())
-            return "<absent>";
-        ORVOKeyGet(gt_.get(), key, text.data(), 0, 0);
-        text.pop_back();
-        return text;
     }
 
     TagStore store_;
@@ -98,13 +83,13 @@ TEST_F(ListingReader, HeaderLines)
         EXPECT_EQ(out.result, c.result);
         EXPECT_EQ(out.errors, "");
     }
-    std::string revised = Listing("", "");
+    std::string revised = ListingOf("", "");
     revised.replace(revised.find("1.0"), 3, "3.7");
     EXPECT_EQ(Import(gt_.get(), revised).result, 1);
     EXPECT_EQ(gt_->KeyRevision, 3);
     EXPECT_EQ(gt_->MinorRevision, 7);
     // Blank lines and indentation never reach the parser.
-    EXPECT_EQ(Import(gt_.get(), "\n \t\n  " + Listing("", "") + "\n\n").result, 1);
+    EXPECT_EQ(Import(gt_.get(), "\n \t\n  " + ListingOf("", "") + "\n\n").result, 1);
     // Section lines are told apart by their first eight characters.
     EXPECT_EQ(Import(gt_.get(), "Geotiff_Information:\nVersion: 1\nKey_Revision: 1.0\n"
                                 "Tagged_Info\nEnd_Of_Tea\nKeyed_Info\nEnd_Of_Kin\n")
@@ -155,7 +140,7 @@ TEST_F(ListingReader, RefusedLinesAreReported)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tags + c.keys);
-        const Outcome out = Import(gt_.get(), Listing(c.tags, c.keys));
+        const Outcome out = Import(gt_.get(), ListingOf(c.tags, c.keys));
         EXPECT_EQ(out.result, 0);
         EXPECT_EQ(out.errors, Report(c.report));
     }
@@ -165,20 +150,20 @@ TEST_F(ListingReader, RefusedLinesAreReported)
 
 TEST_F(ListingReader, UnsupportedTypeFailsWithoutReport)
 {
-    const Outcome out = Import(gt_.get(), Listing("", "      GTModelTypeGeoKey (Long,1): 1\n"));
+    const Outcome out = Import(gt_.get(), ListingOf("", "      GTModelTypeGeoKey (Long,1): 1\n"));
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.errors, "");
 }
 
 TEST_F(ListingReader, BadDoubleIsReportedAndTheImportGoesOn)
 {
-    const Outcome out =
-        Import(gt_.get(), Listing("", "      GeogSemiMajorAxisGeoKey (Double,3): 1.5 abc 2.5e+000\n"
-                                      "      GTModelTypeGeoKey (Short,1): ModelTypeGeographic\n"));
+    const Outcome out = Import(
+        gt_.get(), ListingOf("", "      GeogSemiMajorAxisGeoKey (Double,3): 1.5 abc 2.5e+000\n"
+                                 "      GTModelTypeGeoKey (Short,1): ModelTypeGeographic\n"));
     EXPECT_EQ(out.result, 1);
     EXPECT_EQ(out.errors, Report("abc 2.5e+000"));
     EXPECT_EQ(Doubles(2057), (std::vector<double>{1.5, 0.0, 2.5}));
-    EXPECT_EQ(Short(GTModelTypeGeoKey), 2);
+    EXPECT_EQ(KeyShort(gt_.get(), GTModelTypeGeoKey), 2);
 }
 
 TEST_F(ListingReader, KeyValues)
@@ -194,13 +179,13 @@ TEST_F(ListingReader, KeyValues)
                              "         -4.0000000000000000e-100\n"
                              "      GTCitationGeoKey (Ascii,10): \"a\\nb\\\\n\"c\\d\"\n"
                              "      PCSCitationGeoKey (Ascii,1): \"\"\n";
-    const Outcome out = Import(gt_.get(), Listing("", keys));
+    const Outcome out = Import(gt_.get(), ListingOf("", keys));
     EXPECT_EQ(out.errors, "");
     ASSERT_EQ(out.result, 1);
-    EXPECT_EQ(Short(ProjectionGeoKey), 16099);
-    EXPECT_EQ(Short(ProjectedCSTypeGeoKey), 26774);
-    EXPECT_EQ(Short(33001), 40000);
-    EXPECT_EQ(Short(60000), 32767);
+    EXPECT_EQ(KeyShort(gt_.get(), ProjectionGeoKey), 16099);
+    EXPECT_EQ(KeyShort(gt_.get(), ProjectedCSTypeGeoKey), 26774);
+    EXPECT_EQ(KeyShort(gt_.get(), 33001), 40000);
+    EXPECT_EQ(KeyShort(gt_.get(), 60000), 32767);
     // Several SHORT values are stored, as their 16 bits.
     unsigned short style[5] = {};
     ASSERT_EQ(ORVOKeyGet(gt_.get(), MapStyleGeoKey, style, 0, 0), 5);
@@ -208,8 +193,8 @@ TEST_F(ListingReader, KeyValues)
               (std::vector<unsigned short>{1, 65534, 3, 4, 65535}));
     EXPECT_EQ(Doubles(3078), (std::vector<double>{45.0}));
     EXPECT_EQ(Doubles(2059), (std::vector<double>{1, 2, 3, -4e-100}));
-    EXPECT_EQ(Text(GTCitationGeoKey), "a\nb\\n\"c\\d");
-    EXPECT_EQ(Text(PCSCitationGeoKey), "");
+    EXPECT_EQ(KeyText(gt_.get(), GTCitationGeoKey), "a\nb\\n\"c\\d");
+    EXPECT_EQ(KeyText(gt_.get(), PCSCitationGeoKey), "");
     EXPECT_EQ(gt_->NumKeys, 9);
 }
 
@@ -240,7 +225,7 @@ TEST_F(ListingReader, RefusedKeysAndTagsFailTheImport)
         for (int key = 5000; ORVOKeySet(gt.get(), key, TYPE_SHORT, 1, 1) == 1; ++key) {}
         const int keys = gt->NumKeys;
         gt->Methods.SetTag = RefuseTag;
-        const Outcome out = Import(gt.get(), Listing(c.tags, c.keys));
+        const Outcome out = Import(gt.get(), ListingOf(c.tags, c.keys));
         EXPECT_EQ(out.result, c.result);
         EXPECT_EQ(out.errors, "");
         EXPECT_EQ(gt->NumKeys, keys);
@@ -260,7 +245,7 @@ TEST_F(ListingReader, TagsAndBothNamesOfTheMatrix)
                                  "      ModelTiepointTag (2,3):\n"
                                  "         0.0000000000000000e+000  1.5e+00  2\n"
                                  "         4.5000000000000000e+05 \t 4000000                  0\n";
-        const Outcome out = Import(gt.get(), Listing(tags, ""));
+        const Outcome out = Import(gt.get(), ListingOf(tags, ""));
         EXPECT_EQ(out.result, 1);
         EXPECT_EQ(out.errors, "");
         ASSERT_TRUE(store.Doubles(ModelTransformationTag));
@@ -277,23 +262,23 @@ TEST_F(ListingReader, TagsAndBothNamesOfTheMatrix)
 TEST_F(ListingReader, TagBlockWithoutRows)
 {
     const Outcome out =
-        Import(gt_.get(), Listing("      ModelPixelScaleTag (0,3):\n",
-                                  "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"));
+        Import(gt_.get(), ListingOf("      ModelPixelScaleTag (0,3):\n",
+                                    "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"));
     EXPECT_EQ(out.result, 1);
     EXPECT_EQ(out.errors, "");
     EXPECT_FALSE(store_.Doubles(ModelPixelScaleTag));
     EXPECT_EQ(store_.SetCalls(), 0);
-    EXPECT_EQ(Short(GTModelTypeGeoKey), 1);
+    EXPECT_EQ(KeyShort(gt_.get(), GTModelTypeGeoKey), 1);
 }
 
 TEST_F(ListingReader, KeysBeforeAFailingBlockStay)
 {
     const Outcome out =
-        Import(gt_.get(), Listing("", "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
-                                      "      GTRasterTypeGeoKey (Short,1): 9x\n"
-                                      "      GTCitationGeoKey (Ascii,2): \"a\"\n"));
+        Import(gt_.get(), ListingOf("", "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+                                        "      GTRasterTypeGeoKey (Short,1): 9x\n"
+                                        "      GTCitationGeoKey (Ascii,2): \"a\"\n"));
     EXPECT_EQ(out.result, 0);
-    EXPECT_EQ(Short(GTModelTypeGeoKey), 1);
+    EXPECT_EQ(KeyShort(gt_.get(), GTModelTypeGeoKey), 1);
     EXPECT_EQ(gt_->NumKeys, 1);
 }
 
@@ -301,7 +286,8 @@ TEST_F(ListingReader, KeysBeforeAFailingBlockStay)
 // last is never taken again.
 TEST_F(ListingReader, EndOfInputBeforeTheEndMarker)
 {
-    const std::string full = Listing("", "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n");
+    const std::string full =
+        ListingOf("", "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n");
     for (const std::string &cut :
          {std::string("Geotiff_Information:\n"), full.substr(0, full.find("End_Of_Tags")),
           full.substr(0, full.find("End_Of_Keys")), std::string()}) {
@@ -349,7 +335,7 @@ TEST_F(ListingReader, CallbackEndOfInput)
         EXPECT_EQ(ORVOImport(gt_.get(), ScanLines, &in), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(in.calls, 8);
-        EXPECT_EQ(Short(GTModelTypeGeoKey), 1);
+        EXPECT_EQ(KeyShort(gt_.get(), GTModelTypeGeoKey), 1);
     }
 }
 
@@ -376,28 +362,28 @@ TEST_F(ListingReader, LineLimits)
     const std::string key = "GTCitationGeoKey (Ascii,2001): \"" + text + "\"";
     const std::string longest = key + std::string(ORVO_SCAN_BUFFER_SIZE - 1 - key.size(), ' ');
     ASSERT_EQ(longest.size(), size_t(ORVO_SCAN_BUFFER_SIZE - 1));
-    Outcome out = Import(gt_.get(), Listing("", "      " + longest + "\n"));
+    Outcome out = Import(gt_.get(), ListingOf("", "      " + longest + "\n"));
     EXPECT_EQ(out.result, 1);
     EXPECT_EQ(out.errors, "");
-    EXPECT_EQ(Text(GTCitationGeoKey), text);
+    EXPECT_EQ(KeyText(gt_.get(), GTCitationGeoKey), text);
 
     // One more character, and the line is refused whole, not split.
-    out = Import(gt_.get(), Listing("", "      " + longest + "x\n"));
+    out = Import(gt_.get(), ListingOf("", "      " + longest + "x\n"));
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.errors, Report(longest));
 
     // Header and tag lines hold 1023 characters.
     std::string tag_row = "         1 2 3" + std::string(1024 - 5, ' ') + "\n";
-    out = Import(gt_.get(), Listing("      ModelPixelScaleTag (1,3):\n" + tag_row, ""));
+    out = Import(gt_.get(), ListingOf("      ModelPixelScaleTag (1,3):\n" + tag_row, ""));
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.errors, Report("1 2 3" + std::string(1024 - 5, ' ')));
     tag_row.erase(tag_row.size() - 2, 1);
-    out = Import(gt_.get(), Listing("      ModelPixelScaleTag (1,3):\n" + tag_row, ""));
+    out = Import(gt_.get(), ListingOf("      ModelPixelScaleTag (1,3):\n" + tag_row, ""));
     EXPECT_EQ(out.result, 1);
     EXPECT_EQ(*store_.Doubles(ModelPixelScaleTag), (std::vector<double>{1, 2, 3}));
 
     const std::string first = "Geotiff_" + std::string(1016, 'g');
-    out = Import(gt_.get(), first + Listing("", "").substr(20));
+    out = Import(gt_.get(), first + ListingOf("", "").substr(20));
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.errors, Report(first));
 }

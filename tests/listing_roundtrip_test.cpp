@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "orvo.h"
+#include "support/key_values.h"
 #include "support/listing_text.h"
 #include "support/tiff_fixture.h"
 
+using orvo_test::ExpectSameDirectory;
 using orvo_test::FeedListingLine;
 using orvo_test::HandlePtr;
 using orvo_test::LineFeed;
@@ -139,49 +141,6 @@ void Fill(Generator &gen, TagStore &store, ORVO *gt)
     }
 }
 
-// Bit-for-bit: -0.0 and infinities must come back as they went out.
-std::vector<unsigned long long> Bits(const std::vector<double> &values)
-{
-    std::vector<unsigned long long> bits(values.size());
-    std::memcpy(bits.data(), values.data(), values.size() * sizeof(double));
-    return bits;
-}
-
-std::vector<unsigned char> KeyBytes(ORVO *gt, int key)
-{
-    int size = 0;
-    const int count = ORVOKeyInfo(gt, key, &size, nullptr);
-    std::vector<unsigned char> bytes(static_cast<size_t>(count) * size);
-    if (count > 0)
-        ORVOKeyGet(gt, key, bytes.data(), 0, 0);
-    return bytes;
-}
-
-void ExpectSame(TagStore &original_store, ORVO *original, TagStore &copy_store, ORVO *copy)
-{
-    EXPECT_EQ(copy->Version, original->Version);
-    EXPECT_EQ(copy->KeyRevision, original->KeyRevision);
-    EXPECT_EQ(copy->MinorRevision, original->MinorRevision);
-    for (int tag : {ModelTiepointTag, ModelPixelScaleTag, ModelTransformationTag}) {
-        const auto want = original_store.Doubles(tag);
-        const auto got = copy_store.Doubles(tag);
-        ASSERT_EQ(got.has_value(), want.has_value()) << tag;
-        if (want) {
-            EXPECT_EQ(Bits(*got), Bits(*want)) << tag;
-        }
-    }
-    ASSERT_EQ(copy->NumKeys, original->NumKeys);
-    for (int i = 1; i <= original->NumKeys; ++i) {
-        const GeoKeyRecord &want = original->Keys[i];
-        const GeoKeyRecord &got = copy->Keys[i];
-        SCOPED_TRACE(want.KeyId);
-        ASSERT_EQ(got.KeyId, want.KeyId);
-        EXPECT_EQ(got.Type, want.Type);
-        EXPECT_EQ(got.Count, want.Count);
-        EXPECT_EQ(KeyBytes(copy, got.KeyId), KeyBytes(original, want.KeyId));
-    }
-}
-
 TEST(ListingRoundTrip, GeneratedHandlesReadBackUnchanged)
 {
     Generator gen(20240611u);
@@ -204,7 +163,7 @@ TEST(ListingRoundTrip, GeneratedHandlesReadBackUnchanged)
         const std::string errors = testing::internal::GetCapturedStderr();
         ASSERT_EQ(result, 1) << listing;
         EXPECT_EQ(errors, "");
-        ExpectSame(original_store, original.get(), copy_store, copy.get());
+        ExpectSameDirectory(original_store, original.get(), copy_store, copy.get());
         // Printing the copy gives the same listing again.
         EXPECT_EQ(PrintListing(copy.get()), listing);
     }

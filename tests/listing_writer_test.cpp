@@ -9,6 +9,7 @@
 #include "support/tiff_fixture.h"
 
 using orvo_test::HandlePtr;
+using orvo_test::MakeKeyDirectory;
 using orvo_test::TagStore;
 
 namespace {
@@ -121,17 +122,13 @@ TEST(ListingWriter, TagRowsAndColumns)
 TEST(ListingWriter, ShortValues)
 {
     TagStore store;
-    store.SetShorts(GeoKeyDirectoryTag, {1,     1,
-                                         0,     3, //
-                                         3072,  0,
-                                         1,     40000, //
-                                         33001, 0,
-                                         1,     12, //
-                                         1117,  GeoKeyDirectoryTag,
-                                         5,     16, //
-                                         7,     65535,
-                                         32768, 0,
-                                         32767});
+    store.SetShorts(GeoKeyDirectoryTag, MakeKeyDirectory(
+                                            {
+                                                {3072, 0, 1, 40000},
+                                                {33001, 0, 1, 12},
+                                                {1117, GeoKeyDirectoryTag, 5, 16},
+                                            },
+                                            {7, 65535, 32768, 0, 32767}));
     HandlePtr gt(store.NewHandle(1));
     ASSERT_TRUE(gt);
     ASSERT_EQ(gt->NumKeys, 3);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,24 +19,24 @@
 #include <nlohmann/json.hpp>
 
 #include "orvo.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
 #include "support/tiff_fixture.h"
 
 namespace {
 
 using Json = nlohmann::json;
-using orvo_test::ProgramResult;
+using orvo_test::kBundledTables;
+using orvo_test::kSampleTiff;
+using orvo_test::Result;
 using orvo_test::TempDir;
 
-const std::string kSample = ORVO_SOURCE_DIR "/examples/utm33n_sample.tif";
-const std::string kTables = ORVO_SOURCE_DIR "/data/epsg_csv";
 const std::string kSchema = ORVO_SOURCE_DIR "/docs/orvoinfo.schema.json";
 const std::string kValidator = ORVO_SOURCE_DIR "/tests/tools/validate_json.py";
 
-ProgramResult Info(const TempDir &dir, std::vector<std::string> args)
+Result Info(const TempDir &dir, std::vector<std::string> args)
 {
-    args.insert(args.begin(), {"--csv", kTables});
-    return orvo_test::RunProgram(dir, ORVOINFO_PATH, args);
+    args.insert(args.begin(), {"--csv", kBundledTables});
+    return orvo_test::RunTool(dir, ORVOINFO_PATH, args);
 }
 
 std::vector<std::string> Lines(const std::string &text)
@@ -50,11 +49,11 @@ std::vector<std::string> Lines(const std::string &text)
 }
 
 // Runs the schema validator over JSON Lines; its exit status (0 valid).
-ProgramResult Validate(const TempDir &dir, const std::string &lines)
+Result Validate(const TempDir &dir, const std::string &lines)
 {
     const std::string path = dir.file("lines.jsonl");
-    std::ofstream(path, std::ios::binary) << lines;
-    return orvo_test::RunProgram(dir, ORVO_JSON_VALIDATOR_PYTHON, {kValidator, kSchema, path});
+    orvo_test::WriteFile(path, lines);
+    return orvo_test::RunTool(dir, ORVO_JSON_VALIDATOR_PYTHON, {kValidator, kSchema, path});
 }
 
 // ------------------------------------------------------------- fixtures
@@ -233,7 +232,7 @@ TEST(OrvoinfoJson, EveryModelTypeMatchesTheSchema)
         std::string arg;
         int model_type;
     } cases[] = {
-        {kSample, ModelTypeProjected},
+        {kSampleTiff, ModelTypeProjected},
         {Write(dir, "user_tm.tif", kUserTransverseMercator), ModelTypeProjected},
         {Write(dir, "keys_only.tif", kKeysOnly), ModelTypeProjected},
         {WriteWithPlainSecondPage(dir, "two_pages.tif", kStatePlaneFeet), ModelTypeProjected},
@@ -246,11 +245,11 @@ TEST(OrvoinfoJson, EveryModelTypeMatchesTheSchema)
     std::vector<std::string> args = {"--json", "--all"};
     for (const auto &c : cases)
         args.push_back(c.arg);
-    const ProgramResult info = Info(dir, args);
+    const Result info = Info(dir, args);
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_EQ(info.err, "");
 
-    const ProgramResult valid = Validate(dir, info.out);
+    const Result valid = Validate(dir, info.out);
     EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
 
     // One object a line, in the order of the arguments, each of its model
@@ -287,7 +286,7 @@ TEST(OrvoinfoJson, TheValidatorRejectsBrokenObjects)
 {
     ASSERT_STRNE(ORVO_JSON_VALIDATOR_PYTHON, "");
     TempDir dir;
-    const ProgramResult info = Info(dir, {"--json", kSample});
+    const Result info = Info(dir, {"--json", kSampleTiff});
     ASSERT_EQ(info.status, 0) << info.err;
     const Json good = Json::parse(info.out);
     const struct {
@@ -314,12 +313,12 @@ TEST(OrvoinfoJson, SeveralFilesGiveOneLineEachAndFailuresGoToStandardError)
 {
     TempDir dir;
     const std::string missing = dir.file("missing.tif");
-    const ProgramResult info = Info(dir, {"--json", kSample, missing, "EPSG:4326"});
+    const Result info = Info(dir, {"--json", kSampleTiff, missing, "EPSG:4326"});
     EXPECT_EQ(info.status, 1);
     EXPECT_NE(info.err.find(missing), std::string::npos) << info.err;
     const std::vector<std::string> lines = Lines(info.out);
     ASSERT_EQ(lines.size(), 2u) << info.out;
-    EXPECT_EQ(Json::parse(lines[0])["file"], kSample);
+    EXPECT_EQ(Json::parse(lines[0])["file"], kSampleTiff);
     EXPECT_EQ(Json::parse(lines[1])["code"], "EPSG:4326");
 }
 
@@ -358,7 +357,7 @@ TEST(OrvoinfoLonLat, CornersAgreeWithProj)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Write(dir, std::string(c.name) + ".tif", c.file);
-        const ProgramResult info = Info(dir, {"--json", path});
+        const Result info = Info(dir, {"--json", path});
         ASSERT_EQ(info.status, 0) << info.err;
         const Json corners = Json::parse(info.out)["directories"][0]["corners"];
         EXPECT_EQ(corners["lonlat_system"], c.system);
@@ -394,8 +393,8 @@ TEST(OrvoinfoLonLat, CornersAgreeWithProj)
 TEST(OrvoinfoLonLat, TextReportShowsThemOnRequest)
 {
     TempDir dir;
-    const ProgramResult plain = Info(dir, {kSample});
-    const ProgramResult with = Info(dir, {"--lonlat", kSample});
+    const Result plain = Info(dir, {kSampleTiff});
+    const Result with = Info(dir, {"--lonlat", kSampleTiff});
     ASSERT_EQ(with.status, 0) << with.err;
     EXPECT_EQ(plain.out.find("Longitude/latitude"), std::string::npos);
 
@@ -418,7 +417,7 @@ TEST(OrvoinfoCrsText, WktAndProjJsonAreProjsOwn)
 {
     TempDir dir;
     const std::string user_tm = Write(dir, "user_tm.tif", kUserTransverseMercator);
-    const ProgramResult proj4 = Info(dir, {"--proj4", user_tm});
+    const Result proj4 = Info(dir, {"--proj4", user_tm});
     ASSERT_EQ(proj4.status, 0) << proj4.err;
     const std::string user_proj4 = proj4.out.substr(0, proj4.out.size() - 1);
     ASSERT_EQ(user_proj4.rfind("+proj=tmerc", 0), 0u) << user_proj4;
@@ -427,7 +426,7 @@ TEST(OrvoinfoCrsText, WktAndProjJsonAreProjsOwn)
         std::string arg;
         std::string definition; // what PROJ is asked for the expected texts
     } cases[] = {
-        {kSample, "EPSG:32633"},
+        {kSampleTiff, "EPSG:32633"},
         {Write(dir, "state_plane.tif", kStatePlaneFeet), "EPSG:2227"},
         {Write(dir, "geographic.tif", kGeographic), "EPSG:4326"},
         {user_tm, user_proj4 + " +type=crs"},
@@ -438,26 +437,26 @@ TEST(OrvoinfoCrsText, WktAndProjJsonAreProjsOwn)
         SCOPED_TRACE(c.arg);
         const auto [wkt, projjson] = ProjTexts(c.definition);
         ASSERT_NE(wkt, "");
-        const ProgramResult as_wkt = Info(dir, {"--wkt", c.arg});
+        const Result as_wkt = Info(dir, {"--wkt", c.arg});
         EXPECT_EQ(as_wkt.status, 0) << as_wkt.err;
         EXPECT_EQ(as_wkt.out, wkt + "\n");
-        const ProgramResult as_json = Info(dir, {"--projjson", c.arg});
+        const Result as_json = Info(dir, {"--projjson", c.arg});
         EXPECT_EQ(as_json.status, 0) << as_json.err;
         EXPECT_EQ(as_json.out, projjson + "\n");
     }
 
     // Several arguments: each WKT text after its name, each PROJJSON object
     // inside one that names it.
-    const ProgramResult two = Info(dir, {"--projjson", kSample, "EPSG:4326"});
+    const Result two = Info(dir, {"--projjson", kSampleTiff, "EPSG:4326"});
     ASSERT_EQ(two.status, 0) << two.err;
     const std::vector<std::string> lines = Lines(two.out);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(Json::parse(lines[0])["file"], kSample);
+    EXPECT_EQ(Json::parse(lines[0])["file"], kSampleTiff);
     EXPECT_EQ(Json::parse(lines[0])["projjson"], Json::parse(ProjTexts("EPSG:32633").second));
     EXPECT_EQ(Json::parse(lines[1])["code"], "EPSG:4326");
-    const ProgramResult two_wkt = Info(dir, {"--wkt", kSample, "EPSG:4326"});
-    EXPECT_EQ(two_wkt.out, kSample + ":\n" + ProjTexts("EPSG:32633").first + "\n\nEPSG:4326:\n" +
-                               ProjTexts("EPSG:4326").first + "\n");
+    const Result two_wkt = Info(dir, {"--wkt", kSampleTiff, "EPSG:4326"});
+    EXPECT_EQ(two_wkt.out, kSampleTiff + ":\n" + ProjTexts("EPSG:32633").first +
+                               "\n\nEPSG:4326:\n" + ProjTexts("EPSG:4326").first + "\n");
 }
 
 // A user-defined projected system without a projection or a geographic
@@ -471,7 +470,7 @@ TEST(OrvoinfoCrsText, ASystemProjCannotReadFailsWithItsReason)
     const std::string bare = Write(dir, "bare.tif", kProjectedWithoutProjection);
     for (const char *option : {"--wkt", "--projjson"}) {
         SCOPED_TRACE(option);
-        const ProgramResult info = Info(dir, {option, bare});
+        const Result info = Info(dir, {option, bare});
         EXPECT_EQ(info.status, 1);
         EXPECT_EQ(info.out, "");
         EXPECT_NE(info.err.find(bare + ": PROJ cannot read the PROJ.4 string"), std::string::npos)
@@ -483,7 +482,7 @@ TEST(OrvoinfoCrsText, GeocentricFileGivesACartesianSystem)
 {
     TempDir dir;
     const std::string geocentric = Write(dir, "geocentric.tif", kGeocentric);
-    const ProgramResult info = Info(dir, {"--wkt", geocentric});
+    const Result info = Info(dir, {"--wkt", geocentric});
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("CS[Cartesian,3]"), std::string::npos) << info.out;
 }
@@ -517,7 +516,7 @@ TEST(OrvoinfoCode, DefinitionStraightFromTheTables)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arg);
-        const ProgramResult info = Info(dir, {c.arg});
+        const Result info = Info(dir, {c.arg});
         EXPECT_EQ(info.status, c.status);
         const std::vector<std::string> lines = Lines(info.out);
         for (const std::string &line : c.out)
@@ -533,20 +532,20 @@ TEST(OrvoinfoCode, SameDefinitionAsAFileNamingTheCode)
 {
     TempDir dir;
     const std::string file = Write(dir, "utm.tif", kUtm33North);
-    const ProgramResult code_text = Info(dir, {"EPSG:32633"});
-    const ProgramResult file_text = Info(dir, {file});
+    const Result code_text = Info(dir, {"EPSG:32633"});
+    const Result file_text = Info(dir, {file});
     ASSERT_EQ(code_text.status, 0) << code_text.err;
     EXPECT_NE(file_text.out.find("\n" + code_text.out), std::string::npos)
         << code_text.out << file_text.out;
 
-    const ProgramResult code_json = Info(dir, {"--json", "EPSG:32633"});
-    const ProgramResult file_json = Info(dir, {"--json", file});
+    const Result code_json = Info(dir, {"--json", "EPSG:32633"});
+    const Result file_json = Info(dir, {"--json", file});
     ASSERT_EQ(code_json.status, 0) << code_json.err;
     const Json code = Json::parse(code_json.out), from_file = Json::parse(file_json.out);
     EXPECT_EQ(code["definition"], from_file["directories"][0]["definition"]);
     EXPECT_EQ(code["proj4"], from_file["directories"][0]["proj4"]);
 
-    const ProgramResult proj4 = Info(dir, {"--proj4", "EPSG:32633", "EPSG:4326"});
+    const Result proj4 = Info(dir, {"--proj4", "EPSG:32633", "EPSG:4326"});
     EXPECT_EQ(proj4.out, "EPSG:32633: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 "
                          "+ellps=WGS84 +units=m\n"
                          "EPSG:4326: +proj=longlat +ellps=WGS84\n");
@@ -557,35 +556,35 @@ TEST(OrvoinfoAll, EveryDirectoryIsReported)
 {
     TempDir dir;
     const std::string two = WriteWithPlainSecondPage(dir, "two.tif", kUtm33North);
-    const ProgramResult text = Info(dir, {"--all", two});
+    const Result text = Info(dir, {"--all", two});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out.rfind("Directory 0:\nGeotiff_Information:\n", 0), 0u) << text.out;
     EXPECT_NE(text.out.find("\n\nDirectory 1: no GeoTIFF tags\n"), std::string::npos);
     // The first directory's report is the one --dir 0 gives.
-    const ProgramResult first = Info(dir, {two});
+    const Result first = Info(dir, {two});
     EXPECT_NE(text.out.find(first.out), std::string::npos);
 
-    const ProgramResult proj4 = Info(dir, {"--all", "--proj4", two, kSample});
+    const Result proj4 = Info(dir, {"--all", "--proj4", two, kSampleTiff});
     EXPECT_EQ(proj4.out, two +
                              ": directory 0: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 "
                              "+y_0=0 +ellps=WGS84 +units=m\n" +
-                             kSample +
+                             kSampleTiff +
                              ": directory 0: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 "
                              "+y_0=0 +ellps=WGS84 +units=m\n");
 
-    const ProgramResult wkt = Info(dir, {"--all", "--wkt", two});
+    const Result wkt = Info(dir, {"--all", "--wkt", two});
     EXPECT_EQ(wkt.out, two + ": directory 0:\n" + ProjTexts("EPSG:32633").first + "\n");
 
     // The chosen directory alone still needs GeoTIFF tags; so does a file
     // walked whole.
-    const ProgramResult second = Info(dir, {"--dir", "1", two});
+    const Result second = Info(dir, {"--dir", "1", two});
     EXPECT_EQ(second.status, 1);
     EXPECT_NE(second.err.find("no GeoTIFF tags"), std::string::npos);
     const std::string plain = dir.file("plain.tif");
     ASSERT_TRUE(orvo_test::WriteTiff(plain));
     for (const char *output : {"--json", "--wkt", "--proj4"}) {
         SCOPED_TRACE(output);
-        const ProgramResult none = Info(dir, {"--all", output, plain});
+        const Result none = Info(dir, {"--all", output, plain});
         EXPECT_EQ(none.status, 1);
         EXPECT_EQ(none.out, "");
         EXPECT_NE(none.err.find(plain + ": no GeoTIFF tags"), std::string::npos) << none.err;
@@ -599,7 +598,7 @@ TEST(OrvoinfoAll, ABrokenDirectoryChainFails)
 {
     TempDir dir;
     const std::string path = WriteWithPlainSecondPage(dir, "broken.tif", kUtm33North);
-    std::string bytes = orvo_test::ReadWholeFile(path);
+    std::string bytes = orvo_test::ReadFile(path);
     ASSERT_EQ(bytes.substr(0, 2), "II");
     const auto u32 = [&](size_t at) {
         return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
@@ -611,13 +610,13 @@ TEST(OrvoinfoAll, ABrokenDirectoryChainFails)
     ASSERT_LE(next + 4, bytes.size());
     ASSERT_NE(u32(next), 0u);
     bytes.replace(next, 4, std::string("\xf0\xff\xff\x7f", 4));
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    orvo_test::WriteFile(path, bytes);
 
-    const ProgramResult text = Info(dir, {"--all", path});
+    const Result text = Info(dir, {"--all", path});
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.out.rfind("Directory 0:\nGeotiff_Information:\n", 0), 0u) << text.out;
     EXPECT_NE(text.err, "");
-    const ProgramResult json = Info(dir, {"--all", "--json", path});
+    const Result json = Info(dir, {"--all", "--json", path});
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(Json::parse(json.out)["directories"].size(), 1u);
 }
@@ -626,18 +625,18 @@ TEST(OrvoinfoOptions, OutputsAndDirectoryChoicesDoNotMix)
 {
     TempDir dir;
     const std::vector<std::vector<std::string>> usages = {
-        {"--json", "--wkt", kSample},
-        {"--projjson", "--proj4", kSample},
-        {"--no-norm", "--json", kSample},
-        {"--all", "--dir", "0", kSample},
+        {"--json", "--wkt", kSampleTiff},
+        {"--projjson", "--proj4", kSampleTiff},
+        {"--no-norm", "--json", kSampleTiff},
+        {"--all", "--dir", "0", kSampleTiff},
         {"--json"},
     };
     for (const auto &args : usages) {
-        const ProgramResult info = Info(dir, args);
+        const Result info = Info(dir, args);
         EXPECT_EQ(info.status, 2) << args[0] << " " << args[1 % args.size()];
         EXPECT_EQ(info.out, "");
     }
-    const ProgramResult help = Info(dir, {"--help"});
+    const Result help = Info(dir, {"--help"});
     for (const char *option : {"--json", "--wkt", "--projjson", "--lonlat", "--all", "EPSG:CODE"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "port/fixed_text.h"
+#include "support/comma_locale.h"
+#include "support/tiff_fixture.h"
 
 namespace {
 
@@ -85,4 +87,15 @@ TEST(FixedText, ReadsAsPrintfDoes)
     EXPECT_EQ(Formatted(-1.0, -1, 0), Printed(-1.0, -1, 0));
     EXPECT_EQ(Formatted(1.0, 2, 400),
               Printed(1.0, 2, 400).substr(0, orvo::port::kFixedTextSize - 1));
+}
+
+// The report's numbers follow the locale as printf's do.
+TEST(FixedText, WritesTheLocalesDecimalPoint)
+{
+    orvo_test::TempDir dir;
+    orvo_test::NumericLocaleGuard guard;
+    if (!orvo_test::UseCommaLocale(dir.path()))
+        GTEST_SKIP() << "no locale with a comma decimal separator is available";
+    char text[orvo::port::kFixedTextSize];
+    EXPECT_STREQ(orvo::port::FormatFixed(text, 0.9996, 6, 10), "  0,999600");
 }

@@ -2,54 +2,18 @@
 // number scan.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <sys/stat.h>
 
-#include "port/fixed_text.h"
 #include "port/vesk.h"
+#include "support/comma_locale.h"
 #include "support/tiff_fixture.h"
-
-namespace {
-
-// Puts LC_NUMERIC back to "C" however the test ends.
-struct NumericLocaleGuard {
-    ~NumericLocaleGuard() { std::setlocale(LC_NUMERIC, "C"); }
-};
-
-bool CommaLocaleActive() { return std::string(std::localeconv()->decimal_point) == ","; }
-
-// Activates some locale whose decimal separator is a comma: an installed
-// one, or one compiled from the system's locale sources into dir.
-bool UseCommaLocale(const std::string &dir)
-{
-    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"})
-        if (std::setlocale(LC_NUMERIC, name) != nullptr && CommaLocaleActive())
-            return true;
-
-    struct stat st;
-    if (stat("/usr/share/i18n/locales/de_DE", &st) != 0)
-        return false;
-    std::string out = dir + "/de_DE.UTF-8";
-    std::string cmd = "localedef -c -i de_DE -f UTF-8 '" + out + "' >/dev/null 2>&1";
-    (void)std::system(cmd.c_str());
-    if (stat(out.c_str(), &st) != 0)
-        return false;
-    setenv("LOCPATH", dir.c_str(), 1);
-    bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr && CommaLocaleActive();
-    unsetenv("LOCPATH");
-    return ok;
-}
-
-} // namespace
 
 TEST(PortVesk, ScanDoubleIgnoresACommaDecimalLocale)
 {
     orvo_test::TempDir dir;
-    NumericLocaleGuard guard;
-    if (!UseCommaLocale(dir.path()))
+    orvo_test::NumericLocaleGuard guard;
+    if (!orvo_test::UseCommaLocale(dir.path()))
         GTEST_SKIP() << "no locale with a comma decimal separator is installed and none "
                         "could be built with localedef (package 'locales')";
 
@@ -90,15 +54,4 @@ TEST(PortVesk, SprintfCutsAtTheBufferSize)
     EXPECT_EQ(buf[5], '#'); // nothing written past the given size
     orvo::port::vesk_Sprintf(buf, sizeof buf, "%d", 7);
     EXPECT_STREQ(buf, "7");
-}
-
-// The report's numbers follow the locale as printf's do.
-TEST(FixedText, WritesTheLocalesDecimalPoint)
-{
-    orvo_test::TempDir dir;
-    NumericLocaleGuard guard;
-    if (!UseCommaLocale(dir.path()))
-        GTEST_SKIP() << "no locale with a comma decimal separator is available";
-    char text[orvo::port::kFixedTextSize];
-    EXPECT_STREQ(orvo::port::FormatFixed(text, 0.9996, 6, 10), "  0,999600");
 }

@@ -1,7 +1,6 @@
 // PROJ.4 definition strings of normalized definitions.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include "orvo.h"
+#include "support/comma_locale.h"
+#include "support/tiff_fixture.h"
 
 namespace {
 
@@ -204,33 +205,16 @@ TEST(Proj4Defn, ExtremeParametersAreWrittenWhole)
     EXPECT_EQ(Proj4(odd).rfind("+proj=tmerc +lat_0=nan +lon_0=inf +k=-inf ", 0), 0u);
 }
 
-// Switches LC_NUMERIC to a locale with a decimal comma: an installed one,
-// or one compiled into the test's temporary directory when the machine has
-// none.  False when neither works.
-bool UseDecimalCommaLocale()
-{
-    for (const char *name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8"})
-        if (std::setlocale(LC_NUMERIC, name))
-            return true;
-    const char *tmp = std::getenv("ORVO_TEST_TMP");
-    const std::string dir = std::string(tmp ? tmp : "/tmp") + "/locales";
-    const std::string command = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
-                                "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return false;
-    setenv("LOCPATH", dir.c_str(), 1);
-    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
-
 TEST(Proj4Defn, DecimalPointWhateverTheLocale)
 {
-    if (!UseDecimalCommaLocale())
+    orvo_test::TempDir dir;
+    orvo_test::NumericLocaleGuard guard;
+    if (!orvo_test::UseCommaLocale(dir.path()))
         GTEST_SKIP() << "no locale with a decimal comma available";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5"); // the locale is in effect
     const std::string s = Proj4(Projected(1, {0.5, 1.5, 0, 0, 0.9996, 0.25, 0}));
-    std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(s, "+proj=tmerc +lat_0=0.500000000 +lon_0=1.500000000 +k=0.999600 +x_0=0.250 "
                  "+y_0=0.000 " +
                      kTail);

@@ -15,6 +15,7 @@
 namespace {
 
 using orvo_test::HandlePtr;
+using orvo_test::MakeKeyDirectory;
 using orvo_test::TagStore;
 
 std::string Text(ORVO *gt, int key)
@@ -32,8 +33,11 @@ TEST(RegressionKeydirTextRewrite, TextRunningPastTheTagEndSurvivesAWrite)
     TagStore store;
     // 2049 starts at "cd|" and claims 10 characters; 3073 follows it in
     // key order.
-    store.SetShorts(GeoKeyDirectoryTag,
-                    {1, 1, 0, 3, 1026, 34737, 3, 0, 2049, 34737, 10, 3, 3073, 34737, 3, 0});
+    store.SetShorts(GeoKeyDirectoryTag, MakeKeyDirectory({
+                                            {1026, 34737, 3, 0},
+                                            {2049, 34737, 10, 3},
+                                            {3073, 34737, 3, 0},
+                                        }));
     store.SetAscii(GeoAsciiParamsTag, "ab|cd|");
     HandlePtr gt(store.NewHandle());
     ASSERT_TRUE(gt);

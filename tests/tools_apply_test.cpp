@@ -16,14 +16,12 @@
 #include "support/listing_text.h"
 #include "support/tiff_fixture.h"
 #include "support/tool_runner.h"
+#include "support/tools_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace orvo_test;
 
 namespace {
-
-const std::string &kSample = kSampleTiff;
-const std::string &kTables = kBundledTables;
 
 // A listing with the given key lines and a tie point and pixel scale.
 std::string KeyListing(const std::string &keys)
@@ -39,25 +37,18 @@ std::string KeyListing(const std::string &keys)
                      keys);
 }
 
-class ToolsApply : public ::testing::Test {
+class ToolsApply : public ToolsFixture {
 protected:
     void SetUp() override
     {
-        if (!ORVO_TOOLS_BUILT)
-            GTEST_SKIP() << "the tools are not built";
+        ToolsFixture::SetUp();
+        if (IsSkipped())
+            return;
         in_ = dir_.file("in.tif");
-        fs::copy_file(kSample, in_);
+        fs::copy_file(kSampleTiff, in_);
         out_ = dir_.file("out.tif");
     }
 
-    Result Apply(const std::vector<std::string> &args, const RunOptions &options = {})
-    {
-        return RunTool(dir_, ORVOAPPLY_PATH, args, options);
-    }
-    Result Info(const std::vector<std::string> &args, const RunOptions &options = {})
-    {
-        return RunTool(dir_, ORVOINFO_PATH, args, options);
-    }
     std::string Keys(const std::string &file) { return Info({"-n", file}).out; }
 
     // Options that preload the fault shim with one fault asked for.
@@ -77,7 +68,6 @@ protected:
         EXPECT_EQ(DirectoryNames(dir_.path()), before) << r.err;
     }
 
-    TempDir dir_;
     std::string in_, out_;
 };
 
@@ -147,7 +137,7 @@ TEST_F(ToolsApply, ListingRoundTripIsExact)
     r = Apply({"-g", dir_.file("dump.txt"), out_, dir_.file("again.tif")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Keys(dir_.file("again.tif")), listing);
-    EXPECT_EQ(RawImageData(dir_.file("again.tif")), RawImageData(kSample));
+    EXPECT_EQ(RawImageData(dir_.file("again.tif")), RawImageData(kSampleTiff));
 }
 
 // A code replaces the system's keys only: raster type, vertical keys and
@@ -170,9 +160,9 @@ TEST_F(ToolsApply, EpsgCodeKeepsTheOtherKeys)
                    "      VerticalUnitsGeoKey (Short,1): Linear_Meter\n");
     WriteFile(dir_.file("keys.txt"), listing);
     ASSERT_EQ(Apply({"-g", dir_.file("keys.txt"), in_, dir_.file("point.tif")}).status, 0);
-    const std::string before = Info({"-c", kTables, dir_.file("point.tif")}).out;
+    const std::string before = Info({"-c", kBundledTables, dir_.file("point.tif")}).out;
 
-    const Result r = Apply({"-c", kTables, "-e", "32633", dir_.file("point.tif"), out_});
+    const Result r = Apply({"-c", kBundledTables, "-e", "32633", dir_.file("point.tif"), out_});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Keys(out_),
               KeyListing("      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
@@ -183,14 +173,14 @@ TEST_F(ToolsApply, EpsgCodeKeepsTheOtherKeys)
                          "      PCSCitationGeoKey (Ascii,22): \"WGS 84 / UTM zone 33N\"\n"
                          "      VerticalCSTypeGeoKey (Short,1): Unknown-5703\n"
                          "      VerticalUnitsGeoKey (Short,1): Linear_Meter\n"));
-    const std::string after = Info({"-c", kTables, out_}).out;
+    const std::string after = Info({"-c", kBundledTables, out_}).out;
     const auto corners = [](const std::string &report) {
         return report.substr(report.find("Corner Coordinates:"));
     };
     EXPECT_EQ(corners(after), corners(before));
 
     // A geographic code leaves no projected system behind.
-    ASSERT_EQ(Apply({"-c", kTables, "-e", "4326", out_, dir_.file("geo.tif")}).status, 0);
+    ASSERT_EQ(Apply({"-c", kBundledTables, "-e", "4326", out_, dir_.file("geo.tif")}).status, 0);
     const std::string geo = Keys(dir_.file("geo.tif"));
     EXPECT_NE(geo.find("GeographicTypeGeoKey (Short,1): GCS_WGS_84\n"
                        "      GeogCitationGeoKey (Ascii,7): \"WGS 84\"\n"),
@@ -266,7 +256,7 @@ TEST_F(ToolsApply, SubIfdsAreCopied)
     }
     const auto data = RawImageData(in);
     ASSERT_EQ(data.size(), 4u);
-    const Result r = Apply({"-c", kTables, "-e", "32633", in, out_});
+    const Result r = Apply({"-c", kBundledTables, "-e", "32633", in, out_});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(RawImageData(out_), data);
@@ -338,7 +328,7 @@ TEST_F(ToolsApply, TagsThatLibtiffDropsFailTheRun)
     const std::string in = dir_.file("ties.tif");
     WriteFile(in, HandMadeTiff({{33922, 12, 72000, DoubleBytes(ties)}}));
     const std::vector<std::string> before = DirectoryNames(dir_.path());
-    const Result r = Apply({"-c", kTables, "-e", "32633", in, out_});
+    const Result r = Apply({"-c", kBundledTables, "-e", "32633", in, out_});
     ExpectNoOutput(r, before);
     EXPECT_NE(r.err.find("warning: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("not written: libtiff dropped or changed data"), std::string::npos)
@@ -361,7 +351,7 @@ TEST_F(ToolsApply, SignalsLeaveNoTemporaryFile)
     RunOptions limited;
     limited.limit_bytes = 2000;
     limited.keep_sigxfsz = true;
-    const Result r = Apply({"-s", kSample, out_}, limited);
+    const Result r = Apply({"-s", kSampleTiff, out_}, limited);
     EXPECT_EQ(r.signal, SIGXFSZ);
     EXPECT_EQ(DirectoryNames(dir_.path()), before);
 }
@@ -370,8 +360,8 @@ TEST_F(ToolsApply, SignalsLeaveNoTemporaryFile)
 TEST_F(ToolsApply, OutOfMemoryLeavesNoTemporaryFile)
 {
     const std::vector<std::string> before = DirectoryNames(dir_.path());
-    const Result r =
-        Apply({"-c", kTables, "-e", "32633", in_, out_}, Fault("ORVO_FAULT_NEW_AFTER_TEMP", "1"));
+    const Result r = Apply({"-c", kBundledTables, "-e", "32633", in_, out_},
+                           Fault("ORVO_FAULT_NEW_AFTER_TEMP", "1"));
     ExpectNoOutput(r, before);
     EXPECT_NE(r.err.find("orvoapply: out of memory"), std::string::npos) << r.err;
 }
@@ -382,7 +372,7 @@ TEST_F(ToolsApply, ErrorsWhileOpeningTheOutputFailTheRun)
 {
     const std::vector<std::string> before = DirectoryNames(dir_.path());
     for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"-c", kTables, "-e", "32633", in_, out_},
+         {std::vector<std::string>{"-c", kBundledTables, "-e", "32633", in_, out_},
           std::vector<std::string>{"-s", in_, out_}}) {
         const Result r = Apply(args, Fault("ORVO_FAULT_WRITE_FIELDS", "1"));
         ExpectNoOutput(r, before);

@@ -12,6 +12,7 @@
 #include "support/listing_text.h"
 #include "support/tiff_fixture.h"
 #include "support/tool_runner.h"
+#include "support/tools_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace orvo_test;
@@ -29,24 +30,20 @@ std::string KeysOf(const std::string &listing)
     return listing.substr(start + head.size(), end - start - head.size());
 }
 
-class ToolsEdit : public ::testing::Test {
+class ToolsEdit : public ToolsFixture {
 protected:
     void SetUp() override
     {
-        if (!ORVO_TOOLS_BUILT)
-            GTEST_SKIP() << "the tools are not built";
+        ToolsFixture::SetUp();
+        if (IsSkipped())
+            return;
         in_ = dir_.file("in.tif");
         fs::copy_file(kSampleTiff, in_);
     }
-    Result Apply(const std::vector<std::string> &args)
-    {
-        return RunTool(dir_, ORVOAPPLY_PATH, args);
-    }
     std::string Listing(const std::string &file, int directory = 0)
     {
-        return RunTool(dir_, ORVOINFO_PATH, {"-n", "-d", std::to_string(directory), file}).out;
+        return Info({"-n", "-d", std::to_string(directory), file}).out;
     }
-    TempDir dir_;
     std::string in_;
 };
 

@@ -10,28 +10,14 @@
 #include "orvo.h"
 #include "support/tiff_fixture.h"
 #include "support/tool_runner.h"
+#include "support/tools_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace orvo_test;
 
 namespace {
 
-const std::string &kSample = kSampleTiff;
-const std::string &kTables = kBundledTables;
-
-class ToolsInfo : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!ORVO_TOOLS_BUILT)
-            GTEST_SKIP() << "the tools are not built";
-    }
-    Result Info(const std::vector<std::string> &args, const RunOptions &options = {})
-    {
-        return RunTool(dir_, ORVOINFO_PATH, args, options);
-    }
-    TempDir dir_;
-};
+class ToolsInfo : public ToolsFixture {};
 
 GeoTags Projected(std::vector<KeyEntry> entries, std::vector<unsigned short> values = {})
 {
@@ -97,7 +83,7 @@ TEST_F(ToolsInfo, MalformedDirectoriesAreWarnedAbout)
         SCOPED_TRACE(c.what);
         const std::string file = dir_.file("bad.tif");
         ASSERT_TRUE(WriteTiff(file, c.tags));
-        Result r = Info({"-c", kTables, file});
+        Result r = Info({"-c", kBundledTables, file});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("orvoinfo: " + file + ": warning: " + c.warning), std::string::npos)
             << r.err;
@@ -108,7 +94,7 @@ TEST_F(ToolsInfo, MalformedDirectoriesAreWarnedAbout)
     }
 
     // A sound file: no warning, and --strict changes nothing.
-    const Result r = Info({"--strict", "-c", kTables, kSample});
+    const Result r = Info({"--strict", "-c", kBundledTables, kSampleTiff});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
 }
@@ -137,9 +123,9 @@ TEST_F(ToolsInfo, MissingTablesAreAnError)
         std::vector<std::pair<std::string, std::string>> env;
         std::string searched;
     } cases[] = {
-        {{"--csv", dir_.file("empty"), kSample}, {}, "--csv " + dir_.file("empty")},
-        {{"-p", kSample}, {{"ORVO_CSV", "/nowhere"}}, "ORVO_CSV=/nowhere"},
-        {{kSample}, {{"ORVO_CSV", dir_.file("empty")}}, "ORVO_CSV=" + dir_.file("empty")},
+        {{"--csv", dir_.file("empty"), kSampleTiff}, {}, "--csv " + dir_.file("empty")},
+        {{"-p", kSampleTiff}, {{"ORVO_CSV", "/nowhere"}}, "ORVO_CSV=/nowhere"},
+        {{kSampleTiff}, {{"ORVO_CSV", dir_.file("empty")}}, "ORVO_CSV=" + dir_.file("empty")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.searched);
@@ -147,7 +133,7 @@ TEST_F(ToolsInfo, MissingTablesAreAnError)
         options.env = c.env;
         const Result r = Info(c.args, options);
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("orvoinfo: " + kSample + ": cannot open the EPSG table "),
+        EXPECT_NE(r.err.find("orvoinfo: " + kSampleTiff + ": cannot open the EPSG table "),
                   std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find(c.searched), std::string::npos) << r.err;
@@ -157,13 +143,13 @@ TEST_F(ToolsInfo, MissingTablesAreAnError)
     // The key listing alone needs no tables.
     RunOptions nowhere;
     nowhere.env = {{"ORVO_CSV", "/nowhere"}};
-    EXPECT_EQ(Info({"-n", kSample}, nowhere).status, 0);
+    EXPECT_EQ(Info({"-n", kSampleTiff}, nowhere).status, 0);
 
     // Without ORVO_CSV the tools of the build tree find the tables of the
     // source tree, wherever they are run from.
     RunOptions unset;
     unset.env = {{"ORVO_CSV", ""}};
-    const Result r = Info({"-p", kSample}, unset);
+    const Result r = Info({"-p", kSampleTiff}, unset);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(
         r.out,

@@ -20,33 +20,24 @@
 #include "orvo.h"
 #include "support/tiff_fixture.h"
 #include "support/tool_runner.h"
+#include "support/tools_fixture.h"
 
 namespace fs = std::filesystem;
 using orvo_test::DirectoryNames;
+using orvo_test::kBundledTables;
+using orvo_test::kSampleTiff;
 using orvo_test::RawImageData;
 using orvo_test::ReadFile;
 using orvo_test::Result;
 using orvo_test::RunOptions;
 using orvo_test::RunTool;
 using orvo_test::TempDir;
+using orvo_test::ToolsFixture;
 using orvo_test::WriteFile;
 
 namespace {
 
-const std::string kSample = ORVO_SOURCE_DIR "/examples/utm33n_sample.tif";
-const std::string kTables = ORVO_SOURCE_DIR "/data/epsg_csv";
 const std::string kGolden = ORVO_SOURCE_DIR "/tests/tools/golden/utm33n_sample.txt";
-
-Result Info(const TempDir &dir, const std::vector<std::string> &args)
-{
-    return RunTool(dir, ORVOINFO_PATH, args);
-}
-Result Apply(const TempDir &dir, const std::vector<std::string> &args, long limit_bytes = 0)
-{
-    RunOptions options;
-    options.limit_bytes = limit_bytes;
-    return RunTool(dir, ORVOAPPLY_PATH, args, options);
-}
 
 std::vector<std::string> Listing(const TempDir &dir) { return DirectoryNames(dir.path()); }
 
@@ -146,19 +137,11 @@ std::string TagText(const std::string &path, int dir, uint32_t tag)
     return text;
 }
 
-class ToolsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!ORVO_TOOLS_BUILT)
-            GTEST_SKIP() << "the tools are not built";
-    }
-    TempDir dir;
-};
+class ToolsTest : public ToolsFixture {};
 
 TEST_F(ToolsTest, GoldenOutputForSample)
 {
-    Result r = Info(dir, {"--csv", kTables, kSample});
+    Result r = Info({"--csv", kBundledTables, kSampleTiff});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     if (std::getenv("ORVO_UPDATE_GOLDEN") != nullptr) {
@@ -172,10 +155,10 @@ TEST_F(ToolsTest, GoldenOutputForSample)
 // The committed sample is what its program makes today.
 TEST_F(ToolsTest, SampleProgramRemakesTheSample)
 {
-    const std::string remade = dir.file("sample.tif");
-    ASSERT_EQ(RunTool(dir, MAKE_SAMPLE_PATH, {remade}).status, 0);
-    EXPECT_EQ(Info(dir, {"--csv", kTables, remade}).out, ReadFile(kGolden));
-    EXPECT_EQ(RawImageData(remade), RawImageData(kSample));
+    const std::string remade = dir_.file("sample.tif");
+    ASSERT_EQ(RunTool(dir_, MAKE_SAMPLE_PATH, {remade}).status, 0);
+    EXPECT_EQ(Info({"--csv", kBundledTables, remade}).out, ReadFile(kGolden));
+    EXPECT_EQ(RawImageData(remade), RawImageData(kSampleTiff));
 }
 #endif
 
@@ -184,55 +167,55 @@ TEST_F(ToolsTest, OptionsSelectTheSections)
     const std::string golden = ReadFile(kGolden);
     const std::string listing = golden.substr(0, golden.find("End_Of_Geotiff.\n") + 16);
 
-    Result r = Info(dir, {"-n", kSample});
+    Result r = Info({"-n", kSampleTiff});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, listing);
 
-    r = Info(dir, {"--proj4", "-c", kTables, kSample});
+    r = Info({"--proj4", "-c", kBundledTables, kSampleTiff});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(
         r.out,
         "+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
 
-    r = Info(dir, {"--no-corners", "--csv", kTables, kSample});
+    r = Info({"--no-corners", "--csv", kBundledTables, kSampleTiff});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, golden.substr(0, golden.find("\nCorner Coordinates:")));
 
     // ORVO_CSV pointing nowhere is overridden by --csv.
     setenv("ORVO_CSV", "/nonexistent", 1);
-    r = Info(dir, {"-c", kTables, kSample});
+    r = Info({"-c", kBundledTables, kSampleTiff});
     unsetenv("ORVO_CSV");
     EXPECT_EQ(r.out, golden);
 
     // Two files: each block is named, and one failure makes the status 1.
-    r = Info(dir, {"-p", kSample, dir.file("missing.tif")});
+    r = Info({"-p", kSampleTiff, dir_.file("missing.tif")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.rfind(kSample + ": +proj=", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind(kSampleTiff + ": +proj=", 0), 0u) << r.out;
 
-    r = Info(dir, {"-d", "1", kSample});
+    r = Info({"-d", "1", kSampleTiff});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "orvoinfo: " + kSample + ": has no TIFF directory 1\n");
+    EXPECT_EQ(r.err, "orvoinfo: " + kSampleTiff + ": has no TIFF directory 1\n");
 }
 
 TEST_F(ToolsTest, InfoFailuresAreReportedAgainstTheFile)
 {
-    const std::string sample = ReadFile(kSample);
-    WriteFile(dir.file("text.tif"), "This is a plain text file, not an image.\n");
-    WriteFile(dir.file("truncated.tif"), sample.substr(0, 3000));
-    ASSERT_TRUE(orvo_test::WriteTiff(dir.file("plain.tif")));
+    const std::string sample = ReadFile(kSampleTiff);
+    WriteFile(dir_.file("text.tif"), "This is a plain text file, not an image.\n");
+    WriteFile(dir_.file("truncated.tif"), sample.substr(0, 3000));
+    ASSERT_TRUE(orvo_test::WriteTiff(dir_.file("plain.tif")));
 
     struct Case {
         std::string file;
         std::string reason; // expected in "orvoinfo: FILE: reason"
     } cases[] = {
-        {dir.file("missing.tif"), "No such file or directory"},
-        {dir.file("text.tif"), "Not a TIFF"},
-        {dir.file("truncated.tif"), "directory"},
-        {dir.file("plain.tif"), "no GeoTIFF tags"},
-        {dir.path(), "Is a directory"},
+        {dir_.file("missing.tif"), "No such file or directory"},
+        {dir_.file("text.tif"), "Not a TIFF"},
+        {dir_.file("truncated.tif"), "directory"},
+        {dir_.file("plain.tif"), "no GeoTIFF tags"},
+        {dir_.path(), "Is a directory"},
     };
     for (const Case &c : cases) {
-        Result r = Info(dir, {c.file});
+        Result r = Info({c.file});
         EXPECT_EQ(r.status, 1) << c.file;
         EXPECT_EQ(r.err.rfind("orvoinfo: " + c.file + ": ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
@@ -242,31 +225,33 @@ TEST_F(ToolsTest, InfoFailuresAreReportedAgainstTheFile)
 TEST_F(ToolsTest, UsageErrorsExitTwo)
 {
     const std::vector<std::vector<std::string>> info_cases = {
-        {}, {"--bogus", kSample}, {"-d"}, {"-d", "x", kSample}, {"-n", "-p", kSample}};
+        {}, {"--bogus", kSampleTiff}, {"-d"}, {"-d", "x", kSampleTiff}, {"-n", "-p", kSampleTiff}};
     for (const auto &args : info_cases) {
-        Result r = Info(dir, args);
+        Result r = Info(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("orvoinfo: ", 0), 0u) << r.err;
         EXPECT_EQ(r.out, "");
     }
-    const std::string out = dir.file("out.tif");
+    const std::string out = dir_.file("out.tif");
     const std::vector<std::vector<std::string>> apply_cases = {
-        {kSample, out},           {"-s", "-e", "4326", kSample, out},
-        {"-s", kSample},          {"-e", "abc", kSample, out},
-        {"-s", kSample, kSample},
+        {kSampleTiff, out},
+        {"-s", "-e", "4326", kSampleTiff, out},
+        {"-s", kSampleTiff},
+        {"-e", "abc", kSampleTiff, out},
+        {"-s", kSampleTiff, kSampleTiff},
     };
     for (const auto &args : apply_cases) {
-        Result r = Apply(dir, args);
+        Result r = Apply(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("orvoapply: ", 0), 0u) << r.err;
     }
     EXPECT_FALSE(fs::exists(out));
 
     for (const std::string &tool : {std::string(ORVOINFO_PATH), std::string(ORVOAPPLY_PATH)}) {
-        Result r = RunTool(dir, tool, {"--version"});
+        Result r = RunTool(dir_, tool, {"--version"});
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find(ORVO_VERSION_STRING), std::string::npos);
-        r = RunTool(dir, tool, {"-h"});
+        r = RunTool(dir_, tool, {"-h"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u);
     }
@@ -274,12 +259,12 @@ TEST_F(ToolsTest, UsageErrorsExitTwo)
 
 TEST_F(ToolsTest, FailedApplyLeavesNoOutput)
 {
-    const std::string in = dir.file("in.tif");
-    fs::copy_file(kSample, in);
+    const std::string in = dir_.file("in.tif");
+    fs::copy_file(kSampleTiff, in);
     const std::string in_bytes = ReadFile(in);
-    const std::string existing = dir.file("existing.tif");
+    const std::string existing = dir_.file("existing.tif");
     WriteFile(existing, "previous content");
-    WriteFile(dir.file("bad.txt"),
+    WriteFile(dir_.file("bad.txt"),
               "Geotiff_Information:\n   Version: 1\n   Key_Revision: 1.0\n"
               "   Tagged_Information:\n      End_Of_Tags.\n   Keyed_Information:\n"
               "      GTModelTypeGeoKey (Short,1): NoSuchModel\n      End_Of_Keys.\n"
@@ -290,33 +275,37 @@ TEST_F(ToolsTest, FailedApplyLeavesNoOutput)
         std::string file;   // named in the message
         std::string reason; // in the message
     } cases[] = {
-        {{"-g", dir.file("bad.txt"), in, dir.file("new.tif")},
-         dir.file("bad.txt"),
+        {{"-g", dir_.file("bad.txt"), in, dir_.file("new.tif")},
+         dir_.file("bad.txt"),
          "not a valid key listing"},
-        {{"-g", dir.file("bad.txt"), in, existing}, dir.file("bad.txt"), "not a valid key listing"},
-        {{"-g", dir.file("nope.txt"), in, dir.file("new.tif")},
-         dir.file("nope.txt"),
+        {{"-g", dir_.file("bad.txt"), in, existing},
+         dir_.file("bad.txt"),
+         "not a valid key listing"},
+        {{"-g", dir_.file("nope.txt"), in, dir_.file("new.tif")},
+         dir_.file("nope.txt"),
          "No such file"},
-        {{"-c", kTables, "-e", "1234", in, dir.file("new.tif")}, "EPSG:1234", "unknown code"},
-        {{"-s", dir.file("missing.tif"), dir.file("new.tif")},
-         dir.file("missing.tif"),
+        {{"-c", kBundledTables, "-e", "1234", in, dir_.file("new.tif")},
+         "EPSG:1234",
+         "unknown code"},
+        {{"-s", dir_.file("missing.tif"), dir_.file("new.tif")},
+         dir_.file("missing.tif"),
          "No such file"},
-        {{"-s", "-d", "3", in, dir.file("new.tif")}, in, "has no TIFF directory 3"},
-        {{"-s", in, dir.file("no/such/dir/new.tif")},
-         dir.file("no/such/dir/new.tif"),
+        {{"-s", "-d", "3", in, dir_.file("new.tif")}, in, "has no TIFF directory 3"},
+        {{"-s", in, dir_.file("no/such/dir_/new.tif")},
+         dir_.file("no/such/dir_/new.tif"),
          "cannot create"},
     };
-    const std::vector<std::string> before = Listing(dir);
+    const std::vector<std::string> before = Listing(dir_);
     for (const Case &c : cases) {
-        Result r = Apply(dir, c.args);
+        Result r = Apply(c.args);
         EXPECT_EQ(r.status, 1) << c.reason;
         EXPECT_NE(r.err.find("orvoapply: " + c.file + ": "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-        EXPECT_EQ(Listing(dir), before) << "files made or left behind by " << c.reason;
+        EXPECT_EQ(Listing(dir_), before) << "files made or left behind by " << c.reason;
     }
     // The listing reader names the line it could not parse, and why.
-    EXPECT_NE(Apply(dir, cases[0].args)
-                  .err.find("orvoapply: " + dir.file("bad.txt") +
+    EXPECT_NE(Apply(cases[0].args)
+                  .err.find("orvoapply: " + dir_.file("bad.txt") +
                             ":7: not the name or number of a value of this key: "
                             "'NoSuchModel'\n"),
               std::string::npos);
@@ -327,7 +316,7 @@ TEST_F(ToolsTest, FailedApplyLeavesNoOutput)
 TEST_F(ToolsTest, FullDiskLeavesNoOutput)
 {
     // Large enough that the copy cannot fit in the size limit.
-    const std::string in = dir.file("big.tif");
+    const std::string in = dir_.file("big.tif");
     {
         orvo_test::TiffPtr tif = orvo_test::OpenTiff(in, "w");
         ASSERT_TRUE(tif);
@@ -340,18 +329,20 @@ TEST_F(ToolsTest, FullDiskLeavesNoOutput)
         for (uint32_t y = 0; y < 256; ++y)
             TIFFWriteScanline(tif.get(), row.data(), y, 0);
     }
-    const std::vector<std::string> before = Listing(dir);
-    Result r = Apply(dir, {"-e", "4326", in, dir.file("out.tif")}, 16384);
+    const std::vector<std::string> before = Listing(dir_);
+    RunOptions full_disk;
+    full_disk.limit_bytes = 16384;
+    Result r = Apply({"-e", "4326", in, dir_.file("out.tif")}, full_disk);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("orvoapply: " + dir.file("out.tif") + ": ", 0), 0u) << r.err;
-    EXPECT_EQ(Listing(dir), before);
+    EXPECT_EQ(r.err.rfind("orvoapply: " + dir_.file("out.tif") + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(Listing(dir_), before);
 }
 
 TEST_F(ToolsTest, ApplyThenInfoRoundTrip)
 {
     for (bool big_endian : {false, true}) {
         SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
-        const std::string in = dir.file("two.tif");
+        const std::string in = dir_.file("two.tif");
         WriteTwoDirectoryTiff(in, big_endian);
         const std::string in_bytes = ReadFile(in);
         const auto in_data = RawImageData(in);
@@ -376,28 +367,28 @@ TEST_F(ToolsTest, ApplyThenInfoRoundTrip)
             "      ProjectedCSTypeGeoKey (Short,1): PCS_WGS84_UTM_zone_32N\n"
             "      End_Of_Keys.\n"
             "   End_Of_Geotiff.\n";
-        WriteFile(dir.file("keys.txt"), listing);
-        const std::string out = dir.file("out.tif");
-        Result r = Apply(dir, {"--listing", dir.file("keys.txt"), in, out});
+        WriteFile(dir_.file("keys.txt"), listing);
+        const std::string out = dir_.file("out.tif");
+        Result r = Apply({"--listing", dir_.file("keys.txt"), in, out});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(Info(dir, {"--no-norm", out}).out, listing);
+        EXPECT_EQ(Info({"--no-norm", out}).out, listing);
         EXPECT_EQ(
-            Info(dir, {"-p", "-c", kTables, out}).out,
+            Info({"-p", "-c", kBundledTables, out}).out,
             "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
         EXPECT_EQ(RawImageData(out), in_data);
         EXPECT_EQ(TagText(out, 0, TIFFTAG_IMAGEDESCRIPTION), "first page");
         EXPECT_EQ(PrivateTag(out, 0), "page one");
         EXPECT_EQ(PrivateTag(out, 1), "page two");
         // The second directory keeps its own tie point.
-        EXPECT_EQ(Info(dir, {"-n", "-d", "1", out}).out, Info(dir, {"-n", "-d", "1", in}).out);
+        EXPECT_EQ(Info({"-n", "-d", "1", out}).out, Info({"-n", "-d", "1", in}).out);
         EXPECT_EQ(ReadFile(in), in_bytes);
 
         // An EPSG code replaces the system's keys and keeps the model tags,
         // the raster type and the general citation.
-        r = Apply(dir, {"-c", kTables, "--epsg", "32633", out, dir.file("epsg.tif")});
+        r = Apply({"-c", kBundledTables, "--epsg", "32633", out, dir_.file("epsg.tif")});
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string epsg_listing = Info(dir, {"-n", dir.file("epsg.tif")}).out;
+        const std::string epsg_listing = Info({"-n", dir_.file("epsg.tif")}).out;
         EXPECT_NE(epsg_listing.find("ModelTiepointTag (2,3):"), std::string::npos);
         EXPECT_NE(
             epsg_listing.find("   Keyed_Information:\n"
@@ -409,19 +400,19 @@ TEST_F(ToolsTest, ApplyThenInfoRoundTrip)
                               "      End_Of_Keys.\n"),
             std::string::npos)
             << epsg_listing;
-        r = Apply(dir, {"-c", kTables, "-e", "4326", out, dir.file("geo.tif")});
+        r = Apply({"-c", kBundledTables, "-e", "4326", out, dir_.file("geo.tif")});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(Info(dir, {"-n", dir.file("geo.tif")})
+        EXPECT_NE(Info({"-n", dir_.file("geo.tif")})
                       .out.find("GeographicTypeGeoKey (Short,1): GCS_WGS_84"),
                   std::string::npos);
 
         // Stripping leaves a file without GeoTIFF tags, image intact.
-        r = Apply(dir, {"--strip", out, dir.file("plain.tif")});
+        r = Apply({"--strip", out, dir_.file("plain.tif")});
         ASSERT_EQ(r.status, 0) << r.err;
-        r = Info(dir, {dir.file("plain.tif")});
+        r = Info({dir_.file("plain.tif")});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("no GeoTIFF tags"), std::string::npos);
-        EXPECT_EQ(RawImageData(dir.file("plain.tif")), in_data);
+        EXPECT_EQ(RawImageData(dir_.file("plain.tif")), in_data);
     }
 }
 
