@@ -7,7 +7,7 @@ namespace {
 
 // Read as aliases only: the listing writer and ORVOKeyName keep the 1.0
 // names, so listings stay readable by older readers.
-const orvo::names::NameTableEntry kKeyAliases[] = {
+const NameTableEntry kKeyAliases[] = {
     {2048, "GeodeticCRSGeoKey"},
     {2049, "GeodeticCitationGeoKey"},
     {2050, "GeodeticDatumGeoKey"},
@@ -33,5 +33,5 @@ using namespace orvo::names;
 extern "C" ORVO_API int ORVOKeyCodeWithAliases(const char *name)
 {
     const int code = ORVOKeyCode(name);
-    return code >= 0 ? code : orvo::names::CodeForName(kKeyAliases, name);
+    return code >= 0 ? code : CodeForName(kKeyAliases, name);
 }

@@ -13,8 +13,6 @@
 namespace orvo::names {
 namespace {
 
-using orvo::names::kScanLineTooLong;
-
 // Limits of the reader, in characters without the terminating NUL.  The
 // name and type widths are written into the scan formats below.
 constexpr std::size_t kHeaderLineLimit = 1023;
@@ -53,13 +51,11 @@ const char *ValueEnd(const char *p)
 // spaces and tabs that separate values.
 const char *NextValue(const char *p) { return SkipBlanks(ValueEnd(p)); }
 
-// The value at p, up to the next blank.
+// The value at p as the reader steps over it: up to the next space, so
+// that a checked import judges all of what the value is taken from.
 std::string_view Token(const char *p)
 {
-    const char *end = p;
-    while (*end != '\0' && !IsBlank(*end))
-        ++end;
-    return std::string_view(p, static_cast<std::size_t>(end - p));
+    return std::string_view(p, static_cast<std::size_t>(ValueEnd(p) - p));
 }
 
 // True when the whole token is one number in the C locale (an optional

@@ -113,8 +113,10 @@ public:
     }
 
 private:
-    // "%-25.16le": to_chars writes the same digits (both round exactly)
-    // without a formatting call for every value of a listing.
+    // "%-25.16le" in digits (to_chars rounds exactly, as printf does),
+    // without a formatting call for every value of a listing, and always
+    // with '.', which the listing reader expects, where printf would write
+    // the locale's decimal point.
     void Double(double value) const
     {
         char item[64];

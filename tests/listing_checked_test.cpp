@@ -65,6 +65,13 @@ TEST(ImportChecked, RefusesWhatDoesNotReadCleanly)
          "not a number", "5.0000000000000000e+0x 0 0"},
         {ListingOf("", "      ProjFalseEastingGeoKey (Double,1): 5.0e+05x\n"), "not a number",
          "5.0e+05x"},
+        // A tab does not part values (the reader steps over it to the next
+        // space), so what follows it is part of the value.
+        {ListingOf("", "      ProjFalseEastingGeoKey (Double,1): 5.0\tjunk\n"), "not a number",
+         "5.0\tjunk"},
+        {ListingOf("      ModelPixelScaleTag (1,3):\n         1.0 2.0 3.0\tjunk\n", ""),
+         "not a number", "3.0\tjunk"},
+        {ListingOf("", "      MapStyleGeoKey (Short,2): 1 2\tx\n"), "not a SHORT value", "2\tx"},
         {ListingOf("", "      MapStyleGeoKey (Short,2): 1 2x\n"), "not a SHORT value", "2x"},
         {ListingOf("", "      MapStyleGeoKey (Short,2): 1 70000\n"), "not a SHORT value", "70000"},
         {ListingOf("", "      ProjFalseEastingGeoKey (Double,1): 1 2\n"),
