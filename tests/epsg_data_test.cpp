@@ -3,8 +3,6 @@
 // and a few rows whose values the lookups depend on.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -70,16 +68,19 @@ struct TableShape {
     const char *file;
     const char *key_field;
     std::size_t field_count;
+    std::size_t deprecated; // the DEPRECATED column
 };
 
+// DEPRECATED ends every table but pcs.csv, which appends its axis
+// orientations after it.
 const TableShape kTables[] = {
-    {"pcs.csv", "COORD_REF_SYS_CODE", 8},
-    {"gcs.csv", "COORD_REF_SYS_CODE", 6},
-    {"datum.csv", "DATUM_CODE", 5},
-    {"ellipsoid.csv", "ELLIPSOID_CODE", 7},
-    {"prime_meridian.csv", "PRIME_MERIDIAN_CODE", 5},
-    {"unit_of_measure.csv", "UOM_CODE", 6},
-    {"projop_wparm.csv", "COORD_OP_CODE", 25},
+    {"pcs.csv", "COORD_REF_SYS_CODE", 8, 5},
+    {"gcs.csv", "COORD_REF_SYS_CODE", 6, 5},
+    {"datum.csv", "DATUM_CODE", 5, 4},
+    {"ellipsoid.csv", "ELLIPSOID_CODE", 7, 6},
+    {"prime_meridian.csv", "PRIME_MERIDIAN_CODE", 5, 4},
+    {"unit_of_measure.csv", "UOM_CODE", 6, 5},
+    {"projop_wparm.csv", "COORD_OP_CODE", 25, 24},
 };
 
 TEST_F(EpsgDataTest, EveryTableReadsWholeWithAscendingKeys)
@@ -89,12 +90,8 @@ TEST_F(EpsgDataTest, EveryTableReadsWholeWithAscendingKeys)
         const Table table = read_table(shape.file);
         ASSERT_EQ(table.header.size(), shape.field_count);
         EXPECT_EQ(table.header.front(), shape.key_field);
-        // DEPRECATED ends every table but pcs.csv, which appends its axis
-        // orientations after it.
-        const auto deprecated_at =
-            std::find(table.header.begin(), table.header.end(), "DEPRECATED");
-        ASSERT_NE(deprecated_at, table.header.end());
-        const std::size_t deprecated = deprecated_at - table.header.begin();
+        const std::size_t deprecated = shape.deprecated;
+        EXPECT_EQ(table.header[deprecated], "DEPRECATED");
         ASSERT_FALSE(table.rows.empty());
         long previous = 0;
         for (const auto &row : table.rows) {
