@@ -21,6 +21,12 @@ using namespace orvo_bench;
 void BM_OrvoDefnToProj4(benchmark::State &state) { RoundRobin(state, OrvoOnce); }
 BENCHMARK(BM_OrvoDefnToProj4)->Unit(benchmark::kMicrosecond);
 
+// PROJ's side of the ratio.
+#ifdef ORVO_BENCH_HAVE_PROJ
+void BM_ProjDatabaseToProj4(benchmark::State &state) { RoundRobin(state, ProjOnce); }
+BENCHMARK(BM_ProjDatabaseToProj4)->Unit(benchmark::kMicrosecond);
+#endif
+
 // Codes through the library per second from the given number of threads,
 // each going round all codes from its own starting point for about a
 // second.

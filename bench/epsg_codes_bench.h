@@ -134,13 +134,4 @@ inline bool RunBenchmarks(int *argc, char **argv)
 
 } // namespace orvo_bench
 
-// PROJ's side, the same in every program that includes this header.
-#ifdef ORVO_BENCH_HAVE_PROJ
-inline void BM_ProjDatabaseToProj4(benchmark::State &state)
-{
-    orvo_bench::RoundRobin(state, orvo_bench::ProjOnce);
-}
-BENCHMARK(BM_ProjDatabaseToProj4)->Unit(benchmark::kMicrosecond);
-#endif
-
 #endif

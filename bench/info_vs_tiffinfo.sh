@@ -2,7 +2,8 @@
 # orvoinfo --json over 500 files in one invocation, next to libtiff's
 # tiffinfo on the same files; the text report of orvoinfo for reference.
 #   bash bench/info_vs_tiffinfo.sh [REPETITIONS]      (default 5)
-# Builds the tools in Release (own build directory), makes two sets of 500
+# Builds the tools in Release (its own build directory, or a configured
+# one that ORVO_BENCH_TOOLS_BUILD_DIR names), makes two sets of 500
 # copies of the bundled sample with orvoapply -e: one over 20 systems (a
 # batch of a few surveys), one of 500 different projected systems. Each
 # command runs once to warm the caches, then REPETITIONS times, the
@@ -23,8 +24,12 @@ build=${ORVO_BENCH_TOOLS_BUILD_DIR:-build-bench-tools}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVO_SANITIZE=OFF \
-  -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_BENCH=OFF -DORVO_BUILD_TOOLS=ON >/dev/null
+# A build directory that is already configured (bench/run hands over its
+# own) is used as it is; only the two tools are built in it.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVO_SANITIZE=OFF \
+    -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_BENCH=OFF -DORVO_BUILD_TOOLS=ON >/dev/null
+fi
 cmake --build "$build" -j "$jobs" --target orvoinfo orvoapply >/dev/null
 orvoinfo=("$build/tools/orvoinfo" --csv data/epsg_csv)
 orvoapply=("$build/tools/orvoapply" --csv data/epsg_csv)
