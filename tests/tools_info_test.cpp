@@ -156,4 +156,38 @@ TEST_F(ToolsInfo, MissingTablesAreAnError)
         "+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
 }
 
+// A missing table fails the arguments that need it, not the ones after
+// them; a file whose keys were already normalized (the definition reused)
+// still needs the table.
+TEST_F(ToolsInfo, MissingTableFailsOnlyTheArgumentsThatNeedIt)
+{
+    const std::string tables = dir_.file("tables");
+    fs::copy(kBundledTables, tables);
+    fs::remove(fs::path(tables) / "projop_wparm.csv");
+    const std::string missing = ": cannot open the EPSG table " + tables + "/projop_wparm.csv";
+    struct Case {
+        std::string output;  // "" for the text report
+        std::string needing; // an argument that needs projop_wparm.csv
+    } cases[] = {
+        {"-p", "EPSG:32633"},
+        {"--json", kSampleTiff},
+        {"--wkt", kSampleTiff},
+        {"", kSampleTiff},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output + " " + c.needing);
+        std::vector<std::string> args = {"-c", tables, c.needing, "EPSG:4326", c.needing};
+        if (!c.output.empty())
+            args.insert(args.begin(), c.output);
+        const Result r = Info(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string failure = "orvoinfo: " + c.needing + missing;
+        const size_t first = r.err.find(failure);
+        ASSERT_NE(first, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(failure, first + failure.size()), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("EPSG:4326" + missing), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("EPSG:4326"), std::string::npos) << r.out;
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crs_text.h"
+#include "tool_support.h"
 
 namespace orvo::tools {
 namespace {
@@ -36,11 +37,18 @@ const Definition &DefinitionOf(ORVO *gt)
 {
     static std::map<std::string, Definition> made;
     auto [it, added] = made.try_emplace(KeysFingerprint(gt));
+    Definition &def = it->second;
     if (added) {
-        ORVOGetDefn(gt, &it->second.defn);
-        it->second.proj4 = Proj4String(gt, &it->second.defn);
+        // The table this definition missed is kept with it, apart from
+        // one noted before, so that every later use is failed for it too.
+        const std::string before = TakeMissingTable();
+        ORVOGetDefn(gt, &def.defn);
+        def.proj4 = Proj4String(gt, &def.defn);
+        def.missing_table = TakeMissingTable();
+        NoteMissingTable(before);
     }
-    return it->second;
+    NoteMissingTable(def.missing_table);
+    return def;
 }
 
 } // namespace orvo::tools

@@ -13,12 +13,14 @@ namespace orvo::tools {
 
 struct Definition {
     ORVODefn defn{};
-    std::string proj4; // without its trailing blank; "" when none was made
+    std::string proj4;         // without its trailing blank; "" when none was made
+    std::string missing_table; // an EPSG table it needed and could not open
 };
 
 // The definition of gt's keys.  Normalization reads nothing but the keys
 // and the EPSG tables, so equal keys give an equal definition.  The
-// reference stays valid until the process ends.
+// reference stays valid until the process ends.  A table the definition
+// needed and could not open is noted (NoteMissingTable) on every call.
 const Definition &DefinitionOf(ORVO *gt);
 
 } // namespace orvo::tools

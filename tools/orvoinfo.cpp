@@ -269,6 +269,7 @@ int Main(int argc, char **argv)
     for (size_t i = 0; i < options.files.size(); ++i) {
         if (named && i > 0 && parted)
             std::printf("\n");
+        TakeMissingTable(); // an earlier argument's, whether reported or not
         int result = InfoArgument(options.files[i], options, named);
         // The outputs other than the text report learn of a missing table
         // only here; the report stops as soon as it needs one.

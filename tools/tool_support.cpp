@@ -14,6 +14,7 @@
 #include <exception>
 #include <map>
 #include <new>
+#include <utility>
 
 namespace orvo::tools {
 namespace {
@@ -28,7 +29,9 @@ int g_warnings = 0;
 int g_data_loss = 0;
 std::string g_tables_dir;
 std::string g_tables_source; // how the directory was chosen, for messages
-std::string g_missing_table; // the first table a lookup could not open
+// The first table a lookup could not open, since it was last reported or
+// forgotten: each argument of a tool is judged by its own lookups.
+std::string g_missing_table;
 std::map<std::string, bool> g_table_readable;
 
 // libtiff often repeats the file name at the start of its message, or
@@ -130,8 +133,8 @@ const char *TablePath(const char *basename)
         it = g_table_names.emplace(std::string(base), TableName{std::move(path), missing}).first;
     }
     const TableName &name = it->second;
-    if (g_missing_table.empty() && name.needed_and_missing)
-        g_missing_table = name.path;
+    if (name.needed_and_missing)
+        NoteMissingTable(name.path);
     return name.path.c_str();
 }
 
@@ -275,11 +278,20 @@ bool SetUpTables(const std::string &dir)
 
 bool ReportMissingTables(std::string_view file)
 {
-    if (g_missing_table.empty())
+    const std::string missing = TakeMissingTable();
+    if (missing.empty())
         return false;
-    Report(file, "cannot open the EPSG table " + g_missing_table + " (tables looked for in: " +
+    Report(file, "cannot open the EPSG table " + missing + " (tables looked for in: " +
                      g_tables_source + "); name the tables directory with --csv DIR or ORVO_CSV");
     return true;
+}
+
+std::string TakeMissingTable() { return std::exchange(g_missing_table, std::string()); }
+
+void NoteMissingTable(const std::string &path)
+{
+    if (g_missing_table.empty())
+        g_missing_table = path;
 }
 
 void TiffCloser::operator()(TIFF *tif) const

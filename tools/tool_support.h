@@ -65,10 +65,18 @@ std::optional<long> ParseInteger(std::string_view text, long min, long max);
 // dir is given and is not a readable directory.
 bool SetUpTables(const std::string &dir);
 
-// When a lookup since SetUpTables needed a table that could not be
-// opened: reports it against `file`, with the places searched, and
-// returns true.
+// When a lookup needed a table that could not be opened: reports it
+// against `file`, with the places searched, forgets it and returns true.
+// Only lookups since the last report or TakeMissingTable count.
 bool ReportMissingTables(std::string_view file);
+
+// The table noted as missing ("" for none), forgotten from then on; a
+// tool calls it before each argument so that one argument's missing
+// table does not fail the next.
+std::string TakeMissingTable();
+// Notes path as missing unless a table is noted already (or path is "").
+// For results kept across arguments: a reused result still needs its table.
+void NoteMissingTable(const std::string &path);
 
 // Owners that release a TIFF file (XTIFFClose) and a key directory
 // handle (ORVOFree).
