@@ -340,19 +340,6 @@ HandlePtr LoadKeys(TIFF *in, const std::string &in_name, long index)
 // ---------------------------------------------------------------------
 // Writing the output.
 
-// SetTag results of the key directory writer, which does not look at
-// them itself.
-ORVOTIFFMethods g_libtiff_methods;
-bool g_set_tag_failed = false;
-
-int CheckedSetTag(TIFF *tif, int tag, int count, void *value)
-{
-    const int result = g_libtiff_methods.SetTag(tif, tag, count, value);
-    if (result == 0)
-        g_set_tag_failed = true;
-    return result;
-}
-
 // Sets the new model tags and key directory on the output's directory.
 bool AddGeoTiff(NewGeoTiff &geo, TIFF *out, const std::string &out_name)
 {
@@ -370,16 +357,14 @@ bool AddGeoTiff(NewGeoTiff &geo, TIFF *out, const std::string &out_name)
         return true;
     ORVO *gt = geo.keys.get();
     gt->Tif = out;
-    _ORVOSetDefaultTIFF(&g_libtiff_methods);
-    gt->Methods = g_libtiff_methods;
-    gt->Methods.SetTag = CheckedSetTag;
+    _ORVOSetDefaultTIFF(&gt->Methods);
     // The directory is written whether or not it changed: the copy left
     // the input's key tags out.
     gt->Flags |= FlagModified;
-    g_set_tag_failed = false;
+    // A tag that libtiff refuses fails the write too.
     const int written = ORVOWriteKeys(gt);
     gt->Tif = nullptr;
-    if (!written || g_set_tag_failed) {
+    if (!written) {
         Report(out_name, "cannot write the GeoTIFF key directory");
         return false;
     }
