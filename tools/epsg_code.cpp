@@ -33,7 +33,6 @@ int ModelTypeOfCode(int code)
             model = ModelTypeProjected;
         }
     }
-    ORVODeaccessCSV();
     return model;
 }
 
