@@ -118,11 +118,9 @@ void MakeLonLatOperation(const ProjCrs &crs)
 
 } // namespace
 
-std::string Proj4String(ORVO *gt, ORVODefn *defn)
+std::string Proj4String(ORVO *gt)
 {
-    // The exact string when there are keys to make it from; a record alone
-    // only has the classic one.
-    char *text = gt != nullptr ? ORVOGetExactProj4Defn(gt) : ORVOGetProj4Defn(defn);
+    char *text = ORVOGetExactProj4Defn(gt);
     std::string result = text != nullptr ? text : "";
     std::free(text);
     while (!result.empty() && result.back() == ' ')
@@ -308,7 +306,7 @@ int PrintCrsOfCode(int code, CrsFormat format, bool named)
     CodeDefinition def;
     if (!DefinitionOfCode(code, def))
         return kExitFailure;
-    const std::string proj4 = Proj4String(def.keys.get(), &def.defn);
+    const std::string proj4 = Proj4String(def.keys.get());
     return PrintCrs(Subject{"", std::nullopt, code, named}, CrsOfDefinition(def.defn, proj4),
                     format);
 }

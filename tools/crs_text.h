@@ -15,10 +15,10 @@
 
 namespace orvo::tools {
 
-// The PROJ.4 string of a definition made from gt's keys, without its
+// The exact PROJ.4 string (ORVOGetExactProj4Defn) of gt's keys, without its
 // trailing blank ("" when none was made).  Every PROJ.4 string that the
 // JSON, WKT and longitude/latitude outputs use comes from here.
-std::string Proj4String(ORVO *gt, ORVODefn *defn);
+std::string Proj4String(ORVO *gt);
 
 // The EPSG code that a definition names for its whole system (the
 // projected system, or the geographic one of a geographic model), or 0.

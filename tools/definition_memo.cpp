@@ -43,7 +43,7 @@ const Definition &DefinitionOf(ORVO *gt)
         // one noted before, so that every later use is failed for it too.
         const std::string before = TakeMissingTable();
         ORVOGetDefn(gt, &def.defn);
-        def.proj4 = Proj4String(gt, &def.defn);
+        def.proj4 = Proj4String(gt);
         def.missing_table = TakeMissingTable();
         NoteMissingTable(before);
     }

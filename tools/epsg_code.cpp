@@ -92,7 +92,7 @@ int PrintCodeReport(int code, bool proj4_only, bool named)
     CodeDefinition def;
     if (!DefinitionOfCode(code, def))
         return kExitFailure;
-    const std::string proj4 = Proj4String(def.keys.get(), &def.defn);
+    const std::string proj4 = Proj4String(def.keys.get());
     const std::string label = CodeLabel(code);
     if (proj4_only) {
         if (named)

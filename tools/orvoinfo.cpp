@@ -104,11 +104,9 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     if (options.output == Output::Proj4) {
         if (gt == nullptr)
             return kExitOk;
-        ORVODefn defn;
-        ORVOGetDefn(gt, &defn);
+        const std::string proj4 = Proj4String(gt);
         if (ReportMissingTables(path))
             return kExitFailure;
-        std::string proj4 = Proj4String(gt, &defn);
         if (named)
             std::printf("%s: ", path.c_str());
         if (dir.all)
@@ -139,7 +137,7 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     ORVOPrintDefn(&defn, stdout);
     if (ReportMissingTables(path))
         return kExitFailure;
-    const std::string proj4 = Proj4String(gt, &defn);
+    const std::string proj4 = Proj4String(gt);
     std::printf("\nPROJ.4 Definition: %s\n", proj4.c_str());
     if (options.corners) {
         Corners corners = ImageCorners(gt, dir.tif);
