@@ -58,8 +58,9 @@ std::vector<std::string_view> Split(std::string_view text)
     }
 }
 
-template <typename T>
-bool Whole(std::string_view text, T &value)
+// A number that is the whole text, with an optional '+' as integers
+// take it (ParseInteger).
+bool Whole(std::string_view text, double &value)
 {
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
@@ -69,10 +70,10 @@ bool Whole(std::string_view text, T &value)
 
 bool PlainShort(std::string_view text, long min, unsigned short &value)
 {
-    long number = 0;
-    if (!Whole(text, number) || number < min || number > 65535)
+    const std::optional<long> number = ParseInteger(text, min, 65535);
+    if (!number)
         return false;
-    value = static_cast<unsigned short>(number);
+    value = static_cast<unsigned short>(*number);
     return true;
 }
 
@@ -154,9 +155,8 @@ std::optional<KeyEdit> ParseKeyEdit(std::string_view argument, bool remove, std:
         name = argument.substr(0, equals);
         edit.value = std::string(argument.substr(equals + 1));
     }
-    long number = 0;
-    if (Whole(name, number) && number >= 0 && number <= 65535) {
-        edit.key = static_cast<int>(number);
+    if (const std::optional<long> number = ParseInteger(name, 0, 65535)) {
+        edit.key = static_cast<int>(*number);
         return edit;
     }
     const std::string key_name(name);
