@@ -16,26 +16,6 @@ int NoTag(TIFF *, int, int *, void **) { return 0; }
 int NoTagSet(TIFF *, int, int, void *) { return 0; }
 int NoTagType(TIFF *, int) { return TYPE_UNKNOWN; }
 
-// ModelTypeProjected or ModelTypeGeographic for a code of the tables, or
-// 0 when it is neither.
-int ModelTypeOfCode(int code)
-{
-    int model = 0;
-    if (ORVOGetPCSInfo(code, nullptr, nullptr, nullptr, nullptr)) {
-        model = ModelTypeProjected;
-    } else if (ORVOGetGCSInfo(code, nullptr, nullptr, nullptr, nullptr)) {
-        model = ModelTypeGeographic;
-    } else {
-        // UTM and State Plane systems are known to the library even where
-        // the tables lack them.
-        int datum = 0, zone = 0;
-        if (ORVOPCSToMapSys(code, &datum, &zone) != KvUserDefined) {
-            model = ModelTypeProjected;
-        }
-    }
-    return model;
-}
-
 } // namespace
 
 bool IsCodeArgument(std::string_view arg)
@@ -60,11 +40,9 @@ std::optional<int> ParseCodeArgument(std::string_view arg)
     return static_cast<int>(*code);
 }
 
-std::string CodeLabel(int code) { return "EPSG:" + std::to_string(code); }
-
 bool DefinitionOfCode(int code, CodeDefinition &out)
 {
-    const int model = ModelTypeOfCode(code);
+    const int model = SystemOfCode(code, false).model;
     if (model == 0) {
         Report(CodeLabel(code), "unknown code: not a projected or geographic system in the "
                                 "EPSG tables (" +

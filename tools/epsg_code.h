@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "code_system.h"
 #include "orvo.h"
 #include "tool_support.h"
 
@@ -20,9 +21,6 @@ bool IsCodeArgument(std::string_view arg);
 // CODE is not a whole number from 1 to 32766 (the range the key values
 // and the definition record hold).
 std::optional<int> ParseCodeArgument(std::string_view arg);
-
-// "EPSG:CODE".
-std::string CodeLabel(int code);
 
 // The definition of a code as a file would have it that names only that
 // code (model type and ProjectedCSTypeGeoKey or GeographicTypeGeoKey),

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "code_system.h"
 #include "key_edit.h"
 #include "orvo.h"
 #include "output_file.h"
@@ -236,14 +237,6 @@ bool ReadListing(const std::string &path, NewGeoTiff &geo)
     return true;
 }
 
-// A name the library returned, released with ORVOFreeMemory.
-std::string TakeName(char *name)
-{
-    std::string text = name != nullptr ? name : "";
-    ORVOFreeMemory(name);
-    return text;
-}
-
 // The keys of the old coordinate system that a coded system replaces:
 // the geographic system's definition and, for every code, the projected
 // system's (a geographic code leaves no projected system behind).
@@ -269,50 +262,29 @@ bool SetCitation(ORVO *gt, int key, const std::string &name)
 // Replaces the coordinate system of the directory's keys by an EPSG code.
 bool ApplyEpsg(long code, ORVO *gt)
 {
-    const std::string label = "EPSG:" + std::to_string(code);
+    const std::string label = CodeLabel(code);
     if (code > 65535 || code == KvUserDefined) {
         Report(label, "unknown code: not a projected or geographic system");
         return false;
     }
     const int epsg = static_cast<int>(code);
-    char *name = nullptr;
-    short gcs = 0;
-    int model = 0;
-    std::string system_name, gcs_name;
-    if (ORVOGetPCSInfo(epsg, &name, nullptr, nullptr, &gcs)) {
-        model = ModelTypeProjected;
-        system_name = TakeName(name);
-        char *geog = nullptr;
-        if (gcs != KvUserDefined && ORVOGetGCSInfo(gcs, &geog, nullptr, nullptr, nullptr)) {
-            gcs_name = TakeName(geog);
-        }
-    } else if (ORVOGetGCSInfo(epsg, &name, nullptr, nullptr, nullptr)) {
-        model = ModelTypeGeographic;
-        system_name = TakeName(name);
-    } else {
-        // UTM and State Plane systems are known to the library even where
-        // the tables lack them.
-        int map_datum = 0, zone = 0;
-        if (ORVOPCSToMapSys(epsg, &map_datum, &zone) != KvUserDefined) {
-            model = ModelTypeProjected;
-        }
-    }
+    const CodeSystem system = SystemOfCode(epsg, true);
     ORVODeaccessCSV();
     if (ReportMissingTables(label))
         return false;
-    if (model == 0) {
+    if (system.model == 0) {
         Report(label, "unknown code: not a projected or geographic system in "
                       "the EPSG tables");
         return false;
     }
-    const bool projected = model == ModelTypeProjected;
+    const bool projected = system.model == ModelTypeProjected;
     DeleteReplacedKeys(gt, projected);
     const int key = projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey;
-    bool ok = ORVOKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, model) &&
+    bool ok = ORVOKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, system.model) &&
               ORVOKeySet(gt, key, TYPE_SHORT, 1, epsg) &&
-              SetCitation(gt, projected ? PCSCitationGeoKey : GeogCitationGeoKey, system_name);
+              SetCitation(gt, projected ? PCSCitationGeoKey : GeogCitationGeoKey, system.name);
     if (ok && projected && ORVOKeyInfo(gt, GeogCitationGeoKey, nullptr, nullptr) > 0) {
-        ok = SetCitation(gt, GeogCitationGeoKey, gcs_name);
+        ok = SetCitation(gt, GeogCitationGeoKey, system.gcs_name);
     }
     if (!ok) {
         Report(label, "cannot set the keys");
