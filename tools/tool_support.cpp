@@ -32,7 +32,6 @@ std::string g_tables_source; // how the directory was chosen, for messages
 // The first table a lookup could not open, since it was last reported or
 // forgotten: each argument of a tool is judged by its own lookups.
 std::string g_missing_table;
-std::map<std::string, bool> g_table_readable;
 
 // libtiff often repeats the file name at the start of its message, or
 // passes it as the module; both are dropped so that the file appears once.
@@ -98,13 +97,7 @@ void LibraryError(int /*eclass*/, int /*errnum*/, const char *msg)
     Report(g_current_file, msg != nullptr ? msg : "error");
 }
 
-bool Readable(const std::string &path)
-{
-    auto [it, added] = g_table_readable.try_emplace(path, false);
-    if (added)
-        it->second = access(path.c_str(), R_OK) == 0;
-    return it->second;
-}
+bool Readable(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
 
 bool EndsWith(std::string_view text, std::string_view end)
 {
