@@ -393,10 +393,6 @@ bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size, 
     if (visited_sub_directories != nullptr)
         *visited_sub_directories = false;
     const std::vector<uint64_t> subifds = SubDirectoryOffsets(in);
-    if (subifds.size() > 65535) {
-        Report(in_name, "too many SubIFDs");
-        return false;
-    }
     if (!CopyOne(in, in_name, in_size, out, edit, static_cast<uint16_t>(subifds.size()))) {
         return false;
     }
