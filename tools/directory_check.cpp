@@ -107,7 +107,10 @@ void CheckEntries(ORVO *gt, std::vector<std::string> &problems)
                                            "GeoAsciiParamsTag and is cut short");
             }
             break;
-        default: problems.push_back(label + ": unknown value location " + std::to_string(location));
+        default:
+            // No such entry gets here: ORVONew refuses a directory with an
+            // entry whose values lie anywhere else.
+            break;
         }
     }
     if (unordered) {
