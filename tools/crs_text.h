@@ -2,7 +2,8 @@
 // PROJ.4 string, and PROJ's reading of it (WKT2, PROJJSON, and the
 // operation to longitude/latitude of its own geographic system).
 //
-// PROJ is linked into the tools only, never into liborvo.
+// PROJ is loaded at run time by its SONAME (proj_loader.cpp), by orvoinfo
+// only; neither liborvo nor orvoapply uses it.
 #ifndef ORVO_TOOLS_CRS_TEXT_H
 #define ORVO_TOOLS_CRS_TEXT_H
 
