@@ -306,8 +306,7 @@ int PrintCrsOfCode(int code, CrsFormat format, bool named)
     CodeDefinition def;
     if (!DefinitionOfCode(code, def))
         return kExitFailure;
-    const std::string proj4 = Proj4String(def.keys.get());
-    return PrintCrs(Subject{"", std::nullopt, code, named}, CrsOfDefinition(def.defn, proj4),
+    return PrintCrs(Subject{"", std::nullopt, code, named}, CrsOfDefinition(def.defn, def.proj4),
                     format);
 }
 

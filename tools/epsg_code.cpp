@@ -62,6 +62,7 @@ bool DefinitionOfCode(int code, CodeDefinition &out)
         return false;
     }
     ORVOGetDefn(out.keys.get(), &out.defn);
+    out.proj4 = Proj4String(out.keys.get());
     return true;
 }
 
@@ -70,7 +71,7 @@ int PrintCodeReport(int code, bool proj4_only, bool named)
     CodeDefinition def;
     if (!DefinitionOfCode(code, def))
         return kExitFailure;
-    const std::string proj4 = Proj4String(def.keys.get());
+    const std::string &proj4 = def.proj4;
     const std::string label = CodeLabel(code);
     if (proj4_only) {
         if (named)

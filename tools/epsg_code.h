@@ -24,10 +24,12 @@ std::optional<int> ParseCodeArgument(std::string_view arg);
 
 // The definition of a code as a file would have it that names only that
 // code (model type and ProjectedCSTypeGeoKey or GeographicTypeGeoKey),
-// completed from the tables.  `keys` holds those keys in memory.
+// completed from the tables, and its PROJ.4 string (Proj4String).
+// `keys` holds those keys in memory.
 struct CodeDefinition {
     HandlePtr keys;
     ORVODefn defn{};
+    std::string proj4;
 };
 
 // Fills out for a projected or geographic code; reports and returns false

@@ -302,10 +302,9 @@ int PrintJsonOfCode(int code)
     CodeDefinition def;
     if (!DefinitionOfCode(code, def))
         return kExitFailure;
-    const std::string proj4 = Proj4String(def.keys.get());
     Json object{{"schema", kJsonSchemaId}, {"code", CodeLabel(code)}};
     object["definition"] = DefinitionJson(def.defn);
-    object["proj4"] = proj4;
+    object["proj4"] = def.proj4;
     PrintLine(object);
     return kExitOk;
 }
