@@ -587,12 +587,12 @@ typedef const char *(*orvoCSVFilenameHook)(const char *basename);
 ORVO_API const char *orvoCSVFilename(const char *basename);
 /* Entry index (from 0) of the search list, in the order it is probed, or
  * null past its end: the library's own tables (share/orvo/epsg_csv of the
- * prefix it is installed in, found from where the library file is, then
- * of the prefix it was configured for; the data/epsg_csv of the source
- * tree it was built from), then /usr/local/share/epsg/csv, csv,
- * share/epsg_csv (both relative to the working directory),
- * /usr/share/epsg_csv and, last, /usr/local/share/epsg_csv.  The texts
- * belong to the library. */
+ * prefix it is installed in, found from where the library file is and made
+ * absolute as the library loads, then of the prefix it was configured
+ * for; the data/epsg_csv of the source tree it was built from), then
+ * /usr/local/share/epsg/csv, csv, share/epsg_csv (both relative to the
+ * working directory), /usr/share/epsg_csv and, last,
+ * /usr/local/share/epsg_csv.  The texts belong to the library. */
 ORVO_API const char *orvoCSVSearchDirectory(int index);
 /* Installs a hook that replaces the whole search; null restores it. */
 ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook);
