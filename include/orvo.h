@@ -505,8 +505,13 @@ typedef void (*ORVOImportReportCallback)(int warning, const char *message, const
  * refuses, it refuses a number with anything after it ("5.0e+0x"), a
  * DOUBLE value that is not a number, more values on a row than it holds,
  * a missing header line or end marker, anything after the listing's end,
- * a key the handle refused and a tag whose SetTag returned 0.  Tags and
- * keys before the problem stay set, as with ORVOImport. */
+ * a key the handle refused and a tag whose SetTag returned 0.  Its
+ * section lines and end markers must be whole ("Tagged_Information:", not
+ * only its first eight characters), the Version and Key_Revision lines
+ * hold their number alone, a tag or key head ends in "):" after a whole
+ * count, and each tag and key is listed once (a GeoTIFF 1.1 name and its
+ * 1.0 name are the same key).  Tags and keys before the problem stay set,
+ * as with ORVOImport. */
 ORVO_API int ORVOImportChecked(ORVO *gt, ORVOScanCallback scan, void *aux,
                                ORVOImportReportCallback report, void *report_aux);
 
