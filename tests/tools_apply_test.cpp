@@ -3,13 +3,18 @@
 // whenever it fails or is stopped.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orvo.h"
@@ -354,6 +359,120 @@ TEST_F(ToolsApply, SignalsLeaveNoTemporaryFile)
     const Result r = Apply({"-s", kSampleTiff, out_}, limited);
     EXPECT_EQ(r.signal, SIGXFSZ);
     EXPECT_EQ(DirectoryNames(dir_.path()), before);
+}
+
+// Starts a program (found in PATH when the name has no slash) with its
+// output thrown away, as from a shell; returns its process id.
+pid_t Start(const std::vector<std::string> &args)
+{
+    std::vector<std::string> text = args;
+    std::vector<char *> argv;
+    for (auto &a : text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0)
+            _exit(127);
+        struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The signal that ended a process, or 0 when it exited.
+int Reap(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+bool HasTemporaryFile(const std::string &dir)
+{
+    for (const std::string &name : DirectoryNames(dir)) {
+        if (name.rfind(".out.tif.", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// An image of `megabytes` MiB in strips of 512 KiB, long enough to copy
+// that signals reach the tool while it writes.
+void WriteLargeImage(const std::string &path, uint32_t megabytes)
+{
+    TiffPtr tif = OpenTiff(path, "w");
+    ASSERT_TRUE(tif);
+    TIFF *t = tif.get();
+    const uint32_t width = 8192, rows = 64;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, megabytes * 128);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows);
+    SetDoublesTag(t, ModelTiepointTag, {0, 0, 0, 500000, 5000000, 0});
+    std::vector<unsigned char> strip(width * rows, 0x5a);
+    for (uint32_t i = 0; i < megabytes * 2; ++i) {
+        ASSERT_EQ(TIFFWriteRawStrip(t, i, strip.data(), static_cast<tmsize_t>(strip.size())),
+                  static_cast<tmsize_t>(strip.size()));
+    }
+}
+
+// A signal sent twice, or by timeout to the tool and then to its whole
+// process group, during a large copy: the temporary file goes every time
+// (a handler reset on entry let the second signal end the process first).
+TEST_F(ToolsApply, RepeatedSignalsLeaveNoTemporaryFile)
+{
+    const std::string big = dir_.file("big.tif");
+    WriteLargeImage(big, 64);
+    const std::vector<std::string> before = DirectoryNames(dir_.path());
+    const std::vector<std::string> apply = {ORVOAPPLY_PATH, "-s", big, out_};
+    int interrupted = 0;
+    for (int run = 0; run < 25; ++run) {
+        SCOPED_TRACE("kill twice, run " + std::to_string(run));
+        const pid_t pid = Start(apply);
+        ASSERT_GT(pid, 0);
+        // Once the temporary file exists the copy is under way.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!HasTemporaryFile(dir_.path()) && std::chrono::steady_clock::now() < give_up) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                FAIL() << "orvoapply ended before writing";
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        kill(pid, SIGTERM);
+        kill(pid, SIGTERM);
+        const int sig = Reap(pid);
+        if (sig == SIGTERM) {
+            ++interrupted;
+        } else {
+            EXPECT_EQ(sig, 0); // finished before the signal came
+            fs::remove(out_);
+        }
+        ASSERT_EQ(DirectoryNames(dir_.path()), before);
+    }
+    EXPECT_GT(interrupted, 0) << "no run was interrupted: the copy was too quick";
+
+    // timeout signals the tool, then its process group; the delays go from
+    // before the output is opened to well into the copy.
+    for (int run = 0; run < 25; ++run) {
+        const std::string delay = std::to_string(0.01 + 0.01 * (run % 10));
+        SCOPED_TRACE("timeout " + delay);
+        std::vector<std::string> args = {"timeout", "-s", "TERM", delay};
+        args.insert(args.end(), apply.begin(), apply.end());
+        const pid_t pid = Start(args);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(Reap(pid), 0);
+        fs::remove(out_);
+        ASSERT_EQ(DirectoryNames(dir_.path()), before);
+    }
 }
 
 // Out of memory in the tool's own code: a message, exit 1, no file.

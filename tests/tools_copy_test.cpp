@@ -109,9 +109,10 @@ TEST_F(ToolsCopy, SparseStripsAndTilesStaySparse)
             want = StrilesOf(tif.get());
         }
         for (bool in_place : {false, true}) {
-            const Result r = in_place ? Apply({"--set", "GTRasterTypeGeoKey=RasterPixelIsPoint",
-                                               "--in-place", in})
-                                      : Edit(in, out);
+            const Result r =
+                in_place
+                    ? Apply({"--set", "GTRasterTypeGeoKey=RasterPixelIsPoint", "--in-place", in})
+                    : Edit(in, out);
             ASSERT_EQ(r.status, 0) << r.err;
             TiffPtr tif = OpenTiff(in_place ? in : out);
             ASSERT_TRUE(tif) << "the copy cannot be read";
