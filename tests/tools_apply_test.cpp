@@ -145,6 +145,122 @@ TEST_F(ToolsApply, ListingRoundTripIsExact)
     EXPECT_EQ(RawImageData(dir_.file("again.tif")), RawImageData(kSampleTiff));
 }
 
+// A model tag whose values are no whole number of listing rows (a pixel
+// scale of 2, 8 tie point values) survives the dump-and-apply workflow
+// whole; a listing that changes such a tag is refused, naming it.
+TEST_F(ToolsApply, ListingsKeepModelTagsTheyCannotHold)
+{
+    GeoTags tags;
+    tags.key_directory = MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, ModelTypeProjected}});
+    tags.pixel_scale = {10, 10};
+    tags.tie_points = {0, 0, 0, 500000, 5000000, 0, 1, 2};
+    tags.transformation = {1, 0, 0, 500000, 0, -1, 0, 5000000, 0, 0};
+    const std::string in = dir_.file("odd.tif");
+    ASSERT_TRUE(WriteTiff(in, tags));
+    const std::string listing = Keys(in);
+    WriteFile(dir_.file("keys.txt"), listing);
+    Result r = Apply({"-g", dir_.file("keys.txt"), in, out_});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto got = ReadGeoTags(out_);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->pixel_scale, tags.pixel_scale);
+    EXPECT_EQ(got->tie_points, tags.tie_points);
+    EXPECT_EQ(got->transformation, tags.transformation);
+    fs::remove(out_);
+
+    std::string edited = listing;
+    const std::string easting = "5.0000000000000000e+05";
+    ASSERT_NE(edited.find(easting), std::string::npos) << edited;
+    edited.replace(edited.find(easting), easting.size(), "6.0000000000000000e+05");
+    WriteFile(dir_.file("keys.txt"), edited);
+    const std::vector<std::string> before = DirectoryNames(dir_.path());
+    r = Apply({"-g", dir_.file("keys.txt"), in, out_});
+    ExpectNoOutput(r, before);
+    EXPECT_NE(r.err.find("orvoapply: " + in + ": ModelTiepointTag holds 8 values"),
+              std::string::npos)
+        << r.err;
+}
+
+// A key whose entry the library reads otherwise than it stands would be
+// written back changed (invented zeros, the directory's own words, or
+// not at all): the run is refused with orvoinfo's warning, unless the
+// edit replaces that key, and then the key is said not to be carried over.
+TEST_F(ToolsApply, KeysThatCannotBeWrittenBackAsTheyStand)
+{
+    const auto projected = [](KeyEntry entry) {
+        GeoTags t;
+        t.key_directory = MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, ModelTypeProjected}, entry});
+        t.tie_points = {0, 0, 0, 500000, 5000000, 0};
+        t.pixel_scale = {10, 10, 0};
+        return t;
+    };
+    struct Case {
+        std::string what;
+        GeoTags tags;
+        int key;
+        bool system_key; // one that a code replaces
+        std::string warning;
+        std::string set_line; // the key's line after --set KEY=1
+    } cases[] = {
+        {"DOUBLE values past the tag",
+         [&] {
+             GeoTags t = projected({ProjFalseEastingGeoKey, GeoDoubleParamsTag, 5, 0});
+             t.double_params = {7};
+             return t;
+         }(),
+         ProjFalseEastingGeoKey, true,
+         "ProjFalseEastingGeoKey (3082): its 5 DOUBLE values at 0 lie past the end of "
+         "GeoDoubleParamsTag (1 values)",
+         "ProjFalseEastingGeoKey (Double,1): 1.0000000000000000e+00   \n"},
+        {"SHORT values past the directory", projected({5000, GeoKeyDirectoryTag, 100, 0}), 5000,
+         false, "Unknown-5000 (5000): its 100 SHORT values at 0 lie past the end",
+         "Unknown-5000 (Short,1): Unknown-1\n"},
+        {"a value far past the directory", projected({5000, GeoKeyDirectoryTag, 1, 65000}), 5000,
+         false, "Unknown-5000 (5000): its 1 SHORT values at 65000 lie past the end",
+         "Unknown-5000 (Short,1): Unknown-1\n"},
+    };
+    const std::string listing = dir_.file("keys.txt");
+    WriteFile(listing, KeyListing("      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"));
+    const std::string bad = dir_.file("bad.tif");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteTiff(bad, c.tags));
+        const std::string name = ORVOKeyName(c.key);
+        const std::vector<std::string> before = DirectoryNames(dir_.path());
+        const std::vector<std::string> raster = {"--set", "GTRasterTypeGeoKey=RasterPixelIsPoint"};
+        std::vector<std::vector<std::string>> refusing = {raster};
+        std::vector<std::vector<std::string>> replacing = {
+            {"-s"}, {"-g", listing}, {"--delete", name}, {"--set", name + "=1"}};
+        (c.system_key ? replacing : refusing).push_back({"-c", kBundledTables, "-e", "32633"});
+        for (std::vector<std::string> args : refusing) {
+            SCOPED_TRACE(args.back());
+            args.insert(args.end(), {bad, out_});
+            const Result r = Apply(args);
+            ExpectNoOutput(r, before);
+            EXPECT_NE(r.err.find("orvoapply: " + bad + ": " + c.warning), std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("not written"), std::string::npos) << r.err;
+        }
+        for (std::vector<std::string> args : replacing) {
+            SCOPED_TRACE(args.back());
+            args.insert(args.end(), {bad, out_});
+            const Result r = Apply(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.err.find("orvoapply: " + bad + ": warning: " + c.warning),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("not carried over"), std::string::npos) << r.err;
+            const std::string keys = Keys(out_);
+            if (args[0] != "--set") {
+                EXPECT_EQ(keys.find(name), std::string::npos) << keys;
+            } else {
+                EXPECT_NE(keys.find(c.set_line), std::string::npos) << keys;
+            }
+            fs::remove(out_);
+        }
+    }
+}
+
 // A code replaces the system's keys only: raster type, vertical keys and
 // citations stay (the replaced system's citation names the new one), so
 // a PixelIsPoint file keeps its pixel positions.
