@@ -570,8 +570,9 @@ TEST_F(ToolsApply, RepeatedSignalsLeaveNoTemporaryFile)
             ++interrupted;
         } else {
             EXPECT_EQ(sig, 0); // finished before the signal came
-            fs::remove(out_);
         }
+        // An output renamed into place before the signal is complete.
+        fs::remove(out_);
         ASSERT_EQ(DirectoryNames(dir_.path()), before);
     }
     EXPECT_GT(interrupted, 0) << "no run was interrupted: the copy was too quick";

@@ -158,25 +158,48 @@ TEST_F(ToolsCopy, StripsKeepTheirLayout)
 }
 
 // Tags libtiff keeps apart from its list of the tags it read (the fax
-// codec's line counts, the number of inks) are copied with their values.
+// codec's line counts, the number of inks) are copied with their values,
+// in either byte order and in BigTIFF files too.
 TEST_F(ToolsCopy, TagsKeptApartByLibtiffAreCopied)
 {
-    const std::string fax = dir_.file("fax.tif"), cmyk = dir_.file("cmyk.tif");
-    {
-        TiffPtr tif = OpenTiff(fax, "w");
-        ASSERT_TRUE(tif);
-        TIFF *t = tif.get();
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        SetImage(t, 64, 8, 1, PHOTOMETRIC_MINISWHITE, 8, 1);
-        TIFFSetField(t, TIFFTAG_BADFAXLINES, 3u);
-        TIFFSetField(t, TIFFTAG_CLEANFAXDATA, CLEANFAXDATA_REGENERATED);
-        TIFFSetField(t, TIFFTAG_CONSECUTIVEBADFAXLINES, 2u);
-        unsigned char row[8];
-        for (uint32_t y = 0; y < 8; ++y) {
-            std::memset(row, static_cast<int>(y * 17), sizeof row);
-            ASSERT_EQ(TIFFWriteScanline(t, row, y, 0), 1);
+    const std::string fax = dir_.file("fax.tif"), fax_out = dir_.file("fax_out.tif");
+    for (const char *mode : {"wl", "wb", "wl8", "wb8"}) {
+        SCOPED_TRACE(mode);
+        {
+            TiffPtr tif = OpenTiff(fax, mode);
+            ASSERT_TRUE(tif);
+            TIFF *t = tif.get();
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+            SetImage(t, 64, 8, 1, PHOTOMETRIC_MINISWHITE, 8, 1);
+            TIFFSetField(t, TIFFTAG_BADFAXLINES, 3u);
+            TIFFSetField(t, TIFFTAG_CLEANFAXDATA, CLEANFAXDATA_REGENERATED);
+            TIFFSetField(t, TIFFTAG_CONSECUTIVEBADFAXLINES, 2u);
+            unsigned char row[8];
+            for (uint32_t y = 0; y < 8; ++y) {
+                std::memset(row, static_cast<int>(y * 17), sizeof row);
+                ASSERT_EQ(TIFFWriteScanline(t, row, y, 0), 1);
+            }
         }
+        const Result r = Edit(fax, fax_out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        {
+            TiffPtr tif = OpenTiff(fax_out);
+            ASSERT_TRUE(tif);
+            EXPECT_EQ(TIFFIsBigTIFF(tif.get()), mode[2] == '8');
+            uint32_t bad = 0, run = 0;
+            uint16_t clean = 0;
+            EXPECT_TRUE(TIFFGetField(tif.get(), TIFFTAG_BADFAXLINES, &bad));
+            EXPECT_TRUE(TIFFGetField(tif.get(), TIFFTAG_CLEANFAXDATA, &clean));
+            EXPECT_TRUE(TIFFGetField(tif.get(), TIFFTAG_CONSECUTIVEBADFAXLINES, &run));
+            EXPECT_EQ(bad, 3u);
+            EXPECT_EQ(clean, CLEANFAXDATA_REGENERATED);
+            EXPECT_EQ(run, 2u);
+        }
+        EXPECT_EQ(RawImageData(fax_out), RawImageData(fax));
+        fs::remove(fax_out);
     }
+
+    const std::string cmyk = dir_.file("cmyk.tif"), cmyk_out = dir_.file("cmyk_out.tif");
     {
         TiffPtr tif = OpenTiff(cmyk, "w");
         ASSERT_TRUE(tif);
@@ -188,25 +211,8 @@ TEST_F(ToolsCopy, TagsKeptApartByLibtiffAreCopied)
         ASSERT_EQ(TIFFWriteEncodedStrip(t, 0, data.data(), static_cast<tmsize_t>(data.size())),
                   static_cast<tmsize_t>(data.size()));
     }
-
-    const std::string fax_out = dir_.file("fax_out.tif"), cmyk_out = dir_.file("cmyk_out.tif");
-    Result r = Edit(fax, fax_out);
+    const Result r = Edit(cmyk, cmyk_out);
     ASSERT_EQ(r.status, 0) << r.err;
-    r = Edit(cmyk, cmyk_out);
-    ASSERT_EQ(r.status, 0) << r.err;
-    {
-        TiffPtr tif = OpenTiff(fax_out);
-        ASSERT_TRUE(tif);
-        uint32_t bad = 0, run = 0;
-        uint16_t clean = 0;
-        EXPECT_TRUE(TIFFGetField(tif.get(), TIFFTAG_BADFAXLINES, &bad));
-        EXPECT_TRUE(TIFFGetField(tif.get(), TIFFTAG_CLEANFAXDATA, &clean));
-        EXPECT_TRUE(TIFFGetField(tif.get(), TIFFTAG_CONSECUTIVEBADFAXLINES, &run));
-        EXPECT_EQ(bad, 3u);
-        EXPECT_EQ(clean, CLEANFAXDATA_REGENERATED);
-        EXPECT_EQ(run, 2u);
-    }
-    EXPECT_EQ(RawImageData(fax_out), RawImageData(fax));
     TiffPtr tif = OpenTiff(cmyk_out);
     ASSERT_TRUE(tif);
     uint16_t inks = 0;
