@@ -220,19 +220,32 @@ TEST_F(ToolsCopy, TagsKeptApartByLibtiffAreCopied)
     EXPECT_EQ(inks, 4);
 }
 
-// A tag that the directory holds and that does not reach the copy (here
-// a codec's tag in an uncompressed file, which libtiff reads but the copy
-// has no form for) refuses the run, naming the tag; nothing is written.
+// A tag that the directory holds and that libtiff does not hand out
+// (here GrayResponseUnit and ColorResponseUnit, which it reads past)
+// refuses the run, naming the tag; nothing is written.
 TEST_F(ToolsCopy, TagsThatCannotBeCopiedAreNamed)
 {
     const std::string in = dir_.file("in.tif");
-    WriteFile(in, HandMadeTiff({{TIFFTAG_GROUP3OPTIONS, 4, 1, std::string("\x05\0\0\0", 4)},
-                                {ModelTiepointTag, 12, 6, DoubleBytes({0, 0, 0, 1, 2, 0})}}));
-    const std::vector<std::string> before = DirectoryNames(dir_.path());
+    struct Case {
+        RawEntry entry;
+        std::string name;
+    } cases[] = {
+        {{290, 3, 1, std::string("\x02\0", 2)}, "tag 290 (GrayResponseUnit)"},
+        {{300, 3, 1, std::string("\x02\0", 2)}, "tag 300 (ColorResponseUnit)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(in, HandMadeTiff({c.entry}));
+        const std::vector<std::string> before = DirectoryNames(dir_.path());
+        const Result r = Edit(in, dir_.file("out.tif"));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.name + " cannot be copied"), std::string::npos) << r.err;
+        EXPECT_EQ(DirectoryNames(dir_.path()), before);
+    }
+    // A codec's tag in uncompressed data describes nothing, and is left out.
+    WriteFile(in, HandMadeTiff({{TIFFTAG_GROUP3OPTIONS, 4, 1, std::string("\x05\0\0\0", 4)}}));
     const Result r = Edit(in, dir_.file("out.tif"));
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("tag 292"), std::string::npos) << r.err;
-    EXPECT_EQ(DirectoryNames(dir_.path()), before);
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 } // namespace

@@ -235,6 +235,14 @@ public:
             One<uint16_t>(TIFFTAG_CLEANFAXDATA);
             One<uint32_t>(TIFFTAG_CONSECUTIVEBADFAXLINES);
         }
+        // A codec's tag in data of another compression, which libtiff
+        // meets as unknown, describes nothing in the data.
+        for (uint32_t tag : {TIFFTAG_PREDICTOR, TIFFTAG_JPEGTABLES, TIFFTAG_GROUP3OPTIONS,
+                             TIFFTAG_GROUP4OPTIONS}) {
+            const TIFFField *field = TIFFFindField(in_, tag, TIFF_ANY);
+            if (field != nullptr && TIFFFieldIsAnonymous(field))
+                Unneeded(tag);
+        }
     }
 
     // Every tag of the input directory's entries must have reached the
