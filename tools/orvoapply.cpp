@@ -4,6 +4,7 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -349,7 +350,7 @@ bool EditReplacesKey(const Options &options, int key)
 // A key the file's directory holds otherwise than the library reads it
 // (values past the end of their tag, an entry without values, a key
 // listed twice) would be written back changed: the run is refused, unless
-// the edit replaces that key, which is then said to be dropped.
+// the edit replaces that key, which is then said not to be carried over.
 bool CheckKeysCarriedOver(ORVO *file_keys, const Options &options)
 {
     bool ok = true;
@@ -387,6 +388,10 @@ bool KeepModelTagsListingsCannotHold(ORVO *file_keys, const Options &options, Ne
         void *raw = nullptr;
         if (!file_keys->Methods.GetTag(file_keys->Tif, tag, &count, &raw))
             continue;
+        if (raw == nullptr || count <= 0) {
+            _ORVOFree(raw);
+            continue;
+        }
         const std::vector<double> file_values(static_cast<const double *>(raw),
                                               static_cast<const double *>(raw) + count);
         _ORVOFree(raw);
