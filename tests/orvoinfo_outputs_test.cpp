@@ -572,8 +572,12 @@ TEST(OrvoinfoAll, EveryDirectoryIsReported)
                              ": directory 0: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 "
                              "+y_0=0 +ellps=WGS84 +units=m\n");
 
+    // With one file too, each output names a directory with its file.
     const Result wkt = Info(dir, {"--all", "--wkt", two});
     EXPECT_EQ(wkt.out, two + ": directory 0:\n" + ProjTexts("EPSG:32633").first + "\n");
+    const Result one = Info(dir, {"--all", "--proj4", two});
+    EXPECT_EQ(one.out, two + ": directory 0: +proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 "
+                             "+x_0=500000 +y_0=0 +ellps=WGS84 +units=m\n");
 
     // The chosen directory alone still needs GeoTIFF tags; so does a file
     // walked whole.

@@ -3,13 +3,18 @@
 // whenever it fails or is stopped.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orvo.h"
@@ -138,6 +143,122 @@ TEST_F(ToolsApply, ListingRoundTripIsExact)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Keys(dir_.file("again.tif")), listing);
     EXPECT_EQ(RawImageData(dir_.file("again.tif")), RawImageData(kSampleTiff));
+}
+
+// A model tag whose values are no whole number of listing rows (a pixel
+// scale of 2, 8 tie point values) survives the dump-and-apply workflow
+// whole; a listing that changes such a tag is refused, naming it.
+TEST_F(ToolsApply, ListingsKeepModelTagsTheyCannotHold)
+{
+    GeoTags tags;
+    tags.key_directory = MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, ModelTypeProjected}});
+    tags.pixel_scale = {10, 10};
+    tags.tie_points = {0, 0, 0, 500000, 5000000, 0, 1, 2};
+    tags.transformation = {1, 0, 0, 500000, 0, -1, 0, 5000000, 0, 0};
+    const std::string in = dir_.file("odd.tif");
+    ASSERT_TRUE(WriteTiff(in, tags));
+    const std::string listing = Keys(in);
+    WriteFile(dir_.file("keys.txt"), listing);
+    Result r = Apply({"-g", dir_.file("keys.txt"), in, out_});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto got = ReadGeoTags(out_);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->pixel_scale, tags.pixel_scale);
+    EXPECT_EQ(got->tie_points, tags.tie_points);
+    EXPECT_EQ(got->transformation, tags.transformation);
+    fs::remove(out_);
+
+    std::string edited = listing;
+    const std::string easting = "5.0000000000000000e+05";
+    ASSERT_NE(edited.find(easting), std::string::npos) << edited;
+    edited.replace(edited.find(easting), easting.size(), "6.0000000000000000e+05");
+    WriteFile(dir_.file("keys.txt"), edited);
+    const std::vector<std::string> before = DirectoryNames(dir_.path());
+    r = Apply({"-g", dir_.file("keys.txt"), in, out_});
+    ExpectNoOutput(r, before);
+    EXPECT_NE(r.err.find("orvoapply: " + in + ": ModelTiepointTag holds 8 values"),
+              std::string::npos)
+        << r.err;
+}
+
+// A key whose entry the library reads otherwise than it stands would be
+// written back changed (invented zeros, the directory's own words, or
+// not at all): the run is refused with orvoinfo's warning, unless the
+// edit replaces that key, and then the key is said not to be carried over.
+TEST_F(ToolsApply, KeysThatCannotBeWrittenBackAsTheyStand)
+{
+    const auto projected = [](KeyEntry entry) {
+        GeoTags t;
+        t.key_directory = MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, ModelTypeProjected}, entry});
+        t.tie_points = {0, 0, 0, 500000, 5000000, 0};
+        t.pixel_scale = {10, 10, 0};
+        return t;
+    };
+    struct Case {
+        std::string what;
+        GeoTags tags;
+        int key;
+        bool system_key; // one that a code replaces
+        std::string warning;
+        std::string set_line; // the key's line after --set KEY=1
+    } cases[] = {
+        {"DOUBLE values past the tag",
+         [&] {
+             GeoTags t = projected({ProjFalseEastingGeoKey, GeoDoubleParamsTag, 5, 0});
+             t.double_params = {7};
+             return t;
+         }(),
+         ProjFalseEastingGeoKey, true,
+         "ProjFalseEastingGeoKey (3082): its 5 DOUBLE values at 0 lie past the end of "
+         "GeoDoubleParamsTag (1 values)",
+         "ProjFalseEastingGeoKey (Double,1): 1.0000000000000000e+00   \n"},
+        {"SHORT values past the directory", projected({5000, GeoKeyDirectoryTag, 100, 0}), 5000,
+         false, "Unknown-5000 (5000): its 100 SHORT values at 0 lie past the end",
+         "Unknown-5000 (Short,1): Unknown-1\n"},
+        {"a value far past the directory", projected({5000, GeoKeyDirectoryTag, 1, 65000}), 5000,
+         false, "Unknown-5000 (5000): its 1 SHORT values at 65000 lie past the end",
+         "Unknown-5000 (Short,1): Unknown-1\n"},
+    };
+    const std::string listing = dir_.file("keys.txt");
+    WriteFile(listing, KeyListing("      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"));
+    const std::string bad = dir_.file("bad.tif");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteTiff(bad, c.tags));
+        const std::string name = ORVOKeyName(c.key);
+        const std::vector<std::string> before = DirectoryNames(dir_.path());
+        const std::vector<std::string> raster = {"--set", "GTRasterTypeGeoKey=RasterPixelIsPoint"};
+        std::vector<std::vector<std::string>> refusing = {raster};
+        std::vector<std::vector<std::string>> replacing = {
+            {"-s"}, {"-g", listing}, {"--delete", name}, {"--set", name + "=1"}};
+        (c.system_key ? replacing : refusing).push_back({"-c", kBundledTables, "-e", "32633"});
+        for (std::vector<std::string> args : refusing) {
+            SCOPED_TRACE(args.back());
+            args.insert(args.end(), {bad, out_});
+            const Result r = Apply(args);
+            ExpectNoOutput(r, before);
+            EXPECT_NE(r.err.find("orvoapply: " + bad + ": " + c.warning), std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("not written"), std::string::npos) << r.err;
+        }
+        for (std::vector<std::string> args : replacing) {
+            SCOPED_TRACE(args.back());
+            args.insert(args.end(), {bad, out_});
+            const Result r = Apply(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.err.find("orvoapply: " + bad + ": warning: " + c.warning),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("not carried over"), std::string::npos) << r.err;
+            const std::string keys = Keys(out_);
+            if (args[0] != "--set") {
+                EXPECT_EQ(keys.find(name), std::string::npos) << keys;
+            } else {
+                EXPECT_NE(keys.find(c.set_line), std::string::npos) << keys;
+            }
+            fs::remove(out_);
+        }
+    }
 }
 
 // A code replaces the system's keys only: raster type, vertical keys and
@@ -354,6 +475,121 @@ TEST_F(ToolsApply, SignalsLeaveNoTemporaryFile)
     const Result r = Apply({"-s", kSampleTiff, out_}, limited);
     EXPECT_EQ(r.signal, SIGXFSZ);
     EXPECT_EQ(DirectoryNames(dir_.path()), before);
+}
+
+// Starts a program (found in PATH when the name has no slash) with its
+// output thrown away, as from a shell; returns its process id.
+pid_t Start(const std::vector<std::string> &args)
+{
+    std::vector<std::string> text = args;
+    std::vector<char *> argv;
+    for (auto &a : text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0)
+            _exit(127);
+        struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The signal that ended a process, or 0 when it exited.
+int Reap(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+bool HasTemporaryFile(const std::string &dir)
+{
+    for (const std::string &name : DirectoryNames(dir)) {
+        if (name.rfind(".out.tif.", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// An image of `megabytes` MiB in strips of 512 KiB, long enough to copy
+// that signals reach the tool while it writes.
+void WriteLargeImage(const std::string &path, uint32_t megabytes)
+{
+    TiffPtr tif = OpenTiff(path, "w");
+    ASSERT_TRUE(tif);
+    TIFF *t = tif.get();
+    const uint32_t width = 8192, rows = 64;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, megabytes * 128);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows);
+    SetDoublesTag(t, ModelTiepointTag, {0, 0, 0, 500000, 5000000, 0});
+    std::vector<unsigned char> strip(width * rows, 0x5a);
+    for (uint32_t i = 0; i < megabytes * 2; ++i) {
+        ASSERT_EQ(TIFFWriteRawStrip(t, i, strip.data(), static_cast<tmsize_t>(strip.size())),
+                  static_cast<tmsize_t>(strip.size()));
+    }
+}
+
+// A signal sent twice, or by timeout to the tool and then to its whole
+// process group, during a large copy: the temporary file goes every time
+// (a handler reset on entry let the second signal end the process first).
+TEST_F(ToolsApply, RepeatedSignalsLeaveNoTemporaryFile)
+{
+    const std::string big = dir_.file("big.tif");
+    WriteLargeImage(big, 64);
+    const std::vector<std::string> before = DirectoryNames(dir_.path());
+    const std::vector<std::string> apply = {ORVOAPPLY_PATH, "-s", big, out_};
+    int interrupted = 0;
+    for (int run = 0; run < 25; ++run) {
+        SCOPED_TRACE("kill twice, run " + std::to_string(run));
+        const pid_t pid = Start(apply);
+        ASSERT_GT(pid, 0);
+        // Once the temporary file exists the copy is under way.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!HasTemporaryFile(dir_.path()) && std::chrono::steady_clock::now() < give_up) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                FAIL() << "orvoapply ended before writing";
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        kill(pid, SIGTERM);
+        kill(pid, SIGTERM);
+        const int sig = Reap(pid);
+        if (sig == SIGTERM) {
+            ++interrupted;
+        } else {
+            EXPECT_EQ(sig, 0); // finished before the signal came
+        }
+        // An output renamed into place before the signal is complete.
+        fs::remove(out_);
+        ASSERT_EQ(DirectoryNames(dir_.path()), before);
+    }
+    EXPECT_GT(interrupted, 0) << "no run was interrupted: the copy was too quick";
+
+    // timeout signals the tool, then its process group; the delays go from
+    // before the output is opened to well into the copy.
+    for (int run = 0; run < 25; ++run) {
+        const std::string delay = std::to_string(0.01 + 0.01 * (run % 10));
+        SCOPED_TRACE("timeout " + delay);
+        std::vector<std::string> args = {"timeout", "-s", "TERM", delay};
+        args.insert(args.end(), apply.begin(), apply.end());
+        const pid_t pid = Start(args);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(Reap(pid), 0);
+        fs::remove(out_);
+        ASSERT_EQ(DirectoryNames(dir_.path()), before);
+    }
 }
 
 // Out of memory in the tool's own code: a message, exit 1, no file.

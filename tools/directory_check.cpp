@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace orvo::tools {
 namespace {
@@ -40,24 +41,35 @@ std::string PastTheEnd(const std::string &label, int count, int offset, const ch
            std::to_string(tag_count) + " values)";
 }
 
-void CheckEntries(ORVO *gt, std::vector<std::string> &problems)
+// Adds a problem that changes no key's values.
+void Add(std::vector<KeyProblem> &problems, std::string text)
+{
+    problems.push_back({std::move(text), 0});
+}
+
+void Add(std::vector<KeyProblem> &problems, int key, std::string text)
+{
+    problems.push_back({std::move(text), key});
+}
+
+void CheckEntries(ORVO *gt, std::vector<KeyProblem> &problems)
 {
     TagValues dir(gt, GeoKeyDirectoryTag);
     if (!dir.present)
         return;
     if (dir.count < 4) {
-        problems.push_back("GeoKeyDirectoryTag holds " + std::to_string(dir.count) +
-                           " values, less than its header of 4: read as a directory "
-                           "without keys");
+        Add(problems, "GeoKeyDirectoryTag holds " + std::to_string(dir.count) +
+                          " values, less than its header of 4: read as a directory "
+                          "without keys");
         return;
     }
     const unsigned short *v = dir.As<unsigned short>();
     const int declared = v[3];
     const int room = (dir.count - 4) / 4;
     if (declared > room) {
-        problems.push_back("GeoKeyDirectoryTag names " + std::to_string(declared) +
-                           " keys but holds entries for " + std::to_string(room) +
-                           ": the count is cut short to " + std::to_string(room));
+        Add(problems, "GeoKeyDirectoryTag names " + std::to_string(declared) +
+                          " keys but holds entries for " + std::to_string(room) +
+                          ": the count is cut short to " + std::to_string(room));
     }
     TagValues doubles(gt, GeoDoubleParamsTag);
     TagValues text(gt, GeoAsciiParamsTag);
@@ -74,37 +86,39 @@ void CheckEntries(ORVO *gt, std::vector<std::string> &problems)
             unordered = true;
         previous = key;
         if (++seen[key] == 2) {
-            problems.push_back(label + " is in the directory more than once: the last "
-                                       "entry is used");
+            Add(problems, key,
+                label + " is in the directory more than once: the last entry is used");
         }
         if (count == 0) {
-            problems.push_back(label + " has no values: not loaded");
+            Add(problems, key, label + " has no values: not loaded");
             continue;
         }
         switch (location) {
         case 0:
             if (count != 1) {
-                problems.push_back(label + " holds its value in its entry with a count of " +
-                                   std::to_string(count) + ": read as one value");
+                Add(problems, key,
+                    label + " holds its value in its entry with a count of " +
+                        std::to_string(count) + ": read as one value");
             }
             break;
         case GeoKeyDirectoryTag:
             if (offset + count > dir.count) {
-                problems.push_back(
+                Add(problems, key,
                     PastTheEnd(label, count, offset, "SHORT", "GeoKeyDirectoryTag", dir.count));
             }
             break;
         case GeoDoubleParamsTag:
             if (offset + count > doubles.count) {
-                problems.push_back(PastTheEnd(label, count, offset, "DOUBLE", "GeoDoubleParamsTag",
-                                              doubles.count));
+                Add(problems, key,
+                    PastTheEnd(label, count, offset, "DOUBLE", "GeoDoubleParamsTag",
+                               doubles.count));
             }
             break;
         case GeoAsciiParamsTag:
             if (offset + count != text_length + 1 && offset < text_length &&
                 offset + count > text_length) {
-                problems.push_back(label + ": its text runs past the end of "
-                                           "GeoAsciiParamsTag and is cut short");
+                Add(problems, key,
+                    label + ": its text runs past the end of GeoAsciiParamsTag and is cut short");
             }
             break;
         default:
@@ -114,7 +128,7 @@ void CheckEntries(ORVO *gt, std::vector<std::string> &problems)
         }
     }
     if (unordered) {
-        problems.push_back("the keys of GeoKeyDirectoryTag are not in ascending order");
+        Add(problems, "the keys of GeoKeyDirectoryTag are not in ascending order");
     }
 }
 
@@ -143,12 +157,21 @@ void CheckModelTags(ORVO *gt, std::vector<std::string> &problems)
 
 } // namespace
 
+std::vector<KeyProblem> CheckKeyDirectory(ORVO *gt)
+{
+    std::vector<KeyProblem> problems;
+    if (gt != nullptr && gt->Methods.GetTag != nullptr)
+        CheckEntries(gt, problems);
+    return problems;
+}
+
 std::vector<std::string> CheckGeoTiffTags(ORVO *gt)
 {
     std::vector<std::string> problems;
     if (gt == nullptr || gt->Methods.GetTag == nullptr)
         return problems;
-    CheckEntries(gt, problems);
+    for (KeyProblem &problem : CheckKeyDirectory(gt))
+        problems.push_back(std::move(problem.text));
     CheckModelTags(gt, problems);
     return problems;
 }

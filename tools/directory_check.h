@@ -16,6 +16,17 @@ namespace orvo::tools {
 // read through its GetTag method; empty for a sound directory.
 std::vector<std::string> CheckGeoTiffTags(ORVO *gt);
 
+// A problem of the key directory alone.
+struct KeyProblem {
+    std::string text; // as CheckGeoTiffTags says it
+    // The key whose values, as read and so as written back, are not the
+    // ones its entry holds (values invented, cut short or left out, an
+    // entry repeated); 0 when no key's values change (a header that
+    // miscounts, keys out of order).
+    int key = 0;
+};
+std::vector<KeyProblem> CheckKeyDirectory(ORVO *gt);
+
 } // namespace orvo::tools
 
 #endif

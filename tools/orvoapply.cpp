@@ -4,7 +4,9 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "code_system.h"
+#include "directory_check.h"
 #include "key_edit.h"
 #include "orvo.h"
 #include "output_file.h"
@@ -51,7 +54,8 @@ void PrintHelp()
                 "One of these, or only --set and --delete:\n"
                 "  -g, --listing FILE  take keys and model tags from a key listing, as\n"
                 "                      printed by orvoinfo --no-norm; the listing must\n"
-                "                      read cleanly\n"
+                "                      read cleanly; a model tag it cannot hold whole is\n"
+                "                      kept from IN.tif, unless the listing changes it\n"
                 "  -e, --epsg CODE     set an EPSG projected or geographic system: the\n"
                 "                      keys that name the old system are replaced, the\n"
                 "                      others (raster type, vertical keys, citations) and\n"
@@ -84,7 +88,8 @@ void PrintHelp()
                 "Exit status: 0 on success; 1 when a file cannot be read or written, the\n"
                 "new keys cannot be made, the EPSG tables are missing, or anything of\n"
                 "the input would be lost (libtiff drops a tag, a structure cannot be\n"
-                "copied); 2 for a usage error.\n");
+                "copied, a key of the edited directory reads otherwise than the file\n"
+                "holds it and the edit does not replace it); 2 for a usage error.\n");
 }
 
 // ---------------------------------------------------------------------
@@ -310,6 +315,131 @@ HandlePtr LoadKeys(TIFF *in, const std::string &in_name, long index)
 }
 
 // ---------------------------------------------------------------------
+// What the edited directory holds that the new content would not carry
+// over as it stands.
+
+// The keys that define the coordinate system, which a code replaces
+// (the citations, which it may keep, are left out).
+bool DefinesTheSystem(int key)
+{
+    return key == GTModelTypeGeoKey ||
+           (key >= GeographicTypeGeoKey && key <= 2062 && key != GeogCitationGeoKey) ||
+           (key >= ProjectedCSTypeGeoKey && key <= ProjRectifiedGridAngleGeoKey &&
+            key != PCSCitationGeoKey);
+}
+
+// Whether the edit gives `key` content of its own, so that what the file's
+// entry for it holds is not carried over: a listing or --strip replaces
+// every key, a code the keys of the coordinate system, --set and --delete
+// their key.
+bool EditReplacesKey(const Options &options, int key)
+{
+    for (const KeyEdit &edit : options.edits) {
+        if (edit.key == key)
+            return true;
+    }
+    switch (options.source) {
+    case Source::Listing:
+    case Source::Strip: return true;
+    case Source::Epsg: return DefinesTheSystem(key);
+    case Source::None: return false;
+    }
+    return false;
+}
+
+// A key the file's directory holds otherwise than the library reads it
+// (values past the end of their tag, an entry without values, a key
+// listed twice) would be written back changed: the run is refused, unless
+// the edit replaces that key, which is then said not to be carried over.
+bool CheckKeysCarriedOver(ORVO *file_keys, const Options &options)
+{
+    bool ok = true;
+    for (const KeyProblem &problem : CheckKeyDirectory(file_keys)) {
+        if (problem.key == 0)
+            continue; // no key's values change
+        if (EditReplacesKey(options, problem.key)) {
+            Warn(options.in, problem.text + " (not carried over: the edit replaces the key)");
+        } else {
+            Report(options.in, problem.text);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        Report(options.in, "not written: these keys cannot be written back as the file holds "
+                           "them; replace or delete them (--set, --delete), or replace the "
+                           "keys (--listing, --epsg, --strip)");
+    }
+    return ok;
+}
+
+// The columns of a model tag's rows in a key listing.
+int ListingColumns(int tag) { return tag == ModelTransformationTag ? 4 : 3; }
+
+bool SameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// A model tag of the file whose values are no whole number of listing
+// rows cannot come back whole from the listing, which holds its first rows
+// or none.  Such a tag is kept as the file has it when the listing holds
+// nothing else for it; a listing that changes it is refused.
+bool KeepModelTagsListingsCannotHold(ORVO *file_keys, const Options &options, NewGeoTiff &geo)
+{
+    for (int tag : {ModelTiepointTag, ModelPixelScaleTag, ModelTransformationTag}) {
+        int count = 0;
+        void *raw = nullptr;
+        if (!file_keys->Methods.GetTag(file_keys->Tif, tag, &count, &raw))
+            continue;
+        if (raw == nullptr || count <= 0) {
+            _ORVOFree(raw);
+            continue;
+        }
+        const std::vector<double> file_values(static_cast<const double *>(raw),
+                                              static_cast<const double *>(raw) + count);
+        _ORVOFree(raw);
+        const int columns = ListingColumns(tag);
+        if (count % columns == 0)
+            continue;
+        const auto listed = geo.model_tags.find(tag);
+        const bool unchanged =
+            listed == geo.model_tags.end() || listed->second.empty() ||
+            (listed->second.size() == static_cast<size_t>(count - count % columns) &&
+             std::equal(listed->second.begin(), listed->second.end(), file_values.begin(),
+                        SameValue));
+        if (!unchanged) {
+            Report(options.in, std::string(ORVOTagName(tag)) + " holds " + std::to_string(count) +
+                                   " values, not whole rows of " + std::to_string(columns) +
+                                   ", which a key listing cannot hold; the listing changes "
+                                   "it: not written");
+            return false;
+        }
+        if (listed != geo.model_tags.end())
+            geo.model_tags.erase(listed);
+        geo.drop_tags.erase(static_cast<uint32_t>(tag));
+    }
+    return true;
+}
+
+// Both checks on the directory the edit changes.
+bool CheckEditedDirectory(TIFF *in, const Options &options, NewGeoTiff &geo)
+{
+    if (options.all)
+        return true; // --strip --all replaces everything
+    if (!TIFFSetDirectory(in, static_cast<tdir_t>(options.directory))) {
+        Report(options.in, "cannot read TIFF directory " + std::to_string(options.directory));
+        return false;
+    }
+    HandlePtr file_keys(ORVONewX(in, 0));
+    bool ok = file_keys != nullptr;
+    if (!ok)
+        Report("", "out of memory");
+    if (ok && options.source == Source::Listing)
+        ok = KeepModelTagsListingsCannotHold(file_keys.get(), options, geo);
+    if (ok)
+        ok = CheckKeysCarriedOver(file_keys.get(), options);
+    TIFFSetDirectory(in, 0);
+    return ok;
+}
+
+// ---------------------------------------------------------------------
 // Writing the output.
 
 // Sets the new model tags and key directory on the output's directory.
@@ -416,6 +546,8 @@ int Apply(const Options &options)
         if (!ApplyKeyEdit(geo.keys.get(), key_edit, options.in))
             return kExitFailure;
     }
+    if (!CheckEditedDirectory(in.get(), options, geo))
+        return kExitFailure;
 
     struct stat in_stat;
     if (fstat(TIFFFileno(in.get()), &in_stat) != 0)

@@ -107,7 +107,9 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
         const std::string proj4 = Proj4String(gt);
         if (ReportMissingTables(path))
             return kExitFailure;
-        if (named)
+        // A directory is named with its file, as in the WKT and PROJJSON
+        // outputs.
+        if (named || dir.all)
             std::printf("%s: ", path.c_str());
         if (dir.all)
             std::printf("%s: ", directory.c_str());

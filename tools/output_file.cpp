@@ -20,11 +20,24 @@ volatile std::sig_atomic_t g_temp_set = 0;
 
 extern "C" void RemoveTempAndDie(int sig)
 {
-    if (g_temp_set)
+    // Every fatal signal is blocked while this runs (the handler's mask),
+    // so a second one, from a repeated kill or a signal sent to the whole
+    // process group, waits until the file is gone.
+    if (g_temp_set) {
         unlink(g_temp_path);
-    // The handler was reset to the default on entry; the signal is not
-    // blocked, so raising it again ends the process as it would have.
+        g_temp_set = 0;
+    }
+    // Then the signal ends the process as it would have: the default
+    // action, the signal raised again and let through.
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(sig, &default_action, nullptr);
     raise(sig);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 // Blocks every signal for the life of the object.
@@ -83,6 +96,10 @@ void RemoveOutputOnFatalSignals()
 #endif
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         signals.push_back(sig);
+    sigset_t fatal;
+    sigemptyset(&fatal);
+    for (int sig : signals)
+        sigaddset(&fatal, sig);
     for (int sig : signals) {
         struct sigaction old_action;
         if (sigaction(sig, nullptr, &old_action) != 0)
@@ -91,9 +108,12 @@ void RemoveOutputOnFatalSignals()
             continue;
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
+        // The handler stays installed and blocks every fatal signal while
+        // it runs: a handler reset on entry would let a second signal end
+        // the process before the file is removed.
         action.sa_handler = RemoveTempAndDie;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        action.sa_mask = fatal;
+        action.sa_flags = 0;
         sigaction(sig, &action, nullptr);
     }
 }

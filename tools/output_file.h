@@ -13,7 +13,9 @@
 namespace orvo::tools {
 
 // Makes every signal that would end the process remove the temporary
-// file first (signals the process was started with ignored stay ignored).
+// file first, then end it as the signal would have (signals the process
+// was started with ignored stay ignored).  A second fatal signal during
+// the removal waits for it.
 void RemoveOutputOnFatalSignals();
 
 class OutputFile {

@@ -1,7 +1,10 @@
 #include "tiff_copy.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -41,7 +44,29 @@ const uint32_t kHandledTags[] = {
     TIFFTAG_JPEGTABLES,          TIFFTAG_GROUP3OPTIONS,    TIFFTAG_GROUP4OPTIONS,
     TIFFTAG_STRIPOFFSETS,        TIFFTAG_STRIPBYTECOUNTS,  TIFFTAG_TILEOFFSETS,
     TIFFTAG_TILEBYTECOUNTS,      TIFFTAG_INKNAMES,         TIFFTAG_SUBIFD,
+    TIFFTAG_NUMBEROFINKS,
 };
+
+// Tags the copy need not carry: the output's own image data offsets and
+// sizes, and the input's free-space map (offsets into the input), which
+// libtiff does not read.
+bool IsFileLayoutTag(uint32_t tag)
+{
+    return tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS ||
+           tag == TIFFTAG_TILEOFFSETS || tag == TIFFTAG_TILEBYTECOUNTS ||
+           tag == TIFFTAG_FREEOFFSETS || tag == TIFFTAG_FREEBYTECOUNTS;
+}
+
+// Older tags that libtiff reads into a newer one, which carries their
+// value: Matteing into ExtraSamples, DataType into SampleFormat.
+uint32_t NewerFormOf(uint32_t tag)
+{
+    switch (tag) {
+    case 32995: return TIFFTAG_EXTRASAMPLES;
+    case 32996: return TIFFTAG_SAMPLEFORMAT;
+    default: return tag;
+    }
+}
 
 bool IsHandled(uint32_t tag)
 {
@@ -66,8 +91,16 @@ public:
     {
         if (!set_result) {
             Fail("tag " + std::to_string(tag) + " could not be copied");
+            return;
         }
+        copied_.insert(tag);
     }
+
+    // A tag whose value is the one a reader assumes without it: nothing is
+    // lost when the copy leaves it out.
+    void Unneeded(uint32_t tag) { copied_.insert(tag); }
+
+    bool Copied(uint32_t tag) const { return copied_.count(tag) != 0; }
 
     template <typename T>
     void One(uint32_t tag)
@@ -106,6 +139,9 @@ public:
               TIFFTAG_SAMPLEFORMAT, TIFFTAG_YCBCRPOSITIONING}) {
             One<uint16_t>(tag);
         }
+        // libtiff keeps the number of inks, and the fax codec its line
+        // counts, outside the list of tags it read.
+        One<uint16_t>(TIFFTAG_NUMBEROFINKS);
         for (uint32_t tag :
              {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION, TIFFTAG_XPOSITION, TIFFTAG_YPOSITION}) {
             One<float>(tag);
@@ -140,6 +176,8 @@ public:
             for (uint32_t tag : {TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH, TIFFTAG_TILEDEPTH}) {
                 One<uint32_t>(tag);
             }
+            // Tiled data has no rows per strip; libtiff reads past the tag.
+            Unneeded(TIFFTAG_ROWSPERSTRIP);
         } else {
             One<uint32_t>(TIFFTAG_ROWSPERSTRIP);
         }
@@ -167,20 +205,67 @@ public:
         uint16_t compression = COMPRESSION_NONE;
         TIFFGetField(in_, TIFFTAG_COMPRESSION, &compression);
         uint16_t predictor = 1;
-        if (TIFFGetField(in_, TIFFTAG_PREDICTOR, &predictor) && predictor != 1) {
-            Check(TIFFSetField(out_, TIFFTAG_PREDICTOR, predictor), TIFFTAG_PREDICTOR);
+        if (TIFFGetField(in_, TIFFTAG_PREDICTOR, &predictor)) {
+            if (predictor != 1) {
+                Check(TIFFSetField(out_, TIFFTAG_PREDICTOR, predictor), TIFFTAG_PREDICTOR);
+            } else {
+                Unneeded(TIFFTAG_PREDICTOR);
+            }
         }
         if (compression == COMPRESSION_JPEG) {
             uint32_t size = 0;
             void *tables = nullptr;
-            if (TIFFGetField(in_, TIFFTAG_JPEGTABLES, &size, &tables) && size > 0) {
-                Check(TIFFSetField(out_, TIFFTAG_JPEGTABLES, size, tables), TIFFTAG_JPEGTABLES);
+            if (TIFFGetField(in_, TIFFTAG_JPEGTABLES, &size, &tables)) {
+                if (size > 0) {
+                    Check(TIFFSetField(out_, TIFFTAG_JPEGTABLES, size, tables), TIFFTAG_JPEGTABLES);
+                } else {
+                    Unneeded(TIFFTAG_JPEGTABLES);
+                }
             }
         }
+        const bool fax =
+            compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+            compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
         if (compression == COMPRESSION_CCITTFAX3)
             One<uint32_t>(TIFFTAG_GROUP3OPTIONS);
         if (compression == COMPRESSION_CCITTFAX4)
             One<uint32_t>(TIFFTAG_GROUP4OPTIONS);
+        if (fax) {
+            One<uint32_t>(TIFFTAG_BADFAXLINES);
+            One<uint16_t>(TIFFTAG_CLEANFAXDATA);
+            One<uint32_t>(TIFFTAG_CONSECUTIVEBADFAXLINES);
+        }
+        // A codec's tag in data of another compression, which libtiff
+        // meets as unknown, describes nothing in the data.
+        for (uint32_t tag : {TIFFTAG_PREDICTOR, TIFFTAG_JPEGTABLES, TIFFTAG_GROUP3OPTIONS,
+                             TIFFTAG_GROUP4OPTIONS}) {
+            const TIFFField *field = TIFFFindField(in_, tag, TIFF_ANY);
+            if (field != nullptr && TIFFFieldIsAnonymous(field))
+                Unneeded(tag);
+        }
+    }
+
+    // Every tag of the input directory's entries must have reached the
+    // copy (or be left out by the edit): libtiff keeps some tags where
+    // neither the known-tag copy nor its list of tags read finds them.
+    void EveryTagCopied(const std::vector<uint32_t> &file_tags, const DirectoryEdit *edit)
+    {
+        // A tag libtiff dropped with a warning fails the run already, with
+        // libtiff's own words.
+        if (DataLossCount() != 0)
+            return;
+        for (uint32_t tag : file_tags) {
+            if (IsFileLayoutTag(tag) || Copied(NewerFormOf(tag)))
+                continue;
+            if (edit != nullptr && edit->drop_tags.count(tag) != 0)
+                continue;
+            const TIFFField *field = TIFFFieldWithTag(in_, tag);
+            const bool named =
+                field != nullptr && !TIFFFieldIsAnonymous(field) && TIFFFieldName(field) != nullptr;
+            Fail("tag " + std::to_string(tag) +
+                 (named ? std::string(" (") + TIFFFieldName(field) + ")" : std::string()) +
+                 " cannot be copied: libtiff does not hand out its value");
+        }
     }
 
     // Every other tag the directory holds, by the storage libtiff uses.
@@ -295,6 +380,12 @@ public:
             Fail(std::string("the copy would not have the same ") + unit + " layout");
             return;
         }
+        // The output gets its offset and size arrays even when no block
+        // has data: a sparse input stays sparse, and readable.
+        if (count > 0 && !TIFFWriteCheck(out_, tiled ? 1 : 0, name_.c_str())) {
+            ok_ = false; // libtiff has reported why
+            return;
+        }
         std::vector<unsigned char> buffer;
         for (uint32_t i = 0; i < count && ok_; ++i) {
             int err = 0;
@@ -304,7 +395,7 @@ public:
                 return;
             }
             if (size == 0)
-                continue; // never written: stays absent
+                continue; // never written: stays absent (offset and size 0)
             if (size > in_size) {
                 Fail(std::string(unit) + " " + std::to_string(i) +
                      " runs past the end of the file");
@@ -332,6 +423,7 @@ private:
     TIFF *out_;
     const std::string &name_;
     bool ok_ = true;
+    std::set<uint32_t> copied_; // tags set on the output
 };
 
 } // namespace
@@ -358,6 +450,51 @@ std::vector<uint64_t> SubDirectoryOffsets(TIFF *in)
     return std::vector<uint64_t>(offsets, offsets + count);
 }
 
+// The tags of the entries of the current directory of `in`, as the file
+// holds them (libtiff offers no list of every tag it read).  Empty when
+// the entries cannot be read again.
+std::vector<uint32_t> DirectoryEntryTags(TIFF *in, std::uint64_t in_size)
+{
+    const int fd = TIFFFileno(in);
+    const bool big = TIFFIsBigTIFF(in) != 0;
+    const bool swapped = TIFFIsByteSwapped(in) != 0;
+    const uint64_t offset = TIFFCurrentDirOffset(in);
+    const auto read_at = [&](uint64_t at, void *buf, size_t n) {
+        return at <= in_size && n <= in_size - at &&
+               pread(fd, buf, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+    };
+    uint64_t count = 0;
+    if (big) {
+        if (!read_at(offset, &count, 8))
+            return {};
+        if (swapped)
+            TIFFSwabLong8(&count);
+    } else {
+        uint16_t count16 = 0;
+        if (!read_at(offset, &count16, 2))
+            return {};
+        if (swapped)
+            TIFFSwabShort(&count16);
+        count = count16;
+    }
+    const uint64_t first = offset + (big ? 8 : 2);
+    const uint64_t entry_size = big ? 20 : 12;
+    if (first > in_size || count > (in_size - first) / entry_size)
+        return {};
+    std::vector<unsigned char> entries(static_cast<size_t>(count * entry_size));
+    if (!read_at(first, entries.data(), entries.size()))
+        return {};
+    std::vector<uint32_t> tags;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint16_t tag = 0;
+        std::memcpy(&tag, entries.data() + i * entry_size, 2);
+        if (swapped)
+            TIFFSwabShort(&tag);
+        tags.push_back(tag);
+    }
+    return tags;
+}
+
 // One directory, without its SubIFDs; `subifds` of them are announced.
 bool CopyOne(TIFF *in, const std::string &in_name, std::uint64_t in_size, TIFF *out,
              const DirectoryEdit *edit, uint16_t subifds)
@@ -373,6 +510,7 @@ bool CopyOne(TIFF *in, const std::string &in_name, std::uint64_t in_size, TIFF *
     copier.KnownTags(TIFFIsTiled(in));
     copier.SubDirectories(subifds);
     copier.CustomTags(edit);
+    copier.EveryTagCopied(DirectoryEntryTags(in, in_size), edit);
     if (copier.Ok() && edit != nullptr && edit->add_tags && !edit->add_tags(out)) {
         return false;
     }

@@ -1,6 +1,7 @@
 // Copying TIFF directories with their image data, without recompression:
-// every tag libtiff knows is carried over and strips or tiles are copied
-// as raw bytes.  Used by orvoapply to rewrite a file's GeoTIFF tags.
+// every tag of the directory is carried over and strips or tiles are
+// copied as raw bytes, in the same layout (blocks never written stay so).
+// Used by orvoapply to rewrite a file's GeoTIFF tags.
 #ifndef ORVO_TOOLS_TIFF_COPY_H
 #define ORVO_TOOLS_TIFF_COPY_H
 
@@ -41,7 +42,9 @@ std::string OutputModeFor(TIFF *in);
 // copy).  `edit` may be null for an unchanged copy.  Nothing is left out
 // silently: a tag or structure that cannot be copied (EXIF and GPS
 // directories, SubIFDs that have SubIFDs of their own, tags libtiff cannot
-// write) fails the copy.  Reports every problem and returns false on
+// write, a tag of the directory's entries whose value libtiff does not
+// hand out) fails the copy.  `in` should be opened without strip chopping
+// (mode "c"), so that its strips are the file's.  Reports every problem and returns false on
 // failure.  *visited_sub_directories, when given, tells whether `in` was
 // moved to a SubIFD (the caller then returns it to its main chain).
 bool CopyDirectory(TIFF *in, const std::string &in_name, std::uint64_t in_size, TIFF *out,

@@ -377,7 +377,7 @@ TiffPtr OpenTiffForReading(const std::string &path, std::uint64_t *size)
     // libtiff owns the descriptor once the open succeeds and closes it in
     // XTIFFClose; a failed open leaves it to us.
     const int errors_before = g_tiff_errors;
-    TiffPtr tif = OpenTiffDescriptor(fd, path, "rm");
+    TiffPtr tif = OpenTiffDescriptor(fd, path, "rmc");
     if (!tif) {
         if (g_tiff_errors == errors_before)
             Report(path, "not a TIFF file");

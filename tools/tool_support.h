@@ -94,7 +94,8 @@ using HandlePtr = std::unique_ptr<ORVO, HandleFreer>;
 TiffPtr OpenTiffDescriptor(int fd, const std::string &name, const char *mode);
 
 // Opens an existing TIFF file for reading, without memory mapping (a file
-// that shrinks while it is read must not crash the tool).  On failure
+// that shrinks while it is read must not crash the tool) and without strip
+// chopping (its strips are the file's, for a copy).  On failure
 // reports why against the path and returns null.  *size, when given,
 // receives the file's length in bytes.
 TiffPtr OpenTiffForReading(const std::string &path, std::uint64_t *size);
