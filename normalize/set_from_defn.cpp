@@ -499,7 +499,11 @@ std::string SetFromDefn(ORVO *gt, const ORVODefn &want)
     if (!ok)
         return "the key directory has no room for the citations";
 
-    orvo::keydir::SwapKeyDirectories(gt, keys);
+    // The new keys in ascending id, as the file will hold them.
+    Handle sorted(orvo::keydir::CopyKeyDirectory(keys));
+    if (sorted.gt == nullptr)
+        return "out of memory";
+    orvo::keydir::SwapKeyDirectories(gt, sorted.gt);
     return "";
 }
 
