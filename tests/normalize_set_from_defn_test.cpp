@@ -172,8 +172,7 @@ int KeysMethod(int ct)
 // the definition holds only through codes may differ: the EPSG method
 // where the GeoTIFF transformation stands for another one of its family
 // (Hotine variant A, Guam, polar stereographic variants), and axis
-// directions that only the projected system's table row gives.  With the
-// units kept, parameters stated in them may come back one rounding off.
+// directions that only the projected system's table row gives.
 std::string CompareStrings(const std::string &got, const std::string &coded, const ORVODefn &d,
                            int coded_method)
 {
@@ -190,16 +189,6 @@ std::string CompareStrings(const std::string &got, const std::string &coded, con
         for (const auto &[name, value] : *m)
             if (a.count(name) != b.count(name) || a[name] != b[name])
                 differing.insert(name);
-    bool rounding = true;
-    for (const std::string &name : differing) {
-        char *end_a = nullptr, *end_b = nullptr;
-        const double x = std::strtod(a[name].c_str(), &end_a);
-        const double y = std::strtod(b[name].c_str(), &end_b);
-        rounding = rounding && !a[name].empty() && !b[name].empty() && *end_a == 0 && *end_b == 0 &&
-                   std::fabs(x - y) <= 1e-12 * std::fabs(y);
-    }
-    if (rounding)
-        return "same but for a rounding of a parameter stated in the system's units";
     if (coded_method != KeysMethod(d.CTMethod))
         return "method variant of the EPSG projection (" + std::to_string(coded_method) + ")";
     if (differing == std::set<std::string>{"+axis"})
@@ -468,6 +457,28 @@ TEST(SetFromDefn, UserDefinedSystemIsWrittenByItsValues)
     EXPECT_EQ(Exact(gt.get()), "+proj=tmerc +lat_0=46.799999999999955 +lon_0=1.3499999999999988 "
                                "+k=0.99987742 +x_0=600001.2000000001 +y_0=0 +a=6378249.2 "
                                "+b=6356515 +pm=2.33722917 +units=us-ft");
+}
+
+// A user-defined projected system on a coded projection and geographic
+// system: the codes carry those parts, no parameter key restates them.
+TEST(SetFromDefn, UserDefinedSystemOnCodedParts)
+{
+    const std::string dir = BundledTablesDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no bundled EPSG tables";
+    CsvTables tables(dir);
+    HandlePtr utm = CodeKeys(32633, true);
+    ORVODefn defn = Normalize(utm.get());
+    defn.PCSCode = KvUserDefined;
+    HandlePtr gt = NewKeyHandle();
+    ASSERT_EQ(ORVOSetFromDefn(gt.get(), &defn), 1) << orvoCPLGetLastErrorMsg();
+    EXPECT_EQ(Difference(Normalize(gt.get()), defn), "");
+    EXPECT_EQ(KeyLines(gt.get()), "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+                                  "      GeographicTypeGeoKey (Short,1): GCS_WGS_84\n"
+                                  "      ProjectedCSTypeGeoKey (Short,1): User-Defined\n"
+                                  "      ProjectionGeoKey (Short,1): Proj_UTM_zone_33N\n"
+                                  "      ProjLinearUnitsGeoKey (Short,1): Linear_Meter\n");
+    EXPECT_EQ(Exact(gt.get()), Exact(utm.get()));
 }
 
 // A definition that keys cannot carry is refused with the field named,
