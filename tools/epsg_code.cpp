@@ -42,7 +42,7 @@ std::optional<int> ParseCodeArgument(std::string_view arg)
 
 bool DefinitionOfCode(int code, CodeDefinition &out)
 {
-    const int model = SystemOfCode(code, false).model;
+    const int model = ModelOfCode(code);
     // Without its tables a code is not unknown, and a definition made
     // without one of them is not to be printed.
     if (ReportMissingTables(CodeLabel(code)))
