@@ -34,6 +34,7 @@
  *   ORVONew, ORVONewX ................ any; the TIFF file one thread at a time
  *   ORVOFree ......................... handle
  *   ORVODirectoryInfo ................ handle
+ *   ORVOSetKeyRevision ............... handle
  *   ORVOKeyInfo ...................... handle
  *   ORVOKeyGet ....................... handle
  *   ORVOKeySet ....................... handle
@@ -348,6 +349,16 @@ ORVO_API void ORVOFree(ORVO *gt);
  * number of keys into *keycount; either may be null. */
 ORVO_API void ORVODirectoryInfo(ORVO *gt, int versions[3], int *keycount);
 
+/* Sets the revision that ORVOWriteKeys writes into the directory's header:
+ * key_revision.minor_revision, either 1.0 (GeoTIFF 1.0) or 1.1 (GeoTIFF
+ * 1.1).  A handle keeps the revision it was loaded with, and a new or
+ * empty one holds 1.0, until this is called.  The keys themselves are not
+ * changed.  Returns 1 when set (the handle is marked as modified if the
+ * revision changed); returns 0 with an error report (ErrClassFailure,
+ * ErrNoIllegalArgument) for a null handle or any other revision, and then
+ * the handle is unchanged.  ORVODirectoryInfo reads the revision back. */
+ORVO_API int ORVOSetKeyRevision(ORVO *gt, int key_revision, int minor_revision);
+
 /* Returns the value count of a key (0 when absent) and stores its value
  * size and type; size and type may be null. */
 ORVO_API int ORVOKeyInfo(ORVO *gt, int key, int *size, int *type);
@@ -379,7 +390,8 @@ ORVO_API int ORVOKeySet(ORVO *gt, int key, TagType type, int count, ...);
 ORVO_API int ORVOKeySetShorts(ORVO *gt, int key, int count, const unsigned short *values);
 
 /* Writes the directory into the three GeoTIFF tags of the file's current
- * directory, keys in ascending id.  Returns 1 when written or nothing
+ * directory, keys in ascending id, behind a header of KeyDirectoryVersion 1
+ * and the handle's KeyRevision and MinorRevision.  Returns 1 when written or nothing
  * needed writing, 0 when it cannot be written (no file, a count, offset or
  * index above 65535, a key of another type); then no tag is set.  It also
  * returns 0 when SetTag refuses a tag (a file opened without the GeoTIFF
@@ -506,6 +518,7 @@ ORVO_API int ORVOImportChecked(ORVO *gt, ORVOScanCallback scan, void *aux,
 #define ErrClassFatal 4
 #define ErrNoOutOfMemory 2
 #define ErrNoFileIO 3
+#define ErrNoIllegalArgument 5
 #define ErrNoAssertionFailed 7
 
 typedef void (*orvoCPLErrorHandler)(int eclass, int errnum, const char *msg);

@@ -1,5 +1,5 @@
-// Releasing a handle and reporting its directory header; the blocks of
-// the handles' key indexes.
+// Releasing a handle, reporting its directory header and setting its key
+// revision; the blocks of the handles' key indexes.
 #include <sys/mman.h>
 
 #include "keydir/keydir_internal.h"
@@ -90,6 +90,28 @@ ORVO_API void ORVODirectoryInfo(ORVO *gt, int versions[3], int *keycount)
     }
     if (keycount != nullptr)
         *keycount = gt->NumKeys;
+}
+
+ORVO_API int ORVOSetKeyRevision(ORVO *gt, int key_revision, int minor_revision)
+{
+    if (gt == nullptr) {
+        orvoCPLError(ErrClassFailure, ErrNoIllegalArgument, "ORVOSetKeyRevision: no handle");
+        return 0;
+    }
+    // Only the revisions GeoTIFF defines: any other would make the file
+    // claim a revision no reader knows.
+    if (key_revision != 1 || (minor_revision != 0 && minor_revision != 1)) {
+        orvoCPLError(ErrClassFailure, ErrNoIllegalArgument,
+                     "ORVOSetKeyRevision: key revision %d.%d is neither 1.0 nor 1.1", key_revision,
+                     minor_revision);
+        return 0;
+    }
+    if (gt->KeyRevision != key_revision || gt->MinorRevision != minor_revision) {
+        gt->KeyRevision = static_cast<unsigned short>(key_revision);
+        gt->MinorRevision = static_cast<unsigned short>(minor_revision);
+        gt->Flags |= FlagModified;
+    }
+    return 1;
 }
 
 } // extern "C"

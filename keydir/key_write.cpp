@@ -111,9 +111,11 @@ bool BuildLayout(const ORVO &gt, const int *order, Layout &out)
     out.textLength = static_cast<int>(textTotal);
 
     unsigned short *dir = out.shorts.get();
+    // The revision is the one the directory was loaded with (or set to),
+    // so a GeoTIFF 1.1 directory stays 1.1; a new directory holds 1.0.
     dir[0] = 1;
-    dir[1] = 1;
-    dir[2] = 0;
+    dir[1] = gt.KeyRevision;
+    dir[2] = gt.MinorRevision;
     dir[3] = static_cast<unsigned short>(nkeys);
     int arrayAt = entriesEnd;
     int textAt = 0;

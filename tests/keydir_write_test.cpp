@@ -76,7 +76,7 @@ TEST(WriteKeys, UpdatingAFileKeepsItsOtherKeys)
                                            {GTCitationGeoKey, GeoAsciiParamsTag, 4, 0},
                                            {GeographicTypeGeoKey, 0, 1, 4267}});
     tags.ascii_params = "old|";
-    tags.key_directory[2] = 2; // MinorRevision 2 is written back as 0
+    tags.key_directory[2] = 2; // MinorRevision 2 is written back as it is
     ASSERT_TRUE(orvo_test::WriteTiff(path, tags));
     {
         orvo_test::TiffPtr tif = orvo_test::OpenTiff(path, "r+");
@@ -90,9 +90,12 @@ TEST(WriteKeys, UpdatingAFileKeepsItsOtherKeys)
     }
     const auto back = orvo_test::ReadGeoTags(path);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->key_directory, MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, 2},
-                                                     {GTCitationGeoKey, GeoAsciiParamsTag, 15, 0},
-                                                     {GeographicTypeGeoKey, 0, 1, 4326}}));
+    std::vector<unsigned short> expected =
+        MakeKeyDirectory({{GTModelTypeGeoKey, 0, 1, 2},
+                          {GTCitationGeoKey, GeoAsciiParamsTag, 15, 0},
+                          {GeographicTypeGeoKey, 0, 1, 4326}});
+    expected[2] = 2;
+    EXPECT_EQ(back->key_directory, expected);
     EXPECT_EQ(back->ascii_params, std::optional<std::string>("a new citation|"));
 }
 

@@ -294,6 +294,8 @@ int PrintCrsOfFile(const std::string &path, const DirectoryChoice &choice, CrsFo
         if (dir.gt == nullptr)
             return kExitOk; // no GeoTIFF tags: nothing to say
         const Definition &def = DefinitionOf(dir.gt);
+        if (ReportMissingTables(path))
+            return kExitFailure;
         Subject subject{path, std::nullopt, 0, named || dir.all};
         if (dir.all)
             subject.directory = dir.index;

@@ -43,6 +43,10 @@ std::optional<int> ParseCodeArgument(std::string_view arg)
 bool DefinitionOfCode(int code, CodeDefinition &out)
 {
     const int model = SystemOfCode(code, false).model;
+    // Without its tables a code is not unknown, and a definition made
+    // without one of them is not to be printed.
+    if (ReportMissingTables(CodeLabel(code)))
+        return false;
     if (model == 0) {
         Report(CodeLabel(code), "unknown code: not a projected or geographic system in the "
                                 "EPSG tables (" +
@@ -63,7 +67,7 @@ bool DefinitionOfCode(int code, CodeDefinition &out)
     }
     ORVOGetDefn(out.keys.get(), &out.defn);
     out.proj4 = Proj4String(out.keys.get());
-    return true;
+    return !ReportMissingTables(CodeLabel(code));
 }
 
 int PrintCodeReport(int code, bool proj4_only, bool named)
@@ -83,6 +87,8 @@ int PrintCodeReport(int code, bool proj4_only, bool named)
         std::printf("%s:\n", label.c_str());
     std::fflush(stdout);
     ORVOPrintDefn(&def.defn, stdout);
+    if (ReportMissingTables(label))
+        return kExitFailure;
     std::printf("\nPROJ.4 Definition: %s\n", proj4.c_str());
     return kExitOk;
 }

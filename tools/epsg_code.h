@@ -33,7 +33,8 @@ struct CodeDefinition {
 };
 
 // Fills out for a projected or geographic code; reports and returns false
-// when the tables know the code as neither.
+// when the tables know the code as neither, or when a table it needs
+// cannot be used (the missing-table report).
 bool DefinitionOfCode(int code, CodeDefinition &out);
 
 // orvoinfo EPSG:CODE as text: the definition report and its PROJ.4

@@ -288,6 +288,9 @@ int PrintJsonOfFile(const std::string &path, const DirectoryChoice &choice)
         directories.push_back(DirectoryJson(dir));
         return kExitOk;
     });
+    // A definition made without one of its tables is held back whole.
+    if (ReportMissingTables(path))
+        return kExitFailure;
     if (any_geotiff) {
         Json object{{"schema", kJsonSchemaId}};
         SetText(object, "file", path);

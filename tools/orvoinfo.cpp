@@ -152,6 +152,8 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     if (ReportMissingTables(path))
         return kExitFailure;
     const std::string proj4 = Proj4String(gt);
+    if (ReportMissingTables(path))
+        return kExitFailure;
     std::printf("\nPROJ.4 Definition: %s\n", proj4.c_str());
     if (options.corners) {
         Corners corners = ImageCorners(gt, dir.tif);

@@ -97,7 +97,46 @@ void LibraryError(int /*eclass*/, int /*errnum*/, const char *msg)
     Report(g_current_file, msg != nullptr ? msg : "error");
 }
 
-bool Readable(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
+// What the library makes of the table at path: it takes only a regular
+// file that opens for reading and begins with a header line naming its
+// fields.
+struct TableCheck {
+    bool usable = false;
+    std::string problem; // why not, when something of that name is there
+};
+
+TableCheck CheckTable(const std::string &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return {false, errno == ENOENT ? "" : std::strerror(errno)};
+    if (S_ISDIR(st.st_mode))
+        return {false, "a directory, not a table file"};
+    if (!S_ISREG(st.st_mode))
+        return {false, "not a regular file"};
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {false, std::strerror(errno)};
+    // The header: anything but blanks before the first line end.
+    TableCheck check{false, st.st_size == 0 ? "the file is empty" : "no header line"};
+    char block[512];
+    bool line_end = false;
+    ssize_t got = 0;
+    while (!line_end && (got = read(fd, block, sizeof block)) > 0) {
+        for (ssize_t i = 0; i < got && !line_end; ++i) {
+            if (block[i] == '\n' || block[i] == '\r') {
+                line_end = true;
+            } else if (block[i] != ' ' && block[i] != '\t') {
+                check = {true, ""};
+                line_end = true;
+            }
+        }
+    }
+    if (got < 0)
+        check = {false, std::strerror(errno)};
+    close(fd);
+    return check;
+}
 
 bool EndsWith(std::string_view text, std::string_view end)
 {
@@ -110,7 +149,9 @@ bool EndsWith(std::string_view text, std::string_view end)
 // asks for a path on every table lookup.
 struct TableName {
     std::string path;
-    bool needed_and_missing;
+    // For a table that is needed and cannot be used: what is noted, the
+    // path and, for a file that is there, why the library refuses it.
+    std::string missing;
 };
 std::map<std::string, TableName, std::less<>> g_table_names;
 
@@ -120,14 +161,22 @@ const char *TablePath(const char *basename)
     auto it = g_table_names.find(base);
     if (it == g_table_names.end()) {
         std::string path = g_tables_dir + "/" + std::string(base);
-        const bool optional = EndsWith(base, ".override.csv") || base == "gdal_datum.csv" ||
-                              (base == "datum.csv" && Readable(g_tables_dir + "/gdal_datum.csv"));
-        const bool missing = !optional && !Readable(path);
-        it = g_table_names.emplace(std::string(base), TableName{std::move(path), missing}).first;
+        const bool optional =
+            EndsWith(base, ".override.csv") || base == "gdal_datum.csv" ||
+            (base == "datum.csv" && CheckTable(g_tables_dir + "/gdal_datum.csv").usable);
+        std::string missing;
+        if (!optional) {
+            const TableCheck check = CheckTable(path);
+            if (!check.usable)
+                missing = check.problem.empty() ? path : path + ": " + check.problem;
+        }
+        it =
+            g_table_names.emplace(std::string(base), TableName{std::move(path), std::move(missing)})
+                .first;
     }
     const TableName &name = it->second;
-    if (name.needed_and_missing)
-        NoteMissingTable(name.path);
+    if (!name.missing.empty())
+        NoteMissingTable(name.missing);
     return name.path.c_str();
 }
 
