@@ -43,16 +43,15 @@ TEST_F(ToolsTables, UnusableTablesAreMissingTables)
         {"directory", [](const std::string &path) { fs::create_directory(path); },
          "a directory, not a table file"},
         {"blank header",
-         [](const std::string &path) {
-             WriteFile(path, "  \n32633,WGS 84 / UTM zone 33N\n");
-         },
+         [](const std::string &path) { WriteFile(path, "  \n32633,WGS 84 / UTM zone 33N\n"); },
          "no header line"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string tables = TablesWithout("pcs.csv");
         c.make(tables + "/pcs.csv");
-        const std::string error = ": cannot open the EPSG table " + tables + "/pcs.csv: " + c.problem;
+        const std::string error =
+            ": cannot open the EPSG table " + tables + "/pcs.csv: " + c.problem;
         const struct {
             const char *tool;
             std::vector<std::string> args;
