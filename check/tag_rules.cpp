@@ -26,9 +26,21 @@ std::string TiffTypeName(int type)
                                                                : "type " + std::to_string(type);
 }
 
+const char *TagName(int tag)
+{
+    switch (tag) {
+    case GeoKeyDirectoryTag: return "GeoKeyDirectoryTag";
+    case GeoDoubleParamsTag: return "GeoDoubleParamsTag";
+    case GeoAsciiParamsTag: return "GeoAsciiParamsTag";
+    case ModelPixelScaleTag: return "ModelPixelScaleTag";
+    case ModelTiepointTag: return "ModelTiepointTag";
+    default: return "ModelTransformationTag";
+    }
+}
+
 std::string TagLabel(int tag)
 {
-    return std::string(ORVOTagName(tag)) + " (" + std::to_string(tag) + ")";
+    return std::string(TagName(tag)) + " (" + std::to_string(tag) + ")";
 }
 
 void CheckStoredTypes(const GeoDirectory &dir, Findings &out)
@@ -38,9 +50,8 @@ void CheckStoredTypes(const GeoDirectory &dir, Findings &out)
                              : tag == GeoAsciiParamsTag ? kTiffAscii
                                                         : kTiffDouble;
         if (stored.type != expected) {
-            out.Error(ORVOTagName(tag), TagLabel(tag) + " is stored as " +
-                                            TiffTypeName(stored.type) + ", expected " +
-                                            TiffTypeName(expected));
+            out.Error(TagName(tag), TagLabel(tag) + " is stored as " + TiffTypeName(stored.type) +
+                                        ", expected " + TiffTypeName(expected));
         }
     }
 }
@@ -85,13 +96,13 @@ void CheckLocation(const GeoDirectory &dir, const KeyEntry &e, size_t entries_en
                                 ? (dir.doubles ? dir.doubles->size() : 0)
                                 : (dir.ascii ? dir.ascii->size() : 0);
         if (!has_tag) {
-            out.Error(ORVOTagName(e.location),
+            out.Error(TagName(e.location),
                       key + " points into " + TagLabel(e.location) + ", which the directory lacks");
         } else if (e.count == 0) {
             out.Error("GeoKeyDirectoryTag", key + " has Count 0, expected at least 1");
         } else if (!e.readable) {
             out.Error("GeoKeyDirectoryTag", key + ": its values at " + Range(e.offset, e.count) +
-                                                " lie past the end of " + ORVOTagName(e.location) +
+                                                " lie past the end of " + TagName(e.location) +
                                                 " (" + std::to_string(size) + " values)");
         }
         return;
