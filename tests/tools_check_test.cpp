@@ -126,27 +126,42 @@ std::vector<CheckCase> Cases()
 
     // --- The key directory and its entries.
     add({"directory stored as LONG",
-         Raw({kScale, kTies,
-              {GeoKeyDirectoryTag, 4, 16, IntBytes({1, 1, 0, 3, 1024, 0, 1, 1, 1025, 0, 1, 1, 3072, 0, 1, 32633}, 4)}}),
-         "error", "GeoKeyDirectoryTag", {}});
+         Raw({kScale,
+              kTies,
+              {GeoKeyDirectoryTag, 4, 16,
+               IntBytes({1, 1, 0, 3, 1024, 0, 1, 1, 1025, 0, 1, 1, 3072, 0, 1, 32633}, 4)}}),
+         "error",
+         "GeoKeyDirectoryTag",
+         {}});
     add({"tie points stored as FLOAT",
          Raw({kScale,
               {ModelTiepointTag, 11, 6, IntBytes({0, 0, 0, 0x48f42400, 0x4a989680, 0}, 4)},
               {GeoKeyDirectoryTag, 3, 12,
                IntBytes({1, 1, 0, 2, 1024, 0, 1, 2, 1025, 0, 1, 1}, 2)}}),
-         "error", "ModelTiepointTag", {}});
+         "error",
+         "ModelTiepointTag",
+         {}});
     add({"no key directory", Raw({kScale, kTies}), "error", "GeoKeyDirectoryTag", {}});
     {
         GeoTags t = Tags(UtmKeys());
         t.key_directory.resize(3);
         add({"directory shorter than its header", Write(t), "error", "GeoKeyDirectoryTag", {}});
     }
-    add({"KeyDirectoryVersion 2", Write(WithHeader(Tags(UtmKeys()), 2, 1, 0)), "error",
-         "GeoKeyDirectoryTag", {}});
-    add({"KeyRevision 2", Write(WithHeader(Tags(UtmKeys()), 1, 2, 0)), "error",
-         "GeoKeyDirectoryTag", {"--fix"}});
-    add({"MinorRevision 5", Write(WithHeader(Tags(UtmKeys()), 1, 1, 5)), "error",
-         "GeoKeyDirectoryTag", {"--key-version", "1.1"}});
+    add({"KeyDirectoryVersion 2",
+         Write(WithHeader(Tags(UtmKeys()), 2, 1, 0)),
+         "error",
+         "GeoKeyDirectoryTag",
+         {}});
+    add({"KeyRevision 2",
+         Write(WithHeader(Tags(UtmKeys()), 1, 2, 0)),
+         "error",
+         "GeoKeyDirectoryTag",
+         {"--fix"}});
+    add({"MinorRevision 5",
+         Write(WithHeader(Tags(UtmKeys()), 1, 1, 5)),
+         "error",
+         "GeoKeyDirectoryTag",
+         {"--key-version", "1.1"}});
     {
         GeoTags t = Tags(UtmKeys());
         t.key_directory[3] = 9;
@@ -157,90 +172,149 @@ std::vector<CheckCase> Cases()
         std::swap(e[0], e[1]);
         add({"entries not sorted", Write(Tags(e)), "error", "GeoKeyDirectoryTag", {"--fix"}});
     }
-    add({"a key twice", Write(Tags(With(UtmKeys(), {GTRasterTypeGeoKey, 0, 1, 1}))), "error",
-         "GeoKeyDirectoryTag", {}});
+    add({"a key twice",
+         Write(Tags(With(UtmKeys(), {GTRasterTypeGeoKey, 0, 1, 1}))),
+         "error",
+         "GeoKeyDirectoryTag",
+         {}});
     add({"inline value with count 2",
          Write(Tags(With(Without(UtmKeys(), GTRasterTypeGeoKey), {GTRasterTypeGeoKey, 0, 2, 1}))),
-         "error", "GeoKeyDirectoryTag", {}});
+         "error",
+         "GeoKeyDirectoryTag",
+         {}});
     add({"unknown value location",
-         Write(Tags(With(UtmKeys(), {ProjLinearUnitsGeoKey, 1234, 1, 0}))), "error",
-         "GeoKeyDirectoryTag", {}});
+         Write(Tags(With(UtmKeys(), {ProjLinearUnitsGeoKey, 1234, 1, 0}))),
+         "error",
+         "GeoKeyDirectoryTag",
+         {}});
     add({"SHORT values past the directory",
-         Write(Tags(With(UtmKeys(), {VerticalUnitsGeoKey, GeoKeyDirectoryTag, 1, 60}))), "error",
-         "GeoKeyDirectoryTag", {}});
+         Write(Tags(With(UtmKeys(), {VerticalUnitsGeoKey, GeoKeyDirectoryTag, 1, 60}))),
+         "error",
+         "GeoKeyDirectoryTag",
+         {}});
     add({"SHORT values over the entries",
-         Write(Tags(With(UtmKeys(), {VerticalUnitsGeoKey, GeoKeyDirectoryTag, 1, 2}))), "error",
-         "GeoShortParamsTag", {}});
+         Write(Tags(With(UtmKeys(), {VerticalUnitsGeoKey, GeoKeyDirectoryTag, 1, 2}))),
+         "error",
+         "GeoShortParamsTag",
+         {}});
     add({"DOUBLE values without GeoDoubleParamsTag",
-         Write(Tags(With(UtmKeys(), {ProjLinearUnitSizeGeoKey, kDouble, 1, 0}))), "error",
-         "GeoDoubleParamsTag", {}});
+         Write(Tags(With(UtmKeys(), {ProjLinearUnitSizeGeoKey, kDouble, 1, 0}))),
+         "error",
+         "GeoDoubleParamsTag",
+         {}});
     {
         GeoTags t = Tags(With(UtmKeys(), {ProjLinearUnitSizeGeoKey, kDouble, 1, 3}));
         t.double_params = {1.0};
-        add({"DOUBLE values past GeoDoubleParamsTag", Write(t), "error", "GeoKeyDirectoryTag",
-             {}});
+        add({"DOUBLE values past GeoDoubleParamsTag", Write(t), "error", "GeoKeyDirectoryTag", {}});
     }
     {
         GeoTags t = Tags(UtmKeys());
         t.ascii_params = kUtmName + "x";
         add({"text without its pipe", Write(t), "error", "GeoAsciiParamsTag", {"--fix"}});
     }
-    add({"texts that overlap", Write(Tags(With(UtmKeys(), {PCSCitationGeoKey, kAscii, 22, 0}))),
-         "error", "GeoAsciiParamsTag", {"--fix"}});
-    add({"reserved key ID", Write(Tags(With(UtmKeys(), {900, 0, 1, 1}))), "error", "GeoKeyCode",
+    add({"texts that overlap",
+         Write(Tags(With(UtmKeys(), {PCSCitationGeoKey, kAscii, 22, 0}))),
+         "error",
+         "GeoAsciiParamsTag",
+         {"--fix"}});
+    add({"reserved key ID",
+         Write(Tags(With(UtmKeys(), {900, 0, 1, 1}))),
+         "error",
+         "GeoKeyCode",
          {}});
-    add({"model type as DOUBLE", [](const std::string &path) {
-             GeoTags t = Tags(With(Without(UtmKeys(), GTModelTypeGeoKey),
-                                   {GTModelTypeGeoKey, kDouble, 1, 0}));
+    add({"model type as DOUBLE",
+         [](const std::string &path) {
+             GeoTags t = Tags(
+                 With(Without(UtmKeys(), GTModelTypeGeoKey), {GTModelTypeGeoKey, kDouble, 1, 0}));
              t.double_params = {1.0};
              ASSERT_TRUE(WriteTiff(path, t));
          },
-         "error", "GTModelTypeGeoKey", {}});
+         "error",
+         "GTModelTypeGeoKey",
+         {}});
     add({"citation as SHORT",
          Write(Tags(With(Without(UtmKeys(), GTCitationGeoKey), {GTCitationGeoKey, 0, 1, 7}))),
-         "error", "GTCitationGeoKey", {}});
+         "error",
+         "GTCitationGeoKey",
+         {}});
 
     // --- Configuration keys.
-    add({"no model type", Write(Tags(Without(UtmKeys(), GTModelTypeGeoKey))), "error",
-         "GTModelTypeGeoKey", {"--fix"}});
+    add({"no model type",
+         Write(Tags(Without(UtmKeys(), GTModelTypeGeoKey))),
+         "error",
+         "GTModelTypeGeoKey",
+         {"--fix"}});
     add({"model type 4", Write(Tags(UtmKeys(4))), "error", "GTModelTypeGeoKey.value", {"--fix"}});
-    add({"geographic model, projected code", Write(Tags(UtmKeys(ModelTypeGeographic))), "error",
-         "GTModelTypeGeoKey", {}});
-    add({"projected model without a projected system",
-         Write(Tags(Without(UtmKeys(), ProjectedCSTypeGeoKey))), "error", "GTModelTypeGeoKey",
+    add({"geographic model, projected code",
+         Write(Tags(UtmKeys(ModelTypeGeographic))),
+         "error",
+         "GTModelTypeGeoKey",
          {}});
-    add({"no raster type", Write(Tags(Without(UtmKeys(), GTRasterTypeGeoKey))), "error",
-         "GTRasterTypeGeoKey", {"--raster-type", "area"}});
-    add({"raster type 7", Write(Tags(UtmKeys(1, 7))), "error", "GTRasterTypeGeoKey.value",
+    add({"projected model without a projected system",
+         Write(Tags(Without(UtmKeys(), ProjectedCSTypeGeoKey))),
+         "error",
+         "GTModelTypeGeoKey",
+         {}});
+    add({"no raster type",
+         Write(Tags(Without(UtmKeys(), GTRasterTypeGeoKey))),
+         "error",
+         "GTRasterTypeGeoKey",
+         {"--raster-type", "area"}});
+    add({"raster type 7",
+         Write(Tags(UtmKeys(1, 7))),
+         "error",
+         "GTRasterTypeGeoKey.value",
          {"--fix"}});
 
     // --- Code ranges and what user-defined codes need.
-    add({"reserved projected code", Write(Tags(UtmKeys(1, 1, 500))), "error",
-         "ProjectedCRSGeoKey.reserved", {}});
+    add({"reserved projected code",
+         Write(Tags(UtmKeys(1, 1, 500))),
+         "error",
+         "ProjectedCRSGeoKey.reserved",
+         {}});
     add({"projected code 0", Write(Tags(UtmKeys(1, 1, 0))), "error", "ProjectedCRSGeoKey", {}});
-    add({"geographic code as projected system", Write(Tags(UtmKeys(1, 1, 4326))), "error",
-         "ProjectedCRSGeoKey", {}});
-    add({"projected code as geodetic system", Write(GeographicTags({}, 32633)), "error",
-         "GeodeticCRSGeoKey", {}});
-    add({"reserved datum", Write(GeographicTags({{GeogGeodeticDatumGeoKey, 0, 1, 12}})), "error",
-         "GeodeticDatumGeoKey.reserved", {}});
+    add({"geographic code as projected system",
+         Write(Tags(UtmKeys(1, 1, 4326))),
+         "error",
+         "ProjectedCRSGeoKey",
+         {}});
+    add({"projected code as geodetic system",
+         Write(GeographicTags({}, 32633)),
+         "error",
+         "GeodeticCRSGeoKey",
+         {}});
+    add({"reserved datum",
+         Write(GeographicTags({{GeogGeodeticDatumGeoKey, 0, 1, 12}})),
+         "error",
+         "GeodeticDatumGeoKey.reserved",
+         {}});
     add({"user-defined geodetic system without datum",
-         Write(GeographicTags({{GeogCitationGeoKey, kAscii, 22, 0}}, KvUserDefined)), "error",
-         "GeodeticCRSGeoKey", {}});
+         Write(GeographicTags({{GeogCitationGeoKey, kAscii, 22, 0}}, KvUserDefined)),
+         "error",
+         "GeodeticCRSGeoKey",
+         {}});
     add({"user-defined ellipsoid without axes",
          Write(GeographicTags({{GeogGeodeticDatumGeoKey, 0, 1, KvUserDefined},
                                {GeogEllipsoidGeoKey, 0, 1, KvUserDefined}})),
-         "error", "EllipsoidGeoKey", {}});
+         "error",
+         "EllipsoidGeoKey",
+         {}});
     add({"user-defined projected system without units",
          Write(Tags(With(With(UtmKeys(1, 1, KvUserDefined), {GeographicTypeGeoKey, 0, 1, 4326}),
                          {ProjectionGeoKey, 0, 1, 16033}))),
-         "error", "ProjectedCRSGeoKey", {}});
+         "error",
+         "ProjectedCRSGeoKey",
+         {}});
     add({"user-defined vertical system without datum",
-         Write(Tags(With(UtmKeys(), {VerticalCSTypeGeoKey, 0, 1, KvUserDefined}))), "error",
-         "VerticalGeoKey", {}});
+         Write(Tags(With(UtmKeys(), {VerticalCSTypeGeoKey, 0, 1, KvUserDefined}))),
+         "error",
+         "VerticalGeoKey",
+         {}});
     add({"unknown projection method",
-         Write(Tags(With(UtmKeys(), {ProjCoordTransGeoKey, 0, 1, 99}))), "error",
-         "ProjMethodGeoKey", {}});
+         Write(Tags(With(UtmKeys(), {ProjCoordTransGeoKey, 0, 1, 99}))),
+         "error",
+         "ProjMethodGeoKey",
+         {}});
 
     // --- Model tags.
     {
@@ -268,16 +342,22 @@ std::vector<CheckCase> Cases()
     }
 
     // --- Hazards.
-    add({"code the tables lack", Write(Tags(UtmKeys(1, 1, 20999))), "warning",
-         "hazard.UnknownCode", {}});
+    add({"code the tables lack",
+         Write(Tags(UtmKeys(1, 1, 20999))),
+         "warning",
+         "hazard.UnknownCode",
+         {}});
     {
         GeoTags t = Tags(UtmKeys(1, 1, 2008));
         t.ascii_params = "NAD27(CGQ77) / SCoPQ zone 2|";
         t.key_directory[4 + 4 * 2 + 2] = 28;
         add({"deprecated code", Write(t), "warning", "hazard.DeprecatedCode", {}});
     }
-    add({"stale citation", Write(Tags(UtmKeys(1, 1, 2154))), "warning",
-         "hazard.CitationNamesOtherSystem", {"--fix-citations"}});
+    add({"stale citation",
+         Write(Tags(UtmKeys(1, 1, 2154))),
+         "warning",
+         "hazard.CitationNamesOtherSystem",
+         {"--fix-citations"}});
     {
         GeoTags t = Tags(Without(UtmKeys(KvUserDefined), ProjectedCSTypeGeoKey));
         t.ascii_params = "ESRI PE String = PROJCS[\"WGS_1984_UTM_Zone_33N\"]|";
@@ -287,20 +367,31 @@ std::vector<CheckCase> Cases()
     {
         GeoTags t = Tags(With(UtmKeys(), {ProjRectifiedGridAngleGeoKey, kDouble, 1, 0}));
         t.double_params = {0.0};
-        add({"1.0 header on a 1.1 key", Write(t), "warning", "hazard.KeyVersion",
+        add({"1.0 header on a 1.1 key",
+             Write(t),
+             "warning",
+             "hazard.KeyVersion",
              {"--key-version", "1.1"}});
     }
     add({"1.1 header on a 1.0 code",
          Write(WithHeader(Tags(With(UtmKeys(), {VerticalCSTypeGeoKey, 0, 1, 5030})), 1, 1, 1)),
-         "warning", "hazard.KeyVersion", {"--key-version", "1.0"}});
-    add({"units against the code", Write(Tags(With(UtmKeys(), {ProjLinearUnitsGeoKey, 0, 1, 9002}))),
-         "warning", "hazard.UnitsContradictSystem", {}});
+         "warning",
+         "hazard.KeyVersion",
+         {"--key-version", "1.0"}});
+    add({"units against the code",
+         Write(Tags(With(UtmKeys(), {ProjLinearUnitsGeoKey, 0, 1, 9002}))),
+         "warning",
+         "hazard.UnitsContradictSystem",
+         {}});
     {
         GeoTags t = Tags(UtmKeys(1, RasterPixelIsPoint));
         t.tie_points.clear();
         t.pixel_scale.clear();
         t.transformation = {30, 0, 0, 500000, 0, -30, 0, 5000000, 0, 0, 1, 0, 0, 0, 0, 1};
-        add({"PixelIsPoint with a matrix", Write(t), "warning", "hazard.PixelIsPointWithMatrix",
+        add({"PixelIsPoint with a matrix",
+             Write(t),
+             "warning",
+             "hazard.PixelIsPointWithMatrix",
              {"--raster-type", "area"}});
     }
     {
@@ -383,9 +474,8 @@ TEST_F(ToolsCheck, NoFindingForAnyCodedSystemOfTheTables)
     for (const System s : {System{"/pcs.csv", true}, System{"/gcs.csv", false}}) {
         for (int code : TableCodes(kBundledTables + s.table)) {
             char *name = nullptr;
-            const int found =
-                s.projected ? ORVOGetPCSInfo(code, &name, nullptr, nullptr, nullptr)
-                            : ORVOGetGCSInfo(code, &name, nullptr, nullptr, nullptr);
+            const int found = s.projected ? ORVOGetPCSInfo(code, &name, nullptr, nullptr, nullptr)
+                                          : ORVOGetGCSInfo(code, &name, nullptr, nullptr, nullptr);
             ASSERT_TRUE(found) << code;
             const std::string citation = name != nullptr ? name : "";
             ORVOFreeMemory(name);
@@ -397,8 +487,8 @@ TEST_F(ToolsCheck, NoFindingForAnyCodedSystemOfTheTables)
                 ORVOKeySet(gt, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
                 ORVOKeySet(gt, s.projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey,
                            TYPE_SHORT, 1, code);
-                ORVOKeySet(gt, s.projected ? PCSCitationGeoKey : GeogCitationGeoKey, TYPE_ASCII,
-                           0, citation.c_str());
+                ORVOKeySet(gt, s.projected ? PCSCitationGeoKey : GeogCitationGeoKey, TYPE_ASCII, 0,
+                           citation.c_str());
                 ORVOWriteKeys(gt);
                 ORVOFree(gt);
                 const double ties[6] = {0, 0, 0, 1000, 2000, 0};
@@ -552,8 +642,7 @@ TEST_F(ToolsCheck, LevelsExitStatusesAndDirectories)
     EXPECT_NE(r.out.find(bad + ": error GTRasterTypeGeoKey.value: "), std::string::npos);
     r = Check({plain});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(plain + ": error GeoKeyDirectoryTag: no GeoTIFF tags"),
-              std::string::npos)
+    EXPECT_NE(r.out.find(plain + ": error GeoKeyDirectoryTag: no GeoTIFF tags"), std::string::npos)
         << r.out;
     r = Check({dir_.file("missing.tif")});
     EXPECT_EQ(r.status, 1);
@@ -588,8 +677,7 @@ TEST_F(ToolsCheck, LevelsExitStatusesAndDirectories)
     EXPECT_EQ(r.out, pages + ": ok\n");
     r = Check({"--all", pages});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.find(pages + ": directory 2: error GTRasterTypeGeoKey.value: "), 0u)
-        << r.out;
+    EXPECT_EQ(r.out.find(pages + ": directory 2: error GTRasterTypeGeoKey.value: "), 0u) << r.out;
     r = Check({"--dir", "1", pages});
     EXPECT_NE(r.out.find("no GeoTIFF tags"), std::string::npos) << r.out;
 
