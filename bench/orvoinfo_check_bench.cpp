@@ -81,8 +81,7 @@ bool RunOverSamples(const char *option)
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, ORVO_ORVOINFO, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, ORVO_ORVOINFO, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
