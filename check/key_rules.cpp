@@ -70,14 +70,16 @@ std::string TakeName(char *name)
     return text;
 }
 
-// Looked up once per table and code in a run (the tables are one version
-// for the whole run: orvoinfo reads them as one batch).
+// Codes the tables have are looked up once per table and code in a run
+// (the tables are one version for the whole run: orvoinfo reads them as
+// one batch).  A code not found is looked up again each time, so that a
+// missing table is noted by every file that needs it.
 const CodeFacts &Facts(Table table, int code)
 {
     static std::map<std::pair<Table, int>, CodeFacts> cache;
     auto [it, added] = cache.try_emplace({table, code});
     CodeFacts &f = it->second;
-    if (!added)
+    if (!added && f.found)
         return f;
     char *name = nullptr;
     switch (table) {
@@ -209,8 +211,8 @@ void CheckRasterType(const GeoDirectory &dir, Findings &out)
     }
 }
 
-// The range and table checks of one coded key; returns the value when it
-// is an EPSG code that the tables know as `table` asks.
+// The range checks of one coded key, and for an EPSG code what the tables
+// `table` say of it (table None: the range alone).
 void CheckCode(const GeoDirectory &dir, int key, Table table, Findings &out)
 {
     const std::optional<int> value = dir.Short(key);
@@ -270,6 +272,9 @@ void CheckCode(const GeoDirectory &dir, int key, Table table, Findings &out)
         if (ORVOPCSToMapSys(*value, &datum, &zone) != KvUserDefined)
             return;
     }
+    int zone = 0;
+    if (table == Table::Projection && ORVOProjToMapSys(*value, &zone) != KvUserDefined)
+        return;
     out.Warning("hazard.UnknownCode",
                 KeyLabel(key) + " is " + std::to_string(*value) + ", in the EPSG range but not a " +
                     info.what + " of the EPSG tables",

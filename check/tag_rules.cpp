@@ -173,7 +173,6 @@ void CheckKeyId(int id, Findings &out)
 
 void CheckEntries(const GeoDirectory &dir, Findings &out)
 {
-    const std::vector<unsigned short> &v = *dir.directory;
     const size_t entries_end = 4 + 4 * dir.entries.size();
     std::map<int, int> seen;
     bool reported_order = false;
@@ -207,12 +206,11 @@ void CheckEntries(const GeoDirectory &dir, Findings &out)
             }
         }
     }
-    (void)v;
     std::sort(texts.begin(), texts.end());
     for (size_t i = 1; i < texts.size(); ++i) {
         const KeyEntry &a = *texts[i - 1].second;
         const KeyEntry &b = *texts[i].second;
-        if (static_cast<size_t>(a.offset + a.count) > texts[i].first) {
+        if (static_cast<size_t>(a.offset) + static_cast<size_t>(a.count) > texts[i].first) {
             out.Error("GeoAsciiParamsTag",
                       "the texts of " + KeyLabel(a.id) + " and " + KeyLabel(b.id) +
                           " overlap in GeoAsciiParamsTag",
