@@ -569,6 +569,35 @@ TEST_F(ToolsCheck, RasterTypeKeepsEveryPixelOnTheGround)
     }
 }
 
+// The stored types are read from the directory's own bytes: big-endian
+// and BigTIFF files are read as such, and a sound file checks ok in each
+// form.
+TEST_F(ToolsCheck, EveryByteOrderAndBigTiffCheckOk)
+{
+    const GeoTags t = Tags(UtmKeys());
+    for (const char *mode : {"wl", "wb", "w8", "wb8"}) {
+        SCOPED_TRACE(mode);
+        const std::string path = dir_.file(std::string("form_") + mode + ".tif");
+        {
+            TiffPtr tif = OpenTiff(path, mode);
+            ASSERT_TRUE(tif);
+            unsigned char pixel = 0;
+            TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, 1);
+            TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, 1);
+            TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            SetShortsTag(tif.get(), GeoKeyDirectoryTag, t.key_directory);
+            SetAsciiTag(tif.get(), GeoAsciiParamsTag, *t.ascii_params);
+            SetDoublesTag(tif.get(), ModelTiepointTag, t.tie_points);
+            SetDoublesTag(tif.get(), ModelPixelScaleTag, t.pixel_scale);
+            ASSERT_EQ(TIFFWriteScanline(tif.get(), &pixel, 0, 0), 1);
+        }
+        const Result r = Check({path});
+        EXPECT_EQ(r.out, path + ": ok\n") << r.err;
+    }
+}
+
 TEST_F(ToolsCheck, KeyVersionIsRefusedForAKeyOfTheOtherVersion)
 {
     const std::string in = dir_.file("in.tif"), out = dir_.file("out.tif");
