@@ -505,8 +505,13 @@ typedef void (*ORVOImportReportCallback)(int warning, const char *message, const
  * refuses, it refuses a number with anything after it ("5.0e+0x"), a
  * DOUBLE value that is not a number, more values on a row than it holds,
  * a missing header line or end marker, anything after the listing's end,
- * a key the handle refused and a tag whose SetTag returned 0.  Tags and
- * keys before the problem stay set, as with ORVOImport. */
+ * a key the handle refused and a tag whose SetTag returned 0.  Its
+ * section lines and end markers must be whole ("Tagged_Information:", not
+ * only its first eight characters), the Version and Key_Revision lines
+ * hold their number alone, a tag or key head ends in "):" after a whole
+ * count, and each tag and key is listed once (a GeoTIFF 1.1 name and its
+ * 1.0 name are the same key).  Tags and keys before the problem stay set,
+ * as with ORVOImport. */
 ORVO_API int ORVOImportChecked(ORVO *gt, ORVOScanCallback scan, void *aux,
                                ORVOImportReportCallback report, void *report_aux);
 
@@ -587,12 +592,12 @@ typedef const char *(*orvoCSVFilenameHook)(const char *basename);
 ORVO_API const char *orvoCSVFilename(const char *basename);
 /* Entry index (from 0) of the search list, in the order it is probed, or
  * null past its end: the library's own tables (share/orvo/epsg_csv of the
- * prefix it is installed in, found from where the library file is, then
- * of the prefix it was configured for; the data/epsg_csv of the source
- * tree it was built from), then /usr/local/share/epsg/csv, csv,
- * share/epsg_csv (both relative to the working directory),
- * /usr/share/epsg_csv and, last, /usr/local/share/epsg_csv.  The texts
- * belong to the library. */
+ * prefix it is installed in, found from where the library file is and made
+ * absolute as the library loads, then of the prefix it was configured
+ * for; the data/epsg_csv of the source tree it was built from), then
+ * /usr/local/share/epsg/csv, csv, share/epsg_csv (both relative to the
+ * working directory), /usr/share/epsg_csv and, last,
+ * /usr/local/share/epsg_csv.  The texts belong to the library. */
 ORVO_API const char *orvoCSVSearchDirectory(int index);
 /* Installs a hook that replaces the whole search; null restores it. */
 ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook);

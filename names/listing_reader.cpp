@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,59 @@ bool IsWholeInteger(std::string_view token, long min, long max)
     return WholeInteger(token, min, max, value);
 }
 
+// Without its trailing blanks, line is exactly text.
+bool LineIs(const char *line, std::string_view text)
+{
+    std::string_view rest(line);
+    while (!rest.empty() && IsBlank(rest.back()))
+        rest.remove_suffix(1);
+    return rest == text;
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// After `label`, one value that `whole` takes and nothing else but blanks.
+template <typename Whole>
+bool OneValueAfter(const char *line, const char *label, Whole whole)
+{
+    const char *p = SkipBlanks(line + std::strlen(label));
+    return whole(Token(p)) && *SkipBlanks(ValueEnd(p)) == '\0';
+}
+
+// "N.M" with one digit before the point, as the writer puts it.
+bool IsRevision(std::string_view token)
+{
+    return token.size() >= 3 && token[0] >= '0' && token[0] <= '9' && token[1] == '.' &&
+           token[2] != '+' && IsWholeInteger(token.substr(2), 0, 32767);
+}
+
+// The end of a head "NAME (FIRST,COUNT):" whose COUNT (and FIRST, for a
+// tag) is a whole number in parentheses closed by "):"; null when the
+// head is not that.  What follows the colon is the key's value.
+const char *HeadEnd(const char *line, bool first_is_number)
+{
+    const char *open = std::strchr(line, '(');
+    const char *comma = open != nullptr ? std::strchr(open, ',') : nullptr;
+    const char *close = comma != nullptr ? std::strchr(comma, ')') : nullptr;
+    if (close == nullptr || close[1] != ':')
+        return nullptr;
+    const auto between = [](const char *from, const char *to) {
+        return TrimBlanks(std::string_view(from, static_cast<std::size_t>(to - from)));
+    };
+    if (first_is_number && !IsWholeInteger(between(open + 1, comma), 0, kMaxValues))
+        return nullptr;
+    if (!IsWholeInteger(between(comma + 1, close), 0, 2147483647L))
+        return nullptr;
+    return close + 2;
+}
+
 bool IsModelTag(int tag)
 {
     return tag == ModelPixelScaleTag || tag == ModelTiepointTag || tag == ModelTransformationTag;
@@ -138,14 +192,17 @@ public:
 
     int Run()
     {
-        if (!Header("Geotiff_", "not a key listing: the first line is not "
-                                "Geotiff_Information:"))
+        if (!Header("Geotiff_", "Geotiff_Information:",
+                    "not a key listing: the first line is not Geotiff_Information:"))
             return 0;
 
         short version = 0;
         if (!Next(kHeaderLineLimit, "the listing ends in its header"))
             return 0;
-        if (orvo::port::vesk_Sscanf(line_, "Version: %hd", &version) != 1) {
+        if (orvo::port::vesk_Sscanf(line_, "Version: %hd", &version) != 1 ||
+            (reports_.Checked() && !OneValueAfter(line_, "Version:", [](std::string_view t) {
+                 return IsWholeInteger(t, -32768, 32767);
+             }))) {
             QuietError("the line is not \"Version: N\"", line_);
             return 0;
         }
@@ -155,21 +212,22 @@ public:
         short minor = 0;
         if (!Next(kHeaderLineLimit, "the listing ends in its header"))
             return 0;
-        if (orvo::port::vesk_Sscanf(line_, "Key_Revision: %1hd.%hd", &revision, &minor) != 2) {
+        if (orvo::port::vesk_Sscanf(line_, "Key_Revision: %1hd.%hd", &revision, &minor) != 2 ||
+            (reports_.Checked() && !OneValueAfter(line_, "Key_Revision:", IsRevision))) {
             QuietError("the line is not \"Key_Revision: N.N\"", line_);
             return 0;
         }
         gt_->KeyRevision = static_cast<unsigned short>(revision);
         gt_->MinorRevision = static_cast<unsigned short>(minor);
 
-        if (!Header("Tagged_I", "the line is not \"Tagged_Information:\""))
+        if (!Header("Tagged_I", "Tagged_Information:", "the line is not \"Tagged_Information:\""))
             return 0;
         for (Block result; (result = TagBlock()) != Block::End;) {
             if (result == Block::Failed)
                 return 0;
         }
 
-        if (!Header("Keyed_In", "the line is not \"Keyed_Information:\""))
+        if (!Header("Keyed_In", "Keyed_Information:", "the line is not \"Keyed_Information:\""))
             return 0;
         for (Block result; (result = KeyBlock()) != Block::End;) {
             if (result == Block::Failed)
@@ -208,12 +266,13 @@ private:
         return true;
     }
 
-    // A section line, recognised by its first eight characters.
-    bool Header(const char *prefix, const char *message)
+    // A section line, recognised by its first eight characters; a checked
+    // listing must give it whole.
+    bool Header(const char *prefix, std::string_view whole, const char *message)
     {
         if (!Next(kHeaderLineLimit, "the listing ends in its header"))
             return false;
-        if (!StartsWith(line_, prefix)) {
+        if (!StartsWith(line_, prefix) || (reports_.Checked() && !LineIs(line_, whole))) {
             QuietError(message, line_);
             return false;
         }
@@ -228,7 +287,7 @@ private:
         if (scan_(line_, aux_) < 0 || line_[0] == '\0')
             return 1;
         line_[sizeof line_ - 1] = '\0';
-        if (!StartsWith(line_, "End_Of_G")) {
+        if (!StartsWith(line_, "End_Of_G") || !LineIs(line_, "End_Of_Geotiff.")) {
             QuietError("text after the end of the keys", line_);
             return 0;
         }
@@ -238,6 +297,30 @@ private:
         line_[sizeof line_ - 1] = '\0';
         QuietError("text after the end of the listing", line_);
         return 0;
+    }
+
+    // The line that ends a section: in a checked listing, given whole.
+    Block SectionEnd(std::string_view whole)
+    {
+        if (reports_.Checked() && !LineIs(line_, whole)) {
+            const std::string message = "the line is not \"" + std::string(whole) + "\"";
+            QuietError(message.c_str(), line_);
+            return Block::Failed;
+        }
+        return Block::End;
+    }
+
+    // True when the rest of a line, from p, is blank (false for null).
+    static bool Ends(const char *p) { return p != nullptr && *SkipBlanks(p) == '\0'; }
+
+    // In a checked listing, each tag and key is listed once: a second
+    // listing would replace the first without a word.
+    bool FirstTime(std::set<int> &seen, int id, const char *message)
+    {
+        if (!reports_.Checked() || seen.insert(id).second)
+            return true;
+        QuietError(message, line_);
+        return false;
     }
 
     // In a checked listing, nothing but blanks may follow a row's values.
@@ -254,13 +337,14 @@ private:
         if (!Next(kHeaderLineLimit, "the listing ends before End_Of_Tags."))
             return Block::Failed;
         if (StartsWith(line_, "End_Of_T"))
-            return Block::End;
+            return SectionEnd("End_Of_Tags.");
 
         char name[kTagNameSize];
         int rows = 0;
         int columns = 0;
         if (orvo::port::vesk_Sscanf(line_, "%99[^( ] (%d,%d):\n", name, &rows, &columns) != 3 ||
-            rows < 0 || columns < 1 || columns > kMaxValues || rows > kMaxValues / columns) {
+            rows < 0 || columns < 1 || columns > kMaxValues || rows > kMaxValues / columns ||
+            (reports_.Checked() && !Ends(HeadEnd(line_, true)))) {
             reports_.Error("the line is not a tag head \"NAME (ROWS,COLUMNS):\"", line_);
             return Block::Failed;
         }
@@ -271,6 +355,8 @@ private:
             reports_.Error("not the name of a model tag", name);
             return Block::Failed;
         }
+        if (!FirstTime(seen_tags_, tag, "the tag is listed more than once"))
+            return Block::Failed;
 
         std::vector<double> values(static_cast<std::size_t>(rows) * columns);
         std::size_t slot = 0;
@@ -310,14 +396,14 @@ private:
         if (!Next(kKeyLineLimit, "the listing ends before End_Of_Keys."))
             return Block::Failed;
         if (StartsWith(line_, "End_Of_K"))
-            return Block::End;
+            return SectionEnd("End_Of_Keys.");
 
         char key_name[kKeyNameSize];
         char type_name[kTypeNameSize];
         int count = 0;
         if (orvo::port::vesk_Sscanf(line_, "%999[^( ] (%19[^,],%d):\n", key_name, type_name,
                                     &count) != 3 ||
-            count < 1) {
+            count < 1 || (reports_.Checked() && HeadEnd(line_, false) == nullptr)) {
             reports_.Error("the line is not a key \"NAME (TYPE,COUNT): VALUE\"", line_);
             return Block::Failed;
         }
@@ -333,6 +419,8 @@ private:
             reports_.Error("not the name of a key", key_name);
             return Block::Failed;
         }
+        if (!FirstTime(seen_keys_, key, "the key is listed more than once"))
+            return Block::Failed;
         const int type = ORVOTypeCode(type_name);
         if (type < 0) {
             reports_.Error("not the name of a value type", type_name);
@@ -491,6 +579,8 @@ private:
     void *aux_;
     bool default_scanner_;
     Reports &reports_;
+    std::set<int> seen_tags_;
+    std::set<int> seen_keys_;
     char line_[ORVO_SCAN_BUFFER_SIZE];
 };
 

@@ -44,6 +44,31 @@ const char *const kFixedDirectories[] = {
 };
 const char kFallbackDirectory[] = "/usr/local/share/epsg_csv";
 
+#ifdef ORVO_TABLES_FROM_LIBDIR
+// The library's own tables directory beside the library file, absolute.
+// The loader may have found the file through a relative LD_LIBRARY_PATH
+// entry, which names it only from the working directory of that moment:
+// so it is worked out while the library loads (see kLibraryTablesAtLoad),
+// before the program can change directory.  Empty when unknown.
+const std::string &LibraryTablesDirectory()
+{
+    static const std::string dir = [] {
+        Dl_info info;
+        if (dladdr(reinterpret_cast<void *>(&orvoCSVFilename), &info) == 0 ||
+            info.dli_fname == nullptr || std::strchr(info.dli_fname, '/') == nullptr) {
+            return std::string();
+        }
+        const std::filesystem::path library(info.dli_fname);
+        std::error_code error;
+        const std::filesystem::path absolute =
+            std::filesystem::absolute(library.parent_path() / ORVO_TABLES_FROM_LIBDIR, error);
+        return error ? std::string() : absolute.lexically_normal().string();
+    }();
+    return dir;
+}
+const bool kLibraryTablesAtLoad = !LibraryTablesDirectory().empty();
+#endif
+
 // The library's own table directories, in the order they are probed: the
 // tables directory of the prefix the library was installed to (found from
 // where the library file is, so an install with another --prefix or a
@@ -58,12 +83,7 @@ std::vector<std::string> DefaultOwnDirectories()
             dirs.push_back(dir);
     };
 #ifdef ORVO_TABLES_FROM_LIBDIR
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void *>(&orvoCSVFilename), &info) != 0 &&
-        info.dli_fname != nullptr && std::strchr(info.dli_fname, '/') != nullptr) {
-        const std::filesystem::path library(info.dli_fname);
-        add((library.parent_path() / ORVO_TABLES_FROM_LIBDIR).lexically_normal().string());
-    }
+    add(LibraryTablesDirectory());
 #endif
 #ifdef ORVO_INSTALL_TABLES_DIR
     add(ORVO_INSTALL_TABLES_DIR);

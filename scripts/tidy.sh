@@ -17,8 +17,17 @@ else
   mapfile -t files < <(git ls-files '*.cpp' | grep -E '^(keydir|names|port|epsg|normalize|transform|check|tools|data)/')
 fi
 jobs=${ORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
-# xargs exits non-zero when any clang-tidy run failed; pipefail passes it on.
-status=0
+# clang-tidy ends each file's run with "N warnings generated." on standard
+# error, counting what it left out (system headers, NOLINT), even with
+# --quiet.  Only those exact lines are dropped: every finding, error and
+# other message still shows, and xargs' status (non-zero when any
+# clang-tidy run failed) is the script's.
+set +e
 printf '%s\n' "${files[@]}" |
-  xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet --warnings-as-errors='*' || status=$?
+  xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet --warnings-as-errors='*' \
+    2> >(grep -v -E '^[0-9]+ warnings? generated\.$' >&2)
+status=$?
+set -e
+# The filter of standard error ends with the last clang-tidy run.
+wait
 exit "$status"

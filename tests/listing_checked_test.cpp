@@ -47,6 +47,21 @@ Checked ImportChecked(ORVO *gt, const std::string &listing)
     return out;
 }
 
+// The checked import fails on the listing with exactly one problem, an
+// error whose message starts with `message`, about `text`.
+void ExpectRefused(const std::string &listing, const std::string &message, const std::string &text)
+{
+    SCOPED_TRACE(listing);
+    TagStore store;
+    HandlePtr gt(store.NewHandle(0));
+    const Checked out = ImportChecked(gt.get(), listing);
+    EXPECT_EQ(out.result, 0);
+    ASSERT_EQ(out.problems.size(), 1u);
+    EXPECT_EQ(out.problems[0].warning, 0);
+    EXPECT_EQ(out.problems[0].message.rfind(message, 0), 0u) << out.problems[0].message;
+    EXPECT_EQ(out.problems[0].text, text);
+}
+
 // Each listing holds one fault that ORVOImport lets pass (or fails on
 // without saying why); the checked import stops there and names it.
 TEST(ImportChecked, RefusesWhatDoesNotReadCleanly)
@@ -91,17 +106,8 @@ TEST(ImportChecked, RefusesWhatDoesNotReadCleanly)
         {full.substr(0, full.find("   End_Of_Geotiff")) + "      Something else\n",
          "text after the end of the keys", "Something else"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.listing);
-        TagStore store;
-        HandlePtr gt(store.NewHandle(0));
-        const Checked out = ImportChecked(gt.get(), c.listing);
-        EXPECT_EQ(out.result, 0);
-        ASSERT_EQ(out.problems.size(), 1u);
-        EXPECT_EQ(out.problems[0].warning, 0);
-        EXPECT_EQ(out.problems[0].message.rfind(c.message, 0), 0u) << out.problems[0].message;
-        EXPECT_EQ(out.problems[0].text, c.text);
-    }
+    for (const Case &c : cases)
+        ExpectRefused(c.listing, c.message, c.text);
 
     // The same faults through ORVOImport: the tie point reads as 5.
     TagStore store;
@@ -109,6 +115,66 @@ TEST(ImportChecked, RefusesWhatDoesNotReadCleanly)
     LineFeed feed = SplitListing(cases[1].listing);
     EXPECT_EQ(ORVOImport(gt.get(), FeedListingLine, &feed), 1);
     EXPECT_EQ(store.Doubles(ModelTiepointTag)->at(3), 5.0);
+}
+
+// Header and head lines must be whole, and each tag and key is listed
+// once: ORVOImport reads past the extra text and lets the last of two
+// listings of a key win.
+TEST(ImportChecked, RefusesLooseLinesAndRepeats)
+{
+    const std::string key = "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n";
+    const std::string scale = "      ModelPixelScaleTag (1,3):\n         1 1 0\n";
+    const std::string full = ListingOf(scale, key);
+    // The listing with one line replaced.
+    const auto with = [&full](const std::string &line, const std::string &by) {
+        std::string listing = full;
+        const size_t at = listing.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        return listing.replace(at, line.size(), by);
+    };
+    const struct {
+        std::string listing, message, text;
+    } cases[] = {
+        {with("Key_Revision: 1.0", "Key_Revision: 1.1junk"), "the line is not \"Key_Revision",
+         "Key_Revision: 1.1junk"},
+        {with("Key_Revision: 1.0", "Key_Revision: 1.1 2"), "the line is not \"Key_Revision",
+         "Key_Revision: 1.1 2"},
+        {with("Version: 1", "Version: 1x"), "the line is not \"Version", "Version: 1x"},
+        {with("Geotiff_Information:", "Geotiff_Informationxyz"), "not a key listing",
+         "Geotiff_Informationxyz"},
+        {with("Tagged_Information:", "Tagged_Informationxyz"),
+         "the line is not \"Tagged_Information:\"", "Tagged_Informationxyz"},
+        {with("Keyed_Information:", "Keyed_Information: more"),
+         "the line is not \"Keyed_Information:\"", "Keyed_Information: more"},
+        {with("End_Of_Tags.", "End_Of_Tagsxyz"), "the line is not \"End_Of_Tags.\"",
+         "End_Of_Tagsxyz"},
+        {with("End_Of_Keys.", "End_Of_Keys. and more"), "the line is not \"End_Of_Keys.\"",
+         "End_Of_Keys. and more"},
+        {with("End_Of_Geotiff.", "End_Of_Geotiffs"), "text after the end of the keys",
+         "End_Of_Geotiffs"},
+        {with("ModelPixelScaleTag (1,3):", "ModelPixelScaleTag (1,3): junk"),
+         "the line is not a tag head", "ModelPixelScaleTag (1,3): junk"},
+        {with("ModelPixelScaleTag (1,3):", "ModelPixelScaleTag (1,3x):"),
+         "the line is not a tag head", "ModelPixelScaleTag (1,3x):"},
+        {with("GTModelTypeGeoKey (Short,1):", "GTModelTypeGeoKey (Short,1)x:"),
+         "the line is not a key", "GTModelTypeGeoKey (Short,1)x: ModelTypeProjected"},
+        {ListingOf(scale + scale, key), "the tag is listed more than once",
+         "ModelPixelScaleTag (1,3):"},
+        {ListingOf(scale, key + "      GTModelTypeGeoKey (Short,1): ModelTypeGeographic\n"),
+         "the key is listed more than once", "GTModelTypeGeoKey (Short,1): ModelTypeGeographic"},
+        // A GeoTIFF 1.1 name is the same key as its 1.0 name.
+        {ListingOf("", "      ProjectedCSTypeGeoKey (Short,1): 32633\n"
+                       "      ProjectedCRSGeoKey (Short,1): 2154\n"),
+         "the key is listed more than once", "ProjectedCRSGeoKey (Short,1): 2154"},
+    };
+    for (const auto &c : cases)
+        ExpectRefused(c.listing, c.message, c.text);
+
+    // What the writer puts, trailing blanks and all, reads cleanly.
+    TagStore store;
+    HandlePtr gt(store.NewHandle(0));
+    EXPECT_EQ(ImportChecked(gt.get(), with("Key_Revision: 1.0", "Key_Revision: 1.1  ")).result, 1);
+    EXPECT_EQ(gt->MinorRevision, 1);
 }
 
 TEST(ImportChecked, RefusedKeysAndTagsFailTheImport)

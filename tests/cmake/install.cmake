@@ -128,6 +128,32 @@ if(NOT found_tables STREQUAL installed_tables)
   message(FATAL_ERROR "the installed library reads ${found_tables}, not ${installed_tables}")
 endif()
 
+# Found through a relative LD_LIBRARY_PATH entry, the library still reads
+# its own tables after the program changes directory, never tables planted
+# under the same relative path there.
+file(WRITE ${WORK}/tables_after_chdir.c
+  "#include <stdio.h>\n#include <unistd.h>\n#include \"orvo.h\"\n"
+  "int main(int argc, char **argv) {\n"
+  "  if (argc != 2 || chdir(argv[1]) != 0) return 2;\n"
+  "  puts(orvoCSVFilename(\"pcs.csv\"));\n  return 0;\n}\n")
+run("compiling the tables check after chdir" ${C_COMPILER} ${extra}
+    ${WORK}/tables_after_chdir.c -o ${WORK}/tables_after_chdir ${pc_flags})
+file(RELATIVE_PATH relative_libdir ${WORK} ${pc_libdir})
+file(RELATIVE_PATH relative_tables ${WORK} ${prefix}/share/orvo/epsg_csv)
+file(WRITE ${WORK}/elsewhere/${relative_tables}/pcs.csv "planted\n")
+run("running the tables check after chdir" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
+    LD_LIBRARY_PATH=${relative_libdir} ${WORK}/tables_after_chdir elsewhere)
+string(STRIP "${run_output}" found_after_chdir)
+if(NOT IS_ABSOLUTE "${found_after_chdir}")
+  message(FATAL_ERROR "with LD_LIBRARY_PATH=${relative_libdir} the library's tables are "
+                      "the relative ${found_after_chdir}")
+endif()
+file(REAL_PATH ${found_after_chdir} found_after_chdir)
+if(NOT found_after_chdir STREQUAL installed_tables)
+  message(FATAL_ERROR "after a change of directory the library reads ${found_after_chdir}, "
+                      "not ${installed_tables}")
+endif()
+
 # The installed tool finds the installed tables on its own.
 if(HAVE_TOOLS)
   run("the installed orvoinfo" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
