@@ -29,6 +29,9 @@ void Save(const std::string &target, int n, const std::string &bytes)
         std::fprintf(stderr, "cannot write %s\n", dir.c_str());
         std::exit(1);
     }
+    // The check reads whole TIFF files too.
+    if (target == "fuzz_tiff_file")
+        Save("fuzz_geotiff_check", n, bytes);
 }
 
 // ---- TIFF files --------------------------------------------------------

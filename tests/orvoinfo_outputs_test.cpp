@@ -282,6 +282,31 @@ TEST(OrvoinfoJson, EveryModelTypeMatchesTheSchema)
     EXPECT_EQ((*citation)["count"], kLatin1Citation.size() + 1);
 }
 
+TEST(OrvoinfoJson, CheckObjectsMatchTheSchema)
+{
+    ASSERT_STRNE(ORVO_JSON_VALIDATOR_PYTHON, "")
+        << "no Python with the jsonschema module (Debian: python3-jsonschema)";
+    TempDir dir;
+    const std::vector<std::string> files = {
+        kSampleTiff,
+        Write(dir, "user_tm.tif", kUserTransverseMercator),
+        Write(dir, "user_geographic.tif", kUserGeographic),
+        Write(dir, "geocentric.tif", kGeocentric),
+        WriteWithPlainSecondPage(dir, "two_pages.tif", kStatePlaneFeet),
+    };
+    for (const std::vector<std::string> &options :
+         {std::vector<std::string>{"--check", "--json"}, {"--check", "--json", "--all"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), files.begin(), files.end());
+        const Result info = Info(dir, args);
+        EXPECT_EQ(Lines(info.out).size(), files.size()) << info.out << info.err;
+        const Result valid = Validate(dir, info.out);
+        EXPECT_EQ(valid.status, 0) << valid.out << valid.err << info.out;
+        EXPECT_NE(info.out.find("\"result\":\"ok\""), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("\"level\":\"error\""), std::string::npos) << info.out;
+    }
+}
+
 TEST(OrvoinfoJson, TheValidatorRejectsBrokenObjects)
 {
     ASSERT_STRNE(ORVO_JSON_VALIDATOR_PYTHON, "");

@@ -17,6 +17,7 @@
 #include "code_system.h"
 #include "directory_check.h"
 #include "key_edit.h"
+#include "key_repair.h"
 #include "orvo.h"
 #include "output_file.h"
 #include "tiff_copy.h"
@@ -28,6 +29,10 @@ namespace {
 // Long options without a short form.
 constexpr int kSetOption = 1000;
 constexpr int kDeleteOption = 1001;
+constexpr int kRasterTypeOption = 1002;
+constexpr int kFixCitationsOption = 1003;
+constexpr int kKeyVersionOption = 1004;
+constexpr int kFixOption = 1005;
 
 enum class Source { None, Listing, Epsg, Strip };
 
@@ -39,6 +44,7 @@ struct Options {
     bool all = false;      // --all: every directory (with --strip)
     bool in_place = false; // --in-place: OUT is IN
     std::vector<KeyEdit> edits;
+    Repairs repairs; // applied before the key edits
     std::string in, out;
 };
 
@@ -71,6 +77,23 @@ void PrintHelp()
                 "                      a new ProjectedCSTypeGeoKey or GeographicTypeGeoKey\n"
                 "                      code updates the citations as -e does\n"
                 "      --delete KEY    remove one key\n"
+                "Repairs of what orvoinfo --check finds (before --set and --delete; not\n"
+                "with --listing, --epsg or --strip):\n"
+                "      --raster-type area|point\n"
+                "                      set GTRasterTypeGeoKey; switching from the other\n"
+                "                      type moves the tie points (or the matrix\n"
+                "                      translation) by half a pixel, so every pixel keeps\n"
+                "                      its ground position\n"
+                "      --fix-citations set the citations that name another system than\n"
+                "                      the keys' to the names of the keys' system\n"
+                "      --key-version 1.0|1.1\n"
+                "                      write the key directory header of that GeoTIFF\n"
+                "                      version; refused when a key needs the other one\n"
+                "      --fix           every repair that a finding of the directory names,\n"
+                "                      in one run; when a finding has none (it needs the\n"
+                "                      system written anew, or the keys say too little),\n"
+                "                      each such finding is reported, nothing is written\n"
+                "                      and the exit status is 1\n"
                 "Other options:\n"
                 "  -d, --dir N         change TIFF directory N, counted from 0 (default 0);\n"
                 "                      the other directories are copied unchanged\n"
@@ -92,7 +115,8 @@ void PrintHelp()
                 "new keys cannot be made, the EPSG tables are missing, or anything of\n"
                 "the input would be lost (libtiff drops a tag, a structure cannot be\n"
                 "copied, a key of the edited directory reads otherwise than the file\n"
-                "holds it and the edit does not replace it); 2 for a usage error.\n");
+                "holds it and the edit does not replace it), a repair is refused or --fix\n"
+                "meets a finding it cannot repair; 2 for a usage error.\n");
 }
 
 // ---------------------------------------------------------------------
@@ -547,6 +571,15 @@ int Apply(const Options &options)
         break;
     case Source::Listing: break;
     }
+    if (options.repairs.Any()) {
+        RepairedTags repaired;
+        if (!ApplyRepairs(in.get(), options.directory, options.in, options.repairs, geo.keys.get(),
+                          repaired)) {
+            return kExitFailure;
+        }
+        geo.model_tags = std::move(repaired.values);
+        geo.drop_tags.insert(repaired.replaced.begin(), repaired.replaced.end());
+    }
     for (const KeyEdit &key_edit : options.edits) {
         if (!ApplyEdit(geo.keys.get(), key_edit, options.in))
             return kExitFailure;
@@ -604,6 +637,10 @@ int Main(int argc, char **argv)
         {"in-place", no_argument, nullptr, 'i'},
         {"set", required_argument, nullptr, kSetOption},
         {"delete", required_argument, nullptr, kDeleteOption},
+        {"raster-type", required_argument, nullptr, kRasterTypeOption},
+        {"fix-citations", no_argument, nullptr, kFixCitationsOption},
+        {"key-version", required_argument, nullptr, kKeyVersionOption},
+        {"fix", no_argument, nullptr, kFixOption},
         {"csv", required_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -626,6 +663,22 @@ int Main(int argc, char **argv)
             options.edits.push_back(*key_edit);
             break;
         }
+        case kRasterTypeOption: {
+            const std::string type = optarg;
+            if (type != "area" && type != "point")
+                return UsageError("--raster-type takes area or point, not '" + type + "'");
+            options.repairs.raster_type = type == "area" ? RasterPixelIsArea : RasterPixelIsPoint;
+            break;
+        }
+        case kFixCitationsOption: options.repairs.fix_citations = true; break;
+        case kKeyVersionOption: {
+            const std::string version = optarg;
+            if (version != "1.0" && version != "1.1")
+                return UsageError("--key-version takes 1.0 or 1.1, not '" + version + "'");
+            options.repairs.key_version = version == "1.1" ? 1 : 0;
+            break;
+        }
+        case kFixOption: options.repairs.fix = true; break;
         case 'a': options.all = true; break;
         case 'i': options.in_place = true; break;
         case 'g':
@@ -662,7 +715,11 @@ int Main(int argc, char **argv)
         default: return OptionError(c, argv);
         }
     }
-    if (sources > 1 || (sources == 0 && options.edits.empty())) {
+    if (options.repairs.Any() && sources > 0) {
+        return UsageError("--raster-type, --fix-citations, --key-version and --fix cannot be "
+                          "combined with --listing, --epsg or --strip");
+    }
+    if (sources > 1 || (sources == 0 && options.edits.empty() && !options.repairs.Any())) {
         return UsageError("give one of --listing, --epsg and --strip, or --set and --delete");
     }
     if (options.source == Source::Strip && !options.edits.empty()) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "check_report.h"
 #include "crs_text.h"
 #include "directory_check.h"
 #include "directory_walk.h"
@@ -31,6 +32,7 @@ struct Options {
     bool corners = true;
     bool lonlat = false;
     bool strict = false;
+    bool check = false; // --check: the GeoTIFF 1.1 check instead of the report
     DirectoryChoice directories;
     std::vector<std::string> files;
 };
@@ -38,6 +40,7 @@ struct Options {
 // Long options without a short form.
 constexpr int kProjJsonOption = 256;
 constexpr int kStrictOption = 257;
+constexpr int kCheckOption = 258;
 
 void PrintHelp()
 {
@@ -59,6 +62,14 @@ void PrintHelp()
                 "                     from the EPSG code the file names when PROJ knows\n"
                 "                     it, else from the PROJ.4 string\n"
                 "      --projjson     the same as PROJJSON, one object a line\n"
+                "      --check        check each directory against GeoTIFF 1.1 (OGC\n"
+                "                     19-008r4): one line per finding, 'FILE: error ID:\n"
+                "                     what' for a requirement it breaks, 'FILE: warning\n"
+                "                     hazard.NAME: what' for a hazard that breaks none,\n"
+                "                     each with the orvoapply option that repairs it;\n"
+                "                     'FILE: ok' without findings.  With --json one\n"
+                "                     object per file with a \"check\" member; with --all\n"
+                "                     every directory that has GeoTIFF tags\n"
                 "The PROJ.4 string is exact: PROJ reads it as the same system, with\n"
                 "full-precision numbers in degrees and metres, the EPSG method's own\n"
                 "PROJ options, +axis for westing/southing grids, +pm and +towgs84.\n"
@@ -74,7 +85,8 @@ void PrintHelp()
                 "  -a, --all          report on every TIFF directory of each file;\n"
                 "                     directories without GeoTIFF tags are named as such\n"
                 "  -c, --csv DIR      read the EPSG tables from DIR (before $ORVO_CSV)\n"
-                "      --strict       exit with 1 when anything is warned about\n"
+                "      --strict       exit with 1 when anything is warned about (with\n"
+                "                     --check: also for a warning finding)\n"
                 "  -h, --help         show this help and exit\n"
                 "  -V, --version      show the version and exit\n"
                 "\n"
@@ -91,7 +103,9 @@ void PrintHelp()
                 "a file cannot be read or holds no GeoTIFF tags, a code is not in the\n"
                 "EPSG tables, an EPSG table that is needed cannot be opened, or PROJ\n"
                 "cannot read the coordinate system for --wkt or --projjson; 2 for a\n"
-                "usage error.\n");
+                "usage error.  With --check: 0 when no error was found (warnings too\n"
+                "give 1 with --strict), 1 when any error was found or a file cannot be\n"
+                "read, 2 for a usage error.\n");
 }
 
 // Prints the text report (or listing, or PROJ.4 string) of one directory,
@@ -157,7 +171,14 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
 // EPSG:CODE; returns its exit status.
 int InfoArgument(const std::string &arg, const Options &options, bool named)
 {
+    if (options.check && !IsCodeArgument(arg)) {
+        return CheckFile(arg, options.directories, options.output == Output::Json, options.strict);
+    }
     if (IsCodeArgument(arg)) {
+        if (options.check) {
+            Report(arg, "a code has no keys to check (--check reads files)");
+            return kExitFailure;
+        }
         const std::optional<int> code = ParseCodeArgument(arg);
         if (!code)
             return kExitFailure;
@@ -204,6 +225,7 @@ int Main(int argc, char **argv)
         {"csv", required_argument, nullptr, 'c'},
         {"dir", required_argument, nullptr, 'd'},
         {"strict", no_argument, nullptr, kStrictOption},
+        {"check", no_argument, nullptr, kCheckOption},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -240,6 +262,7 @@ int Main(int argc, char **argv)
             break;
         }
         case kStrictOption: options.strict = true; break;
+        case kCheckOption: options.check = true; break;
         case 'h': PrintHelp(); return kExitOk;
         case 'V': PrintVersion(); return kExitOk;
         default: return OptionError(c, argv);
@@ -253,6 +276,9 @@ int Main(int argc, char **argv)
         return UsageError("give at most one of --no-norm, --proj4, --json, "
                           "--wkt and --projjson");
     }
+    if (options.check && options.output != Output::Report && options.output != Output::Json) {
+        return UsageError("--check goes with --json only, not with another output");
+    }
     if (options.directories.all && directory_given) {
         return UsageError("--all and --dir cannot be combined");
     }
@@ -263,8 +289,9 @@ int Main(int argc, char **argv)
     const bool named = options.files.size() > 1;
     // Blank lines part the reports and WKT texts; one-line outputs follow
     // each other.
-    const bool parted = options.output == Output::Report || options.output == Output::Listing ||
-                        options.output == Output::Wkt;
+    const bool parted =
+        !options.check && (options.output == Output::Report || options.output == Output::Listing ||
+                           options.output == Output::Wkt);
     // One version of the tables for the whole invocation: they are
     // checked against their files once, not after every definition call.
     ORVOBeginCSVBatch();
