@@ -9,7 +9,7 @@ import { before, describe, test } from 'node:test';
 
 import * as orvo from '../orvo.mjs';
 import { corpusFiles, orvoinfoJson, tablesDir } from '../test_support/native.mjs';
-import { readGeoTags } from '../test_support/tiff_tags.mjs';
+import { readGeoTags } from '../demo/tiff_tags.mjs';
 
 before(() => orvo.init());
 

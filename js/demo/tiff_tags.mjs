@@ -1,4 +1,4 @@
-// A small TIFF tag reader for the tests and the benchmark: the first
+// A small TIFF tag reader for the demo page, the tests and the benchmark: the first
 // image's size and GeoTIFF tags, as a JavaScript TIFF reader hands them
 // to orvo.fromTags.  Classic TIFF in either byte order; BigTIFF is not
 // read.
