@@ -33,6 +33,9 @@ EMSCRIPTEN_KEEPALIVE void ojs_init()
 {
     orvoSetCSVFilenameHook(TablePath);
     orvoCPLSetErrorHandler(KeepError);
+    // The tables are part of the module and never change: one batch for
+    // the module's life spares every definition the check of its tables.
+    ORVOBeginCSVBatch();
 }
 
 // A handle from the six tags' values; a null pointer is an absent tag.

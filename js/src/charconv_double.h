@@ -34,15 +34,26 @@ inline from_chars_result from_chars(const char *first, const char *last, double 
     // and the 'x' of a hexadecimal prefix, which it does not read.
     if (p == last || *p == '+' || *p == '-' || *p == ' ' || (*p >= '\t' && *p <= '\r'))
         return {first, errc::invalid_argument};
-    std::string text(first, last);
+    size_t length = static_cast<size_t>(last - first);
     if (p + 1 < last && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
-        text.resize(static_cast<size_t>(p - first) + 1);
+        length = static_cast<size_t>(p - first) + 1;
+    // A terminated copy for strtod: on the stack for the usual numbers.
+    char small[64];
+    std::string large;
+    const char *text = small;
+    if (length < sizeof small) {
+        std::memcpy(small, first, length);
+        small[length] = '\0';
+    } else {
+        large.assign(first, length);
+        text = large.c_str();
+    }
     errno = 0;
     char *end = nullptr;
-    const double read = std::strtod(text.c_str(), &end);
-    if (end == text.c_str())
+    const double read = std::strtod(text, &end);
+    if (end == text)
         return {first, errc::invalid_argument};
-    const char *stop = first + (end - text.c_str());
+    const char *stop = first + (end - text);
     if (errno == ERANGE && (read > 1.0 || read < -1.0 || read == 0.0))
         return {stop, errc::result_out_of_range};
     value = read;
@@ -60,14 +71,18 @@ inline to_chars_result Copy(char *first, char *last, const std::string &text)
 }
 
 // The shortest round-trip digits of a finite value: `digits` without a
-// point and the decimal exponent of the first one.
+// point and the decimal exponent of the first one.  A decimal of at most
+// 15 significant digits comes back from its double rounded to 15 digits
+// (DBL_DIG), so when those 15 read back, the shortest digits are they
+// without their trailing zeros; else the shortest have 16 or 17.
 inline void Shortest(double value, std::string &digits, int &exponent, bool &negative)
 {
     char text[40];
-    for (int precision = 0; precision < 17; ++precision) {
-        std::snprintf(text, sizeof text, "%.*e", precision, value);
-        if (std::strtod(text, nullptr) == value)
-            break;
+    std::snprintf(text, sizeof text, "%.14e", value);
+    if (std::strtod(text, nullptr) != value) {
+        std::snprintf(text, sizeof text, "%.15e", value);
+        if (std::strtod(text, nullptr) != value)
+            std::snprintf(text, sizeof text, "%.16e", value);
     }
     const char *p = text;
     negative = *p == '-';
