@@ -57,6 +57,7 @@ function takeText(pointer, release) {
 // refused rather than wrapped.
 function shortsOf(name, values) {
   if (values === undefined || values === null) return null;
+  if (values instanceof Uint16Array) return values;
   const out = new Uint16Array(values.length);
   for (let i = 0; i < values.length; ++i) {
     const v = Number(values[i]);
@@ -70,6 +71,7 @@ function shortsOf(name, values) {
 
 function doublesOf(name, values) {
   if (values === undefined || values === null) return null;
+  if (values instanceof Float64Array) return values;
   const out = new Float64Array(values.length);
   for (let i = 0; i < values.length; ++i) {
     const v = values[i];
@@ -81,12 +83,15 @@ function doublesOf(name, values) {
   return out;
 }
 
+const encoder = new TextEncoder();
+
 // GeoAsciiParams as bytes: a string (UTF-8) or bytes as a reader gave them.
 function textOf(values) {
   if (values === undefined || values === null) return null;
-  if (typeof values === 'string') return new TextEncoder().encode(values);
+  if (values instanceof Uint8Array) return values;
+  if (typeof values === 'string') return encoder.encode(values);
   if (Array.isArray(values) && values.every((v) => typeof v === 'string')) {
-    return new TextEncoder().encode(values.join(''));
+    return encoder.encode(values.join(''));
   }
   const out = new Uint8Array(values.length);
   for (let i = 0; i < values.length; ++i) {
@@ -99,23 +104,15 @@ function textOf(values) {
   return out;
 }
 
-// Copies a typed array into the scratch; [pointer, count], (0, 0) when absent.
-function place(scratch, array) {
-  if (array === null) return [0, 0];
-  const block = scratch.alloc(array.byteLength);
-  wasm.HEAPU8.set(new Uint8Array(array.buffer, array.byteOffset, array.byteLength), block);
-  return [block, array.length];
-}
-
 const KvUserDefined = 32767;
 const TYPE_SHORT = 2;
 const TYPE_ASCII = 5;
 const TYPE_DOUBLE = 7;
 
-// A handle from the tag values, passed to use(handle) and freed after.
-function withHandle(tags, use) {
-  const m = ready();
-  const arrays = [
+// The tags' values as typed arrays, null for an absent tag; in the order
+// ojs_new takes them.
+function tagArrays(tags) {
+  return [
     shortsOf('geoKeyDirectory', tags.geoKeyDirectory),
     doublesOf('geoDoubleParams', tags.geoDoubleParams),
     textOf(tags.geoAsciiParams),
@@ -123,10 +120,28 @@ function withHandle(tags, use) {
     doublesOf('modelTiepoint', tags.modelTiepoint),
     doublesOf('modelTransformation', tags.modelTransformation),
   ];
+}
+
+// A handle from the tag arrays, passed to use(handle, scratch) and freed
+// after; the arrays are copied into one block of the scratch.
+function withHandle(arrays, use) {
+  const m = ready();
   const scratch = new Scratch();
   let gt = 0;
   try {
-    const args = arrays.flatMap((a) => place(scratch, a));
+    let bytes = 0;
+    for (const a of arrays) if (a !== null) bytes += (a.byteLength + 7) & ~7;
+    let at = scratch.alloc(bytes);
+    const args = [];
+    for (const a of arrays) {
+      if (a === null) {
+        args.push(0, 0);
+        continue;
+      }
+      m.HEAPU8.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
+      args.push(at, a.length);
+      at += (a.byteLength + 7) & ~7;
+    }
     gt = m._ojs_new(...args);
     if (gt === 0) {
       const why = m.UTF8ToString(m._orvoCPLGetLastErrorMsg());
@@ -143,18 +158,34 @@ function withHandle(tags, use) {
   }
 }
 
+// Texts of the library's name tables and the EPSG tables, which never
+// change: each looked up once, by a number made of its kind and code.
+const names = new Map();
+function cachedName(id, lookup) {
+  let name = names.get(id);
+  if (name === undefined) {
+    name = lookup();
+    names.set(id, name);
+  }
+  return name;
+}
+
 function nameOf(pointer) {
   return pointer === 0 ? null : wasm.UTF8ToString(pointer);
 }
 
-// A name from the library's name tables, or null for a code they lack.
-function tableName(pointer, code) {
-  const name = nameOf(pointer);
-  if (name === null || name.startsWith('Unknown-') || name === String(code)) return null;
-  return name;
+const keyName = (key) => cachedName(key, () => nameOf(wasm._ORVOKeyName(key)));
+
+// A value's name from the library's name tables, or null for a code they
+// lack.
+function valueName(key, code) {
+  return cachedName(key * 65536 + code + 1e10, () => {
+    const name = nameOf(wasm._ORVOValueName(key, code));
+    if (name === null || name.startsWith('Unknown-') || name === String(code)) return null;
+    return name;
+  });
 }
 
-const epsgNames = new Map();
 const Kind = {
   pcs: 0,
   projection: 1,
@@ -168,58 +199,51 @@ const Kind = {
 
 function epsgName(kind, code) {
   if (code === KvUserDefined) return null;
-  const key = kind * 65536 + code;
-  if (!epsgNames.has(key)) {
-    epsgNames.set(key, takeText(wasm._ojs_epsg_name(kind, code), wasm._ORVOFreeMemory));
-  }
-  return epsgNames.get(key);
+  return cachedName((kind + 1) * 1e6 + code + 1e12, () =>
+    takeText(wasm._ojs_epsg_name(kind, code), wasm._ORVOFreeMemory),
+  );
 }
 
 const codeOrNull = (code) => (code === KvUserDefined ? null : code);
-const component = (kind, code) => ({ code: codeOrNull(code), name: epsgName(kind, code) });
 const codedValue = (key, code) =>
-  code === KvUserDefined
-    ? { code: null, name: null }
-    : { code, name: tableName(wasm._ORVOValueName(key, code), code) };
+  code === KvUserDefined ? { code: null, name: null } : { code, name: valueName(key, code) };
 
-const MapSystems = {
-  '-9001': 'MapSysUTMNorth',
-  '-9002': 'MapSysUTMSouth',
-  '-9003': 'MapSysStatePlane27',
-  '-9004': 'MapSysStatePlane83',
-};
+const MapSystems = new Map([
+  [-9001, 'MapSysUTMNorth'],
+  [-9002, 'MapSysUTMSouth'],
+  [-9003, 'MapSysStatePlane27'],
+  [-9004, 'MapSysStatePlane83'],
+]);
 
-// The definition as orvoinfo --json gives it.
+// The definition as orvoinfo --json gives it, from the record ojs_definition
+// lays out as doubles.
 function definitionOf(gt) {
-  const p = wasm._ojs_definition(gt) / 8;
-  const f = wasm.HEAPF64.slice(p, p + 39);
-  const [model, pcs, gcs, linear, toMeters, angular, toDegrees, datum, pm, pmLongitude] = f;
-  const [ellipsoid, semiMajor, semiMinor, projection, method, ct, parmCount, mapSys, zone] =
-    f.slice(10, 19);
+  const f = wasm.HEAPF64.subarray(wasm._ojs_definition(gt) / 8);
   const parameters = [];
-  const slots = Math.min(Math.max(parmCount, 0), 10);
+  const slots = Math.min(Math.max(f[16], 0), 10);
   for (let slot = 0; slot < slots; ++slot) {
     const key = f[29 + slot];
-    if (key === 0) continue;
-    parameters.push({ slot, key_id: key, key: nameOf(wasm._ORVOKeyName(key)), value: f[19 + slot] });
+    if (key !== 0) parameters.push({ slot, key_id: key, key: keyName(key), value: f[19 + slot] });
   }
-  const mapName = MapSystems[String(mapSys)] ?? null;
+  const mapName = MapSystems.get(f[17]) ?? null;
+  const code = (i) => codeOrNull(f[i]);
+  const named = (kind, i) => epsgName(kind, f[i]);
   return {
-    model_type: codedValue(1024, model),
-    pcs: component(Kind.pcs, pcs),
-    projection: { ...component(Kind.projection, projection), method_code: codeOrNull(method) },
-    coord_trans: codedValue(3075, ct),
+    model_type: codedValue(1024, f[0]),
+    pcs: { code: code(1), name: named(Kind.pcs, 1) },
+    projection: { code: code(13), name: named(Kind.projection, 13), method_code: code(14) },
+    coord_trans: codedValue(3075, f[15]),
     parameters,
-    gcs: component(Kind.gcs, gcs),
-    datum: component(Kind.datum, datum),
-    ellipsoid: { ...component(Kind.ellipsoid, ellipsoid), semi_major: semiMajor, semi_minor: semiMinor },
-    prime_meridian: { ...component(Kind.primeMeridian, pm), longitude: pmLongitude },
-    linear_unit: { ...component(Kind.linearUnit, linear), to_meters: toMeters },
-    angular_unit: { ...component(Kind.angularUnit, angular), to_degrees: toDegrees },
+    gcs: { code: code(2), name: named(Kind.gcs, 2) },
+    datum: { code: code(7), name: named(Kind.datum, 7) },
+    ellipsoid: { code: code(10), name: named(Kind.ellipsoid, 10), semi_major: f[11], semi_minor: f[12] },
+    prime_meridian: { code: code(8), name: named(Kind.primeMeridian, 8), longitude: f[9] },
+    linear_unit: { code: code(3), name: named(Kind.linearUnit, 3), to_meters: f[4] },
+    angular_unit: { code: code(5), name: named(Kind.angularUnit, 5), to_degrees: f[6] },
     map_system: {
-      code: mapName === null ? null : mapSys,
+      code: mapName === null ? null : f[17],
       name: mapName,
-      zone: mapName === null ? null : zone,
+      zone: mapName === null ? null : f[18],
     },
   };
 }
@@ -230,31 +254,35 @@ const lenient = new TextDecoder('utf-8');
 // Every key: name -> a number (one value), an array (several) or a text.
 function keysOf(gt, scratch) {
   const keys = {};
-  const out = scratch.alloc(8);
+  const info = scratch.alloc(8);
   const count = wasm._ojs_key_count(gt);
+  let room = 0;
+  let dest = 0;
   for (let record = 1; record <= count; ++record) {
     const key = wasm._ojs_key_id(gt, record);
-    const n = wasm._ORVOKeyInfo(gt, key, out, out + 4);
-    const size = wasm.HEAP32[out / 4];
-    const type = wasm.HEAP32[out / 4 + 1];
-    const name = nameOf(wasm._ORVOKeyName(key));
+    const n = wasm._ORVOKeyInfo(gt, key, info, info + 4);
+    const size = wasm.HEAP32[info / 4];
+    const type = wasm.HEAP32[info / 4 + 1];
     if (n <= 0) continue;
-    const dest = scratch.alloc(n * Math.max(size, 1));
+    const bytes = n * Math.max(size, 1);
+    if (bytes > room) {
+      room = Math.max(bytes, 256);
+      dest = scratch.alloc(room);
+    }
     const got = Math.max(wasm._ORVOKeyGet(gt, key, dest, 0, n), 0);
+    const name = keyName(key);
     if (type === TYPE_ASCII && size === 1) {
       // The last copied byte is the text's terminator.
-      const bytes = wasm.HEAPU8.slice(dest, dest + Math.max(got - 1, 0));
+      const bytes = wasm.HEAPU8.subarray(dest, dest + Math.max(got - 1, 0));
       try {
         keys[name] = utf8.decode(bytes);
       } catch {
         keys[name] = lenient.decode(bytes);
       }
     } else if (type === TYPE_SHORT && size === 2) {
-      const values = Array.from(wasm.HEAPU16.slice(dest / 2, dest / 2 + got));
-      keys[name] = values.length === 1 ? values[0] : values;
+      keys[name] = got === 1 ? wasm.HEAPU16[dest / 2] : Array.from(wasm.HEAPU16.subarray(dest / 2, dest / 2 + got));
     } else if (type === TYPE_DOUBLE && size === 8) {
-      const values = Array.from(wasm.HEAPF64.slice(dest / 8, dest / 8 + got));
-      keys[name] = values.length === 1 ? values[0] : values;
+      keys[name] = got === 1 ? wasm.HEAPF64[dest / 8] : Array.from(wasm.HEAPF64.subarray(dest / 8, dest / 8 + got));
     }
   }
   return keys;
@@ -272,25 +300,29 @@ function namedCode(definition) {
   return code !== null && code > 0 ? code : null;
 }
 
-// Runs ORVOImageToPCS or ORVOPCSToImage on one point, through a handle of
-// the model tags alone.
-function convert(modelTags, forward, a, b) {
-  if (typeof a !== 'number' || typeof b !== 'number') {
-    throw new TypeError('orvo: coordinates must be numbers');
-  }
-  return withHandle(modelTags, (gt, scratch) => {
-    const xy = scratch.alloc(16);
-    wasm.HEAPF64[xy / 8] = a;
-    wasm.HEAPF64[xy / 8 + 1] = b;
-    const ok = (forward ? wasm._ORVOImageToPCS : wasm._ORVOPCSToImage)(gt, xy, xy + 8);
-    if (!ok) {
-      throw new Error(
-        forward
-          ? 'orvo: no model transformation (a tie point with a pixel scale, or a matrix)'
-          : 'orvo: the model transformation cannot be inverted',
-      );
+// Runs ORVOImageToPCS or ORVOPCSToImage on points [[a, b], ...], through
+// one handle of the model tags alone.
+function convert(modelArrays, forward, points) {
+  for (const [a, b] of points) {
+    if (typeof a !== 'number' || typeof b !== 'number') {
+      throw new TypeError('orvo: coordinates must be numbers');
     }
-    return [wasm.HEAPF64[xy / 8], wasm.HEAPF64[xy / 8 + 1]];
+  }
+  return withHandle(modelArrays, (gt, scratch) => {
+    const xy = scratch.alloc(16);
+    const run = forward ? wasm._ORVOImageToPCS : wasm._ORVOPCSToImage;
+    return points.map(([a, b]) => {
+      wasm.HEAPF64[xy / 8] = a;
+      wasm.HEAPF64[xy / 8 + 1] = b;
+      if (!run(gt, xy, xy + 8)) {
+        throw new Error(
+          forward
+            ? 'orvo: no model transformation (a tie point with a pixel scale, or a matrix)'
+            : 'orvo: the model transformation cannot be inverted',
+        );
+      }
+      return [wasm.HEAPF64[xy / 8], wasm.HEAPF64[xy / 8 + 1]];
+    });
   });
 }
 
@@ -309,6 +341,50 @@ function sizeOf(name, value) {
   return value;
 }
 
+// What fromTags returns: the results, and the model tags for the
+// conversions, which make a handle of their own for each call.
+class CoordinateSystem {
+  #model;
+  #width;
+  #height;
+
+  constructor(result, modelArrays, width, height) {
+    this.keys = result.keys;
+    this.definition = result.definition;
+    this.proj4 = result.proj4;
+    this.epsg = namedCode(result.definition);
+    this.#model = modelArrays;
+    this.#width = width;
+    this.#height = height;
+  }
+
+  pixelToModel(col, row) {
+    return convert(this.#model, true, [[col, row]])[0];
+  }
+
+  modelToPixel(x, y) {
+    return convert(this.#model, false, [[x, y]])[0];
+  }
+
+  corners(w = this.#width, h = this.#height) {
+    sizeOf('width', w);
+    sizeOf('height', h);
+    const [scale, tiepoint, matrix] = this.#model.slice(3);
+    if (matrix === null && (tiepoint === null || scale === null)) return null;
+    let model;
+    try {
+      model = convert(this.#model, true, CornerPoints.map(([, fx, fy]) => [fx * w, fy * h]));
+    } catch {
+      return null;
+    }
+    const out = {};
+    CornerPoints.forEach(([key, fx, fy], i) => {
+      out[key] = { pixel: fx * w, line: fy * h, x: model[i][0], y: model[i][1] };
+    });
+    return out;
+  }
+}
+
 /**
  * The coordinate system of an image from its GeoTIFF tags' values (plain or
  * typed arrays; geoAsciiParams may be a string).  width and height, when
@@ -318,41 +394,16 @@ export function fromTags(tags) {
   if (tags === null || typeof tags !== 'object') {
     throw new TypeError('orvo: fromTags takes an object of tag values');
   }
-  const modelTags = {
-    modelPixelScale: doublesOf('modelPixelScale', tags.modelPixelScale),
-    modelTiepoint: doublesOf('modelTiepoint', tags.modelTiepoint),
-    modelTransformation: doublesOf('modelTransformation', tags.modelTransformation),
-  };
-  const result = withHandle(tags, (gt, scratch) => {
+  const width = tags.width === undefined ? undefined : sizeOf('width', tags.width);
+  const height = tags.height === undefined ? undefined : sizeOf('height', tags.height);
+  const arrays = tagArrays(tags);
+  const result = withHandle(arrays, (gt, scratch) => {
     const definition = definitionOf(gt);
     return { keys: keysOf(gt, scratch), definition, proj4: exactString(gt) };
   });
-  const width = tags.width === undefined ? undefined : sizeOf('width', tags.width);
-  const height = tags.height === undefined ? undefined : sizeOf('height', tags.height);
-  return {
-    ...result,
-    epsg: namedCode(result.definition),
-    pixelToModel: (col, row) => convert(modelTags, true, col, row),
-    modelToPixel: (x, y) => convert(modelTags, false, x, y),
-    corners(w = width, h = height) {
-      sizeOf('width', w);
-      sizeOf('height', h);
-      const hasModel =
-        modelTags.modelTransformation !== null ||
-        (modelTags.modelTiepoint !== null && modelTags.modelPixelScale !== null);
-      if (!hasModel) return null;
-      const out = {};
-      try {
-        for (const [key, fx, fy] of CornerPoints) {
-          const [x, y] = convert(modelTags, true, fx * w, fy * h);
-          out[key] = { pixel: fx * w, line: fy * h, x, y };
-        }
-      } catch {
-        return null;
-      }
-      return out;
-    },
-  };
+  // Copies of the model tags: a caller's typed arrays may change later.
+  const model = arrays.slice(3).map((a) => (a === null ? null : a.slice()));
+  return new CoordinateSystem(result, [null, null, null, ...model], width, height);
 }
 
 /** The definition and exact PROJ.4 string of an EPSG code, as orvoinfo EPSG:CODE. */
@@ -367,7 +418,7 @@ export function fromEPSG(code) {
   }
   const key = model === 1 ? 3072 : 2048;
   const directory = [1, 1, 0, 2, 1024, 0, 1, model, key, 0, 1, code];
-  return withHandle({ geoKeyDirectory: directory }, (gt) => {
+  return withHandle(tagArrays({ geoKeyDirectory: directory }), (gt) => {
     const definition = definitionOf(gt);
     return { code: `EPSG:${code}`, definition, proj4: exactString(gt), epsg: code };
   });

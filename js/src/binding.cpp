@@ -3,7 +3,6 @@
 // live in the module's virtual file system under /epsg_csv.
 #include <emscripten/emscripten.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "orvo.h"
@@ -12,8 +11,12 @@ namespace {
 
 const char *TablePath(const char *basename)
 {
-    static char path[256];
-    std::snprintf(path, sizeof path, "/epsg_csv/%s", basename);
+    static char path[256] = "/epsg_csv/";
+    constexpr size_t kPrefix = sizeof "/epsg_csv/" - 1;
+    const size_t length = std::strlen(basename);
+    if (length >= sizeof path - kPrefix)
+        return nullptr; // no table has so long a name
+    std::memcpy(path + kPrefix, basename, length + 1);
     return path;
 }
 

@@ -21,8 +21,81 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 namespace std {
+
+namespace orvo_js_charconv {
+
+// The powers of ten a double holds exactly.
+inline constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr double kExactInteger = 9007199254740992.0; // 2^53
+
+// A decimal of at most 2^53 as its digits, scaled by an exact power of
+// ten: one correctly rounded multiplication or division gives the double
+// strtod would.  False, with nothing read, for anything else (more digits,
+// larger exponents, "inf", "nan"), which strtod then reads.  The decimal
+// arithmetic of emscripten's strtod and printf runs on a software long
+// double, many times slower than this.
+inline bool ReadSimple(const char *first, const char *last, double &value, const char *&stop)
+{
+    const char *p = first;
+    const bool negative = p != last && *p == '-';
+    if (negative)
+        ++p;
+    unsigned long long mantissa = 0;
+    int digits = 0, scale = 0;
+    bool any = false;
+    for (; p != last && *p >= '0' && *p <= '9'; ++p, any = true) {
+        if (mantissa != 0 || *p != '0')
+            ++digits;
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        if (digits > 18)
+            return false;
+    }
+    if (p != last && *p == '.') {
+        const char *dot = p++;
+        for (; p != last && *p >= '0' && *p <= '9'; ++p, any = true) {
+            if (mantissa != 0 || *p != '0')
+                ++digits;
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            --scale;
+            if (digits > 18)
+                return false;
+        }
+        if (!any && p == dot + 1)
+            return false;
+    }
+    if (!any)
+        return false;
+    if (p != last && (*p == 'e' || *p == 'E')) {
+        const char *q = p + 1;
+        const bool minus = q != last && *q == '-';
+        if (q != last && (*q == '-' || *q == '+'))
+            ++q;
+        if (q != last && *q >= '0' && *q <= '9') {
+            int exponent = 0;
+            for (; q != last && *q >= '0' && *q <= '9'; ++q) {
+                exponent = exponent * 10 + (*q - '0');
+                if (exponent > 400)
+                    return false;
+            }
+            scale += minus ? -exponent : exponent;
+            p = q;
+        }
+    }
+    if (static_cast<double>(mantissa) > kExactInteger || scale < -22 || scale > 22)
+        return false;
+    const double m = static_cast<double>(mantissa);
+    const double read = scale < 0 ? m / kExactPowers[-scale] : m * kExactPowers[scale];
+    value = negative ? -read : read;
+    stop = p;
+    return true;
+}
+
+} // namespace orvo_js_charconv
 
 inline from_chars_result from_chars(const char *first, const char *last, double &value,
                                     chars_format = chars_format::general)
@@ -34,9 +107,32 @@ inline from_chars_result from_chars(const char *first, const char *last, double 
     // and the 'x' of a hexadecimal prefix, which it does not read.
     if (p == last || *p == '+' || *p == '-' || *p == ' ' || (*p >= '\t' && *p <= '\r'))
         return {first, errc::invalid_argument};
+    const char *simple_stop = nullptr;
+    if (orvo_js_charconv::ReadSimple(first, last, value, simple_stop))
+        return {simple_stop, errc{}};
     size_t length = static_cast<size_t>(last - first);
     if (p + 1 < last && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
         length = static_cast<size_t>(p - first) + 1;
+    // strtod's answers for short texts are kept: the EPSG tables' numbers
+    // of 17 digits are read again by every definition.
+    struct Answer {
+        double value;
+        size_t used;
+        errc error;
+    };
+    static thread_local std::unordered_map<std::string, Answer> answers;
+    std::string key;
+    if (length <= 40) {
+        key.assign(first, length);
+        const auto known = answers.find(key);
+        if (known != answers.end()) {
+            if (known->second.error == errc{})
+                value = known->second.value;
+            return {first + known->second.used, known->second.error};
+        }
+        if (answers.size() >= 4096)
+            answers.clear();
+    }
     // A terminated copy for strtod: on the stack for the usual numbers.
     char small[64];
     std::string large;
@@ -51,13 +147,20 @@ inline from_chars_result from_chars(const char *first, const char *last, double 
     errno = 0;
     char *end = nullptr;
     const double read = std::strtod(text, &end);
-    if (end == text)
+    if (end == text) {
+        if (!key.empty())
+            answers.emplace(std::move(key), Answer{0.0, 0, errc::invalid_argument});
         return {first, errc::invalid_argument};
+    }
     const char *stop = first + (end - text);
-    if (errno == ERANGE && (read > 1.0 || read < -1.0 || read == 0.0))
-        return {stop, errc::result_out_of_range};
-    value = read;
-    return {stop, errc{}};
+    const errc error = errno == ERANGE && (read > 1.0 || read < -1.0 || read == 0.0)
+                           ? errc::result_out_of_range
+                           : errc{};
+    if (!key.empty())
+        answers.emplace(std::move(key), Answer{read, static_cast<size_t>(stop - first), error});
+    if (error == errc{})
+        value = read;
+    return {stop, error};
 }
 
 namespace orvo_js_charconv {
@@ -75,8 +178,60 @@ inline to_chars_result Copy(char *first, char *last, const std::string &text)
 // 15 significant digits comes back from its double rounded to 15 digits
 // (DBL_DIG), so when those 15 read back, the shortest digits are they
 // without their trailing zeros; else the shortest have 16 or 17.
+// The shortest digits of a value that is an integer of at most 2^53 once
+// scaled by an exact power of ten: the fewest fraction digits whose
+// nearest decimal reads back (a correctly rounded division tells, as
+// strtod would).  False when no such scale exists or two decimals of that
+// scale read back, for Shortest's printf path to decide.
+inline bool ShortestSimple(double value, std::string &digits, int &exponent)
+{
+    const double magnitude = std::fabs(value);
+    for (int d = 0; d <= 22; ++d) {
+        const double scaled = magnitude * kExactPowers[d];
+        if (scaled >= kExactInteger)
+            return false;
+        const double nearest = std::nearbyint(scaled);
+        int found = 0;
+        double m = 0.0;
+        for (const double candidate : {nearest - 1.0, nearest, nearest + 1.0}) {
+            if (candidate > 0.0 && candidate / kExactPowers[d] == magnitude) {
+                ++found;
+                m = candidate;
+            }
+        }
+        if (found > 1)
+            return false;
+        if (found == 1) {
+            digits = std::to_string(static_cast<unsigned long long>(m));
+            exponent = static_cast<int>(digits.size()) - 1 - d;
+            while (digits.size() > 1 && digits.back() == '0')
+                digits.pop_back();
+            return true;
+        }
+    }
+    return false;
+}
+
 inline void Shortest(double value, std::string &digits, int &exponent, bool &negative)
 {
+    negative = std::signbit(value);
+    if (value == 0.0) {
+        digits = "0";
+        exponent = 0;
+        return;
+    }
+    if (ShortestSimple(value, digits, exponent))
+        return;
+    // printf's answers are kept, as strtod's are.
+    static thread_local std::unordered_map<double, std::pair<std::string, int>> answers;
+    const auto known = answers.find(value);
+    if (known != answers.end()) {
+        digits = known->second.first;
+        exponent = known->second.second;
+        return;
+    }
+    if (answers.size() >= 4096)
+        answers.clear();
     char text[40];
     std::snprintf(text, sizeof text, "%.14e", value);
     if (std::strtod(text, nullptr) != value) {
@@ -95,6 +250,7 @@ inline void Shortest(double value, std::string &digits, int &exponent, bool &neg
     exponent = std::atoi(p + 1);
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
+    answers.emplace(value, std::make_pair(digits, exponent));
 }
 
 inline std::string Fixed(const std::string &digits, int exponent, bool negative)

@@ -103,6 +103,13 @@ describe('the object fromTags returns', () => {
     assert.deepEqual(crs.corners(2, 2).center, { pixel: 1, line: 1, x: 500030, y: 4999970 });
   });
 
+  test('keeps its own copy of the model tags', () => {
+    const tiepoint = new Float64Array([0, 0, 0, 100, 200, 0]);
+    const crs = orvo.fromTags({ ...utm, modelTiepoint: tiepoint });
+    tiepoint.fill(-1);
+    assert.deepEqual(crs.pixelToModel(1, 1), [130, 170]);
+  });
+
   test('takes typed arrays and a text as a TIFF reader hands them out', () => {
     const text = 'my system|';
     const crs = orvo.fromTags({
