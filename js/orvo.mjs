@@ -55,8 +55,15 @@ function takeText(pointer, release) {
 // The values of a tag as a typed array, or null when absent; plain arrays
 // and typed arrays are both accepted, values out of the type's range are
 // refused rather than wrapped.
+function arrayLike(name, values) {
+  if (typeof values !== 'object' || typeof values.length !== 'number') {
+    throw new TypeError(`orvo: ${name} must be an array or a typed array`);
+  }
+}
+
 function shortsOf(name, values) {
   if (values === undefined || values === null) return null;
+  arrayLike(name, values);
   if (values instanceof Uint16Array) return values;
   const out = new Uint16Array(values.length);
   for (let i = 0; i < values.length; ++i) {
@@ -71,6 +78,7 @@ function shortsOf(name, values) {
 
 function doublesOf(name, values) {
   if (values === undefined || values === null) return null;
+  arrayLike(name, values);
   if (values instanceof Float64Array) return values;
   const out = new Float64Array(values.length);
   for (let i = 0; i < values.length; ++i) {
@@ -90,6 +98,7 @@ function textOf(values) {
   if (values === undefined || values === null) return null;
   if (values instanceof Uint8Array) return values;
   if (typeof values === 'string') return encoder.encode(values);
+  arrayLike('geoAsciiParams', values);
   if (Array.isArray(values) && values.every((v) => typeof v === 'string')) {
     return encoder.encode(values.join(''));
   }
@@ -218,7 +227,10 @@ const MapSystems = new Map([
 // The definition as orvoinfo --json gives it, from the record ojs_definition
 // lays out as doubles.
 function definitionOf(gt) {
-  const f = wasm.HEAPF64.subarray(wasm._ojs_definition(gt) / 8);
+  // A copy: the name lookups below may grow the wasm memory, which
+  // detaches every view of it.
+  const start = wasm._ojs_definition(gt) / 8;
+  const f = wasm.HEAPF64.slice(start, start + 39);
   const parameters = [];
   const slots = Math.min(Math.max(f[16], 0), 10);
   for (let slot = 0; slot < slots; ++slot) {

@@ -313,38 +313,40 @@ inline to_chars_result to_chars(char *first, char *last, double value, chars_for
     return cc::Copy(first, last, text);
 }
 
-inline to_chars_result to_chars(char *first, char *last, double value, chars_format format)
+namespace orvo_js_charconv {
+
+// The shortest text of a value in a format; no format (null) is the
+// shorter of fixed and scientific, fixed on a tie.
+inline std::string ShortestText(double value, const chars_format *format)
 {
-    namespace cc = orvo_js_charconv;
     if (!std::isfinite(value))
-        return cc::Copy(first, last, cc::NonFinite(value));
+        return NonFinite(value);
     std::string digits;
     int exponent = 0;
     bool negative = false;
-    cc::Shortest(value, digits, exponent, negative);
-    if (format == chars_format::fixed)
-        return cc::Copy(first, last, cc::Fixed(digits, exponent, negative));
-    if (format == chars_format::scientific)
-        return cc::Copy(first, last, cc::Scientific(digits, exponent, negative));
+    Shortest(value, digits, exponent, negative);
+    const std::string fixed = Fixed(digits, exponent, negative);
+    if (format != nullptr && *format == chars_format::fixed)
+        return fixed;
+    const std::string scientific = Scientific(digits, exponent, negative);
+    if (format == nullptr)
+        return fixed.size() <= scientific.size() ? fixed : scientific;
+    if (*format == chars_format::scientific)
+        return scientific;
     // printf's %g rule, with the shortest digits as its precision.
-    const bool fixed = exponent >= -4 && exponent < static_cast<int>(digits.size());
-    return cc::Copy(first, last,
-                    fixed ? cc::Fixed(digits, exponent, negative)
-                          : cc::Scientific(digits, exponent, negative));
+    return exponent >= -4 && exponent < static_cast<int>(digits.size()) ? fixed : scientific;
+}
+
+} // namespace orvo_js_charconv
+
+inline to_chars_result to_chars(char *first, char *last, double value, chars_format format)
+{
+    return orvo_js_charconv::Copy(first, last, orvo_js_charconv::ShortestText(value, &format));
 }
 
 inline to_chars_result to_chars(char *first, char *last, double value)
 {
-    namespace cc = orvo_js_charconv;
-    if (!std::isfinite(value))
-        return cc::Copy(first, last, cc::NonFinite(value));
-    std::string digits;
-    int exponent = 0;
-    bool negative = false;
-    cc::Shortest(value, digits, exponent, negative);
-    const std::string fixed = cc::Fixed(digits, exponent, negative);
-    const std::string scientific = cc::Scientific(digits, exponent, negative);
-    return cc::Copy(first, last, fixed.size() <= scientific.size() ? fixed : scientific);
+    return orvo_js_charconv::Copy(first, last, orvo_js_charconv::ShortestText(value, nullptr));
 }
 
 } // namespace std

@@ -132,12 +132,23 @@ describe('the object fromTags returns', () => {
       [{ geoDoubleParams: ['x'] }, /not a number/],
       [{ geoAsciiParams: [300] }, /not a byte/],
       [null, /object of tag values/],
+      [{ geoKeyDirectory: 7 }, /array or a typed array/],
+      [{ modelTiepoint: 'abc' }, /array or a typed array/],
     ];
     for (const [tags, message] of cases) assert.throws(() => orvo.fromTags(tags), message);
     assert.throws(() => orvo.fromEPSG(0), RangeError);
     assert.throws(() => orvo.fromEPSG(32767), RangeError);
     assert.throws(() => orvo.fromEPSG(1), /not a projected or geographic system/);
     assert.throws(() => orvo.fromTags(utm).corners(-1, 2), /whole number/);
+  });
+
+  test('gives the same results once the wasm memory has grown', () => {
+    const before = orvo.fromEPSG(2056);
+    // 48 MB of parameter values: the module's memory grows to take them.
+    const huge = new Float64Array(6_000_000).fill(1.5);
+    const crs = orvo.fromTags({ ...utm, geoDoubleParams: huge });
+    assert.equal(crs.epsg, 32633);
+    assert.deepEqual(orvo.fromEPSG(2056), before);
   });
 
   test('reads malformed directories without harm', () => {
