@@ -34,6 +34,8 @@ class Scratch {
     this.blocks = [];
   }
   alloc(bytes) {
+    // malloc takes 32 bits: larger sizes would wrap.
+    if (bytes > 0x7fffffff) throw new Error('orvo: the tag values are too large');
     const block = wasm._malloc(Math.max(bytes, 8));
     if (block === 0) throw new Error('orvo: out of memory');
     this.blocks.push(block);
@@ -138,8 +140,11 @@ function withHandle(arrays, use) {
   const scratch = new Scratch();
   let gt = 0;
   try {
+    // Each array at a multiple of 8 bytes (no bit operations: they would
+    // wrap sizes of 2 GiB and more).
+    const padded = (a) => Math.ceil(a.byteLength / 8) * 8;
     let bytes = 0;
-    for (const a of arrays) if (a !== null) bytes += (a.byteLength + 7) & ~7;
+    for (const a of arrays) if (a !== null) bytes += padded(a);
     let at = scratch.alloc(bytes);
     const args = [];
     for (const a of arrays) {
@@ -149,7 +154,7 @@ function withHandle(arrays, use) {
       }
       m.HEAPU8.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
       args.push(at, a.length);
-      at += (a.byteLength + 7) & ~7;
+      at += padded(a);
     }
     gt = m._ojs_new(...args);
     if (gt === 0) {
