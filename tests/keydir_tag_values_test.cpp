@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/key_values.h"
+#include "support/listing_text.h"
 #include "support/tiff_fixture.h"
 
 using orvo_test::GeoTags;
@@ -279,6 +281,28 @@ TEST(TagValuesAlone, WrittenKeysLoadIntoTheNextHandle)
     std::sort(read.begin(), read.end());
     EXPECT_EQ(written, read);
     EXPECT_EQ(orvo_test::KeyText(again.get(), GTCitationGeoKey), "written");
+}
+
+TEST(TagValuesAlone, AnImportedListingSetsTheModelTags)
+{
+    const ORVOTagValues none{};
+    HandlePtr gt(ORVONewFromTagValues(&none));
+    ASSERT_NE(gt, nullptr);
+    const std::string listing =
+        orvo_test::ListingOf("      ModelTiepointTag (2,3):\n         0 0 0\n         1000 2000 0\n"
+                             "      ModelPixelScaleTag (1,3):\n         5 5 0\n",
+                             "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n");
+    FILE *stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::fwrite(listing.data(), 1, listing.size(), stream);
+    std::rewind(stream);
+    EXPECT_EQ(ORVOImport(gt.get(), nullptr, stream), 1);
+    std::fclose(stream);
+    double x = 2, y = 4;
+    ASSERT_EQ(ORVOImageToPCS(gt.get(), &x, &y), 1);
+    EXPECT_EQ(x, 1010.0);
+    EXPECT_EQ(y, 1980.0);
+    EXPECT_EQ(orvo_test::KeyShort(gt.get(), GTModelTypeGeoKey), ModelTypeProjected);
 }
 
 } // namespace
