@@ -119,25 +119,22 @@ std::vector<Case> Cases()
     return cases;
 }
 
-class TagValues : public ::testing::Test {
-protected:
-    HandlePtr FromFile(const GeoTags &tags)
-    {
-        const std::string path = dir_.file("tags.tif");
-        EXPECT_TRUE(orvo_test::WriteTiff(path, tags));
-        tif_ = orvo_test::OpenTiff(path);
-        EXPECT_NE(tif_, nullptr);
-        return HandlePtr(ORVONew(tif_.get()));
-    }
-    orvo_test::TempDir dir_;
-    orvo_test::TiffPtr tif_;
-};
-
-TEST_F(TagValues, ReadsAsTheFileWithTheSameTags)
+// The handle ORVONew reads from a file written with the tags (null when
+// either fails); the file stays open in `tif` for the handle's use.
+HandlePtr FromFile(const orvo_test::TempDir &dir, const GeoTags &tags, orvo_test::TiffPtr &tif)
 {
+    const std::string path = dir.file("tags.tif");
+    tif = orvo_test::WriteTiff(path, tags) ? orvo_test::OpenTiff(path) : nullptr;
+    return HandlePtr(tif != nullptr ? ORVONew(tif.get()) : nullptr);
+}
+
+TEST(TagValues, ReadsAsTheFileWithTheSameTags)
+{
+    const orvo_test::TempDir dir;
     for (const Case &c : Cases()) {
         SCOPED_TRACE(c.name);
-        HandlePtr file = FromFile(c.tags);
+        orvo_test::TiffPtr tif;
+        HandlePtr file = FromFile(dir, c.tags, tif);
         const ORVOTagValues values = ValuesOf(c.tags);
         HandlePtr memory(ORVONewFromTagValues(&values));
         ASSERT_EQ(file == nullptr, memory == nullptr);
