@@ -1,7 +1,8 @@
 // Raw GeoKeyDirectory / GeoDoubleParams / GeoAsciiParams contents loaded
 // through a handle's own TIFF methods, every key read, a sequence of key
 // changes taken from the input, then the directory written and loaded
-// again: the second handle must hold the same keys as the first.
+// again: the second handle must hold the same keys as the first.  The same
+// values given to ORVONewFromTagValues must load the same keys.
 //
 // Input layout (little-endian):
 //   u8  which tags exist (bit 0 directory, bit 1 doubles, bit 2 text)
@@ -198,6 +199,25 @@ void CheckRoundTrip(ORVO *first, TagStore &store)
     ORVOFree(second);
 }
 
+// The same tag values given to ORVONewFromTagValues load the same keys
+// as through the store's methods (or are refused alike).
+void CheckTagValuesLoad(ORVO *loaded, const ORVOTagValues &values)
+{
+    ORVO *copy = ORVONewFromTagValues(&values);
+    if ((copy == nullptr) != (loaded == nullptr))
+        Fail("ORVONewFromTagValues and the store's load disagree on refusing", 0);
+    if (copy == nullptr)
+        return;
+    if (KeyIds(copy) != KeyIds(loaded))
+        Fail("ORVONewFromTagValues loaded other keys", 0);
+    for (int key : KeyIds(loaded)) {
+        int t1, t2;
+        if (KeyBytes(loaded, key, &t1) != KeyBytes(copy, key, &t2) || t1 != t2)
+            Fail("ORVONewFromTagValues loaded another value", key);
+    }
+    ORVOFree(copy);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -224,6 +244,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         store.SetAscii(GeoAsciiParamsTag, text);
 
     ORVO *gt = LoadFrom(store);
+    // Present tags without values keep a pointer, as the store keeps them.
+    static const uint16_t no_short = 0;
+    static const double no_double = 0.0;
+    ORVOTagValues values{};
+    if (which & 1) {
+        values.GeoKeyDirectory = shorts.empty() ? &no_short : shorts.data();
+        values.GeoKeyDirectoryCount = static_cast<int>(shorts.size());
+    }
+    if (which & 2) {
+        values.GeoDoubleParams = doubles.empty() ? &no_double : doubles.data();
+        values.GeoDoubleParamsCount = static_cast<int>(doubles.size());
+    }
+    if (which & 4) {
+        values.GeoAsciiParams = text.data();
+        values.GeoAsciiParamsCount = static_cast<int>(text.size());
+    }
+    CheckTagValuesLoad(gt, values);
     if (gt == nullptr)
         return 0;
     ReadEveryKey(gt);

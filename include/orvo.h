@@ -32,6 +32,7 @@
  * any time; "own text": any, and the text returned is the calling
  * thread's own, valid until that thread's next such call):
  *   ORVONew, ORVONewX ................ any; the TIFF file one thread at a time
+ *   ORVONewFromTagValues ............. any
  *   ORVOFree ......................... handle
  *   ORVODirectoryInfo ................ handle
  *   ORVOSetKeyRevision ............... handle
@@ -98,7 +99,13 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+/* A build without libtiff (ORVO_WITHOUT_LIBTIFF, which its users define
+ * too) knows TIFF only as the opaque type of a handle's Tif field. */
+#if defined(ORVO_WITHOUT_LIBTIFF)
+typedef struct tiff TIFF;
+#else
 #include <tiffio.h>
+#endif
 
 #if defined(ORVO_BUILDING_LIBRARY)
 #define ORVO_API __attribute__((visibility("default")))
@@ -401,8 +408,42 @@ ORVO_API int ORVOKeySetShorts(ORVO *gt, int key, int count, const unsigned short
  * any 0 the handle stays marked as modified. */
 ORVO_API int ORVOWriteKeys(ORVO *gt);
 
+/* The values of an image's GeoTIFF tags, as a TIFF reader hands them out.
+ * A null pointer is an absent tag (its count is then not read); a pointer
+ * with a count of 0 is a tag without values.  GeoAsciiParams is read up
+ * to its first NUL or its count, whichever comes first, so its count may
+ * include a terminator or not. */
+typedef struct ORVOTagValues {
+    const unsigned short *GeoKeyDirectory;
+    int GeoKeyDirectoryCount;
+    const double *GeoDoubleParams;
+    int GeoDoubleParamsCount;
+    const char *GeoAsciiParams;
+    int GeoAsciiParamsCount;
+    const double *ModelPixelScale;
+    int ModelPixelScaleCount;
+    const double *ModelTiepoint;
+    int ModelTiepointCount;
+    const double *ModelTransformation;
+    int ModelTransformationCount;
+} ORVOTagValues;
+
+/* Reads a GeoKey directory from tag values in memory rather than from a
+ * file, as ORVONew reads a file's tags (the same keys, the same refusals).
+ * The handle copies the values, so the caller's arrays may go at once, and
+ * keeps them as its tags in place of a file: the model tags serve
+ * ORVOImageToPCS and ORVOPCSToImage, and ORVOWriteKeys and ORVOImport
+ * store the tags they set there (Methods.GetTag reads them back).  Its Tif
+ * field is no libtiff file.  Returns null when values is null, when a
+ * count is negative or too large for the spare room a tag is read with,
+ * when memory runs out, or when the directory cannot be read (as ORVONew).
+ * ORVOFree releases the handle with its values.  In a build without
+ * libtiff this is the way to a handle that holds a file's keys. */
+ORVO_API ORVO *ORVONewFromTagValues(const ORVOTagValues *values);
+
 /* ------------------------------------------------------------------------
- * Memory primitives and TIFF methods (on libtiff's allocator)
+ * Memory primitives and TIFF methods (on libtiff's allocator; on the C
+ * library's in a build without libtiff)
  * --------------------------------------------------------------------- */
 
 /* size zero-filled bytes, or null. */
@@ -413,12 +454,15 @@ ORVO_API void *_ORVOrealloc(void *ptr, int size);
 ORVO_API void _ORVOmemcpy(void *dst, const void *src, int size);
 /* Releases a block of the library; null does nothing. */
 ORVO_API void _ORVOFree(void *ptr);
-/* Fills a method table with the libtiff callbacks; null does nothing. */
+/* Fills a method table with the libtiff callbacks (in a build without
+ * libtiff, callbacks that find no tag and set none); null does nothing. */
 ORVO_API void _ORVOSetDefaultTIFF(ORVOTIFFMethods *methods);
 
 /* ------------------------------------------------------------------------
  * Tag registration and file open/close
  * --------------------------------------------------------------------- */
+
+#if !defined(ORVO_WITHOUT_LIBTIFF)
 
 /* Registers the seven GeoTIFF tags with libtiff once per process (earlier
  * tag extenders keep running after it).  The open functions do this
@@ -433,6 +477,7 @@ ORVO_API TIFF *XTIFFClientOpen(const char *name, const char *mode, thandle_t the
                                TIFFUnmapFileProc unmapproc);
 /* Exactly TIFFClose. */
 ORVO_API void XTIFFClose(TIFF *tif);
+#endif
 
 /* ------------------------------------------------------------------------
  * Names of keys, types, tags and key values

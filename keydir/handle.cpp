@@ -76,6 +76,8 @@ ORVO_API void ORVOFree(ORVO *gt)
     }
     orvo::keydir::FreeKeyIndex(gt);
     _ORVOFree(gt->Keys);
+    if (orvo::keydir::State(gt).release_tif != nullptr)
+        orvo::keydir::State(gt).release_tif(gt->Tif);
     _ORVOFree(&orvo::keydir::State(gt));
 }
 

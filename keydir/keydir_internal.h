@@ -29,6 +29,9 @@ struct HandleState {
     int record_capacity;  // records in Keys, record 0 included
     int shorts_capacity;  // values in Shorts
     int doubles_capacity; // values in Doubles
+    // Releases what Tif stands for when the handle owns it (tag values
+    // held in memory); null for a caller's file.
+    void (*release_tif)(TIFF *tif);
 };
 static_assert(std::is_standard_layout_v<HandleState>, "ORVO must stay the first member");
 
@@ -36,6 +39,20 @@ inline HandleState &State(ORVO *gt) { return *reinterpret_cast<HandleState *>(gt
 inline const HandleState &State(const ORVO *gt)
 {
     return *reinterpret_cast<const HandleState *>(gt);
+}
+
+// The TagType of the values of a GeoTIFF tag, TYPE_UNKNOWN for others.
+inline int GeoTagType(int tag)
+{
+    switch (tag) {
+    case ModelPixelScaleTag:
+    case ModelTiepointTag:
+    case ModelTransformationTag:
+    case GeoDoubleParamsTag: return TYPE_DOUBLE;
+    case GeoKeyDirectoryTag: return TYPE_SHORT;
+    case GeoAsciiParamsTag: return TYPE_ASCII;
+    default: return TYPE_UNKNOWN;
+    }
 }
 
 inline bool IsValidKeyId(int key) { return key >= 0 && key < kKeyIdCount; }

@@ -4,25 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "orvo.h"
+#include "keydir/keydir_internal.h"
 
 extern "C" ORVO_API const int TagTypeSize[12] = {0, 1, 2, 4, 8, 1, 4, 8, 1, 2, 4, 1};
 
 namespace orvo::keydir {
 namespace {
 
-int DefaultTagType(TIFF *, int tag)
-{
-    switch (tag) {
-    case ModelPixelScaleTag:
-    case ModelTiepointTag:
-    case ModelTransformationTag:
-    case GeoDoubleParamsTag: return TYPE_DOUBLE;
-    case GeoKeyDirectoryTag: return TYPE_SHORT;
-    case GeoAsciiParamsTag: return TYPE_ASCII;
-    default: return TYPE_UNKNOWN;
-    }
-}
+int DefaultTagType(TIFF *, int tag) { return GeoTagType(tag); }
 
 // libtiff takes tag arguments by the tag's registration; a call in the
 // wrong form writes past the count variable or reads past libtiff's

@@ -4,7 +4,10 @@
 #   bash scripts/setup.sh          what building the library and tools needs:
 #                                  compiler and build tools, libtiff, PROJ
 #   bash scripts/setup.sh --test   also the test, benchmark, fuzzing and
-#                                  checking toolchain
+#                                  checking toolchain, and what the
+#                                  JavaScript package is built and tested
+#                                  with (emscripten, Node.js, tifffile,
+#                                  pyproj, Chromium)
 set -euo pipefail
 
 packages=(
@@ -20,7 +23,11 @@ if [ "${1:-}" = "--test" ]; then
     clang libclang-rt-14-dev clang-format clang-tidy
     locales valgrind binutils
     python3-jsonschema libtiff-tools
+    emscripten nodejs python3-tifffile python3-pyproj python3-numpy chromium
   )
+  # npm comes with some builds of nodejs; Debian's own nodejs needs the
+  # npm package beside it.
+  if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 elif [ $# -gt 0 ]; then
   echo "usage: bash scripts/setup.sh [--test]" >&2
   exit 2

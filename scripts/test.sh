@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, then builds and runs the whole test suite twice: a normal build
-# and a build with AddressSanitizer and UndefinedBehaviorSanitizer; then
+# (with the JavaScript package's Node tests after it) and a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer; then
 # the thread stress program once more, built under ThreadSanitizer.  The
 # format check and clang-tidy come first.  Ends with one line that says
 # whether everything passed.
@@ -45,6 +46,21 @@ run_suite() {
 }
 
 run_suite "normal build" build
+
+# The JavaScript package: the library built with emscripten (objects kept
+# in build-wasm/), then Node's test runner on js/test against the normal
+# build's orvoinfo, npm's proj4 and headless Chromium.
+echo "== JavaScript package (WebAssembly) =="
+node_log=build-wasm/node-tests.log
+if ORVO_JOBS=$jobs bash js/build.sh &&
+   (cd js && npm ci --no-audit --no-fund --loglevel=error) &&
+   ORVOINFO="$PWD/build/tools/orvoinfo" ORVO_JS_ARTIFACTS="$PWD/build-wasm" node --test --test-reporter=spec js/test/*.test.mjs 2>&1 |
+     tee "$node_log"; then
+  results+=("node tests: $(sed -n 's/^ℹ pass //p' "$node_log" | tail -1) passed")
+else
+  results+=("node tests: FAILED")
+  status=1
+fi
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "sanitizer build (ASan + UBSan)" build-sanitize -DORVO_SANITIZE=ON -DORVO_BUILD_BENCH=OFF
 

@@ -1,0 +1,442 @@
+// GeoTIFF GeoKeys to a coordinate system, in Node and in the browser: the
+// orvo library compiled to WebAssembly, with the EPSG tables inside.
+//
+//   import * as orvo from 'orvo';
+//   await orvo.init();
+//   const crs = orvo.fromTags({ geoKeyDirectory, geoDoubleParams, geoAsciiParams });
+//
+// Every block of wasm memory a call takes is given back before it returns;
+// callers never free anything.
+import createOrvoModule from './dist/orvo_wasm.mjs';
+
+let wasm = null;
+let starting = null;
+
+/** Loads the module; later calls return the same promise. */
+export function init() {
+  if (starting === null) {
+    starting = createOrvoModule().then((module) => {
+      module._ojs_init();
+      wasm = module;
+    });
+  }
+  return starting;
+}
+
+function ready() {
+  if (wasm === null) throw new Error('orvo: call and await init() first');
+  return wasm;
+}
+
+// A block of wasm memory for the length of one call.
+class Scratch {
+  constructor() {
+    this.blocks = [];
+  }
+  alloc(bytes) {
+    // malloc takes 32 bits: larger sizes would wrap.
+    if (bytes > 0x7fffffff) throw new Error('orvo: the tag values are too large');
+    const block = wasm._malloc(Math.max(bytes, 8));
+    if (block === 0) throw new Error('orvo: out of memory');
+    this.blocks.push(block);
+    return block;
+  }
+  release() {
+    for (const block of this.blocks) wasm._free(block);
+    this.blocks = [];
+  }
+}
+
+function takeText(pointer, release) {
+  if (pointer === 0) return null;
+  const text = wasm.UTF8ToString(pointer);
+  release(pointer);
+  return text;
+}
+
+// The values of a tag as a typed array, or null when absent; plain arrays
+// and typed arrays are both accepted, values out of the type's range are
+// refused rather than wrapped.
+function arrayLike(name, values) {
+  if (typeof values !== 'object' || typeof values.length !== 'number') {
+    throw new TypeError(`orvo: ${name} must be an array or a typed array`);
+  }
+}
+
+function shortsOf(name, values) {
+  if (values === undefined || values === null) return null;
+  arrayLike(name, values);
+  if (values instanceof Uint16Array) return values;
+  const out = new Uint16Array(values.length);
+  for (let i = 0; i < values.length; ++i) {
+    const v = Number(values[i]);
+    if (!Number.isInteger(v) || v < 0 || v > 65535) {
+      throw new TypeError(`orvo: ${name}[${i}] is ${values[i]}, not a SHORT (0 to 65535)`);
+    }
+    out[i] = v;
+  }
+  return out;
+}
+
+function doublesOf(name, values) {
+  if (values === undefined || values === null) return null;
+  arrayLike(name, values);
+  if (values instanceof Float64Array) return values;
+  const out = new Float64Array(values.length);
+  for (let i = 0; i < values.length; ++i) {
+    const v = values[i];
+    if (typeof v !== 'number' && typeof v !== 'bigint') {
+      throw new TypeError(`orvo: ${name}[${i}] is not a number`);
+    }
+    out[i] = Number(v);
+  }
+  return out;
+}
+
+const encoder = new TextEncoder();
+
+// GeoAsciiParams as bytes: a string (UTF-8) or bytes as a reader gave them.
+function textOf(values) {
+  if (values === undefined || values === null) return null;
+  if (values instanceof Uint8Array) return values;
+  if (typeof values === 'string') return encoder.encode(values);
+  arrayLike('geoAsciiParams', values);
+  if (Array.isArray(values) && values.every((v) => typeof v === 'string')) {
+    return encoder.encode(values.join(''));
+  }
+  const out = new Uint8Array(values.length);
+  for (let i = 0; i < values.length; ++i) {
+    const v = Number(values[i]);
+    if (!Number.isInteger(v) || v < 0 || v > 255) {
+      throw new TypeError(`orvo: geoAsciiParams[${i}] is not a byte`);
+    }
+    out[i] = v;
+  }
+  return out;
+}
+
+const KvUserDefined = 32767;
+const TYPE_SHORT = 2;
+const TYPE_ASCII = 5;
+const TYPE_DOUBLE = 7;
+
+// The tags' values as typed arrays, null for an absent tag; in the order
+// ojs_new takes them.
+function tagArrays(tags) {
+  return [
+    shortsOf('geoKeyDirectory', tags.geoKeyDirectory),
+    doublesOf('geoDoubleParams', tags.geoDoubleParams),
+    textOf(tags.geoAsciiParams),
+    doublesOf('modelPixelScale', tags.modelPixelScale),
+    doublesOf('modelTiepoint', tags.modelTiepoint),
+    doublesOf('modelTransformation', tags.modelTransformation),
+  ];
+}
+
+// A handle from the tag arrays, passed to use(handle, scratch) and freed
+// after; the arrays are copied into one block of the scratch.
+function withHandle(arrays, use) {
+  const m = ready();
+  const scratch = new Scratch();
+  let gt = 0;
+  try {
+    // Each array at a multiple of 8 bytes (no bit operations: they would
+    // wrap sizes of 2 GiB and more).
+    const padded = (a) => Math.ceil(a.byteLength / 8) * 8;
+    let bytes = 0;
+    for (const a of arrays) if (a !== null) bytes += padded(a);
+    let at = scratch.alloc(bytes);
+    const args = [];
+    for (const a of arrays) {
+      if (a === null) {
+        args.push(0, 0);
+        continue;
+      }
+      m.HEAPU8.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
+      args.push(at, a.length);
+      at += padded(a);
+    }
+    gt = m._ojs_new(...args);
+    if (gt === 0) {
+      const why = m.UTF8ToString(m._orvoCPLGetLastErrorMsg());
+      throw new Error(
+        'orvo: the GeoKey directory cannot be read' +
+          (why ? `: ${why}` : ' (a version above 1, an unknown value location, a text key ' +
+            'outside GeoAsciiParams, or values too many to hold)'),
+      );
+    }
+    return use(gt, scratch);
+  } finally {
+    if (gt !== 0) m._ORVOFree(gt);
+    scratch.release();
+  }
+}
+
+// Texts of the library's name tables and the EPSG tables, which never
+// change: each looked up once, by a number made of its kind and code.
+const names = new Map();
+function cachedName(id, lookup) {
+  let name = names.get(id);
+  if (name === undefined) {
+    name = lookup();
+    names.set(id, name);
+  }
+  return name;
+}
+
+function nameOf(pointer) {
+  return pointer === 0 ? null : wasm.UTF8ToString(pointer);
+}
+
+const keyName = (key) => cachedName(key, () => nameOf(wasm._ORVOKeyName(key)));
+
+// A value's name from the library's name tables, or null for a code they
+// lack.
+function valueName(key, code) {
+  return cachedName(key * 65536 + code + 1e10, () => {
+    const name = nameOf(wasm._ORVOValueName(key, code));
+    if (name === null || name.startsWith('Unknown-') || name === String(code)) return null;
+    return name;
+  });
+}
+
+const Kind = {
+  pcs: 0,
+  projection: 1,
+  gcs: 2,
+  datum: 3,
+  ellipsoid: 4,
+  primeMeridian: 5,
+  linearUnit: 6,
+  angularUnit: 7,
+};
+
+function epsgName(kind, code) {
+  if (code === KvUserDefined) return null;
+  return cachedName((kind + 1) * 1e6 + code + 1e12, () =>
+    takeText(wasm._ojs_epsg_name(kind, code), wasm._ORVOFreeMemory),
+  );
+}
+
+const codeOrNull = (code) => (code === KvUserDefined ? null : code);
+const codedValue = (key, code) =>
+  code === KvUserDefined ? { code: null, name: null } : { code, name: valueName(key, code) };
+
+const MapSystems = new Map([
+  [-9001, 'MapSysUTMNorth'],
+  [-9002, 'MapSysUTMSouth'],
+  [-9003, 'MapSysStatePlane27'],
+  [-9004, 'MapSysStatePlane83'],
+]);
+
+// The definition as orvoinfo --json gives it, from the record ojs_definition
+// lays out as doubles.
+function definitionOf(gt) {
+  // A copy: the name lookups below may grow the wasm memory, which
+  // detaches every view of it.
+  const start = wasm._ojs_definition(gt) / 8;
+  const f = wasm.HEAPF64.slice(start, start + 39);
+  const parameters = [];
+  const slots = Math.min(Math.max(f[16], 0), 10);
+  for (let slot = 0; slot < slots; ++slot) {
+    const key = f[29 + slot];
+    if (key !== 0) parameters.push({ slot, key_id: key, key: keyName(key), value: f[19 + slot] });
+  }
+  const mapName = MapSystems.get(f[17]) ?? null;
+  const code = (i) => codeOrNull(f[i]);
+  const named = (kind, i) => epsgName(kind, f[i]);
+  return {
+    model_type: codedValue(1024, f[0]),
+    pcs: { code: code(1), name: named(Kind.pcs, 1) },
+    projection: { code: code(13), name: named(Kind.projection, 13), method_code: code(14) },
+    coord_trans: codedValue(3075, f[15]),
+    parameters,
+    gcs: { code: code(2), name: named(Kind.gcs, 2) },
+    datum: { code: code(7), name: named(Kind.datum, 7) },
+    ellipsoid: { code: code(10), name: named(Kind.ellipsoid, 10), semi_major: f[11], semi_minor: f[12] },
+    prime_meridian: { code: code(8), name: named(Kind.primeMeridian, 8), longitude: f[9] },
+    linear_unit: { code: code(3), name: named(Kind.linearUnit, 3), to_meters: f[4] },
+    angular_unit: { code: code(5), name: named(Kind.angularUnit, 5), to_degrees: f[6] },
+    map_system: {
+      code: mapName === null ? null : f[17],
+      name: mapName,
+      zone: mapName === null ? null : f[18],
+    },
+  };
+}
+
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+const lenient = new TextDecoder('utf-8');
+
+// Every key: name -> a number (one value), an array (several) or a text.
+function keysOf(gt, scratch) {
+  const keys = {};
+  const info = scratch.alloc(8);
+  const count = wasm._ojs_key_count(gt);
+  let room = 0;
+  let dest = 0;
+  for (let record = 1; record <= count; ++record) {
+    const key = wasm._ojs_key_id(gt, record);
+    const n = wasm._ORVOKeyInfo(gt, key, info, info + 4);
+    const size = wasm.HEAP32[info / 4];
+    const type = wasm.HEAP32[info / 4 + 1];
+    if (n <= 0) continue;
+    const bytes = n * Math.max(size, 1);
+    if (bytes > room) {
+      room = Math.max(bytes, 256);
+      dest = scratch.alloc(room);
+    }
+    const got = Math.max(wasm._ORVOKeyGet(gt, key, dest, 0, n), 0);
+    const name = keyName(key);
+    if (type === TYPE_ASCII && size === 1) {
+      // The last copied byte is the text's terminator.
+      const bytes = wasm.HEAPU8.subarray(dest, dest + Math.max(got - 1, 0));
+      try {
+        keys[name] = utf8.decode(bytes);
+      } catch {
+        keys[name] = lenient.decode(bytes);
+      }
+    } else if (type === TYPE_SHORT && size === 2) {
+      keys[name] = got === 1 ? wasm.HEAPU16[dest / 2] : Array.from(wasm.HEAPU16.subarray(dest / 2, dest / 2 + got));
+    } else if (type === TYPE_DOUBLE && size === 8) {
+      keys[name] = got === 1 ? wasm.HEAPF64[dest / 8] : Array.from(wasm.HEAPF64.subarray(dest / 8, dest / 8 + got));
+    }
+  }
+  return keys;
+}
+
+function exactString(gt) {
+  return takeText(wasm._ORVOGetExactProj4Defn(gt), wasm._free).replace(/ +$/, '');
+}
+
+// The EPSG code the definition names, or null.
+function namedCode(definition) {
+  const model = definition.model_type.code;
+  if (model === 3) return null; // geocentric
+  const code = model === 2 ? definition.gcs.code : definition.pcs.code;
+  return code !== null && code > 0 ? code : null;
+}
+
+// Runs ORVOImageToPCS or ORVOPCSToImage on points [[a, b], ...], through
+// one handle of the model tags alone.
+function convert(modelArrays, forward, points) {
+  for (const [a, b] of points) {
+    if (typeof a !== 'number' || typeof b !== 'number') {
+      throw new TypeError('orvo: coordinates must be numbers');
+    }
+  }
+  return withHandle(modelArrays, (gt, scratch) => {
+    const xy = scratch.alloc(16);
+    const run = forward ? wasm._ORVOImageToPCS : wasm._ORVOPCSToImage;
+    return points.map(([a, b]) => {
+      wasm.HEAPF64[xy / 8] = a;
+      wasm.HEAPF64[xy / 8 + 1] = b;
+      if (!run(gt, xy, xy + 8)) {
+        throw new Error(
+          forward
+            ? 'orvo: no model transformation (a tie point with a pixel scale, or a matrix)'
+            : 'orvo: the model transformation cannot be inverted',
+        );
+      }
+      return [wasm.HEAPF64[xy / 8], wasm.HEAPF64[xy / 8 + 1]];
+    });
+  });
+}
+
+const CornerPoints = [
+  ['upper_left', 0, 0],
+  ['lower_left', 0, 1],
+  ['upper_right', 1, 0],
+  ['lower_right', 1, 1],
+  ['center', 0.5, 0.5],
+];
+
+function sizeOf(name, value) {
+  if (!Number.isInteger(value) || value < 0) {
+    throw new TypeError(`orvo: ${name} must be a whole number of pixels`);
+  }
+  return value;
+}
+
+// What fromTags returns: the results, and the model tags for the
+// conversions, which make a handle of their own for each call.
+class CoordinateSystem {
+  #model;
+  #width;
+  #height;
+
+  constructor(result, modelArrays, width, height) {
+    this.keys = result.keys;
+    this.definition = result.definition;
+    this.proj4 = result.proj4;
+    this.epsg = namedCode(result.definition);
+    this.#model = modelArrays;
+    this.#width = width;
+    this.#height = height;
+  }
+
+  pixelToModel(col, row) {
+    return convert(this.#model, true, [[col, row]])[0];
+  }
+
+  modelToPixel(x, y) {
+    return convert(this.#model, false, [[x, y]])[0];
+  }
+
+  corners(w = this.#width, h = this.#height) {
+    sizeOf('width', w);
+    sizeOf('height', h);
+    const [scale, tiepoint, matrix] = this.#model.slice(3);
+    if (matrix === null && (tiepoint === null || scale === null)) return null;
+    let model;
+    try {
+      model = convert(this.#model, true, CornerPoints.map(([, fx, fy]) => [fx * w, fy * h]));
+    } catch {
+      return null;
+    }
+    const out = {};
+    CornerPoints.forEach(([key, fx, fy], i) => {
+      out[key] = { pixel: fx * w, line: fy * h, x: model[i][0], y: model[i][1] };
+    });
+    return out;
+  }
+}
+
+/**
+ * The coordinate system of an image from its GeoTIFF tags' values (plain or
+ * typed arrays; geoAsciiParams may be a string).  width and height, when
+ * given, are the image's size for corners().
+ */
+export function fromTags(tags) {
+  if (tags === null || typeof tags !== 'object') {
+    throw new TypeError('orvo: fromTags takes an object of tag values');
+  }
+  const width = tags.width === undefined ? undefined : sizeOf('width', tags.width);
+  const height = tags.height === undefined ? undefined : sizeOf('height', tags.height);
+  const arrays = tagArrays(tags);
+  const result = withHandle(arrays, (gt, scratch) => {
+    const definition = definitionOf(gt);
+    return { keys: keysOf(gt, scratch), definition, proj4: exactString(gt) };
+  });
+  // Copies of the model tags: a caller's typed arrays may change later.
+  const model = arrays.slice(3).map((a) => (a === null ? null : a.slice()));
+  return new CoordinateSystem(result, [null, null, null, ...model], width, height);
+}
+
+/** The definition and exact PROJ.4 string of an EPSG code, as orvoinfo EPSG:CODE. */
+export function fromEPSG(code) {
+  const m = ready();
+  if (!Number.isInteger(code) || code < 1 || code > 32766) {
+    throw new RangeError(`orvo: EPSG:${code}: GeoTIFF keys hold codes from 1 to 32766`);
+  }
+  const model = m._ojs_code_model(code);
+  if (model === 0) {
+    throw new Error(`orvo: EPSG:${code}: not a projected or geographic system in the EPSG tables`);
+  }
+  const key = model === 1 ? 3072 : 2048;
+  const directory = [1, 1, 0, 2, 1024, 0, 1, model, key, 0, 1, code];
+  return withHandle(tagArrays({ geoKeyDirectory: directory }), (gt) => {
+    const definition = definitionOf(gt);
+    return { code: `EPSG:${code}`, definition, proj4: exactString(gt), epsg: code };
+  });
+}
