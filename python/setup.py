@@ -18,7 +18,7 @@ PATTERNS = ("liborvo.so.*", "liborvo_proj.so.*")
 def library_directories():
     env = os.environ.get("ORVO_LIBRARY_PATH", "")
     places = [p for p in env.split(os.pathsep) if p]
-    return places or [os.path.join(HERE, "..", "build")]
+    return places or [os.path.join(HERE, "..", "build"), os.path.join(HERE, "..", "build", "proj")]
 
 
 class BuildWithLibraries(build_py):

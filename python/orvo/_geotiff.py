@@ -269,6 +269,17 @@ class GeoTIFF:
                 out[_text(lib.ORVOKeyName(key)) or str(key)] = value
         return out
 
+    def _has_geotiff_tags(self) -> bool:
+        # The key directory or any model tag, as orvoinfo asks.
+        record = self._handle().contents
+        for tag in (34735,) + _MODEL_TAGS:
+            count = ctypes.c_int(0)
+            values = ctypes.c_void_p()
+            if record.Methods.GetTag(record.Tif, tag, ctypes.byref(count), ctypes.byref(values)):
+                lib._ORVOFree(values)
+                return True
+        return False
+
     @property
     def model_tags(self) -> Dict[str, Tuple[float, ...]]:
         """The model tags the directory has (ModelTiepointTag,
@@ -397,34 +408,33 @@ class GeoTIFF:
         lib.TIFFGetField(ctypes.c_void_p(self._tif), ctypes.c_uint32(257), ctypes.byref(height))
         return width.value, height.value
 
-    def corners(self, lonlat: bool = False) -> Dict[str, Dict[str, float]]:
+    def corners(self, lonlat: bool = False) -> Optional[Dict[str, Dict[str, float]]]:
         """The four image corners and the centre ("upper_left",
         "lower_left", "upper_right", "lower_right", "center"), each with
-        pixel, line, x and y; with lonlat also lon and lat in the file's
-        own geographic system, as ``orvoinfo --json`` gives them (PROJ)."""
+        pixel, line, x and y; None when the file has neither a tie point
+        with a pixel scale nor a transformation matrix.  With lonlat also
+        lon and lat in the file's own geographic system, as ``orvoinfo
+        --json`` gives them (through PROJ); orvo.Error says why when PROJ
+        cannot give them."""
         if lonlat:
             corners = self.info()["directories"][0]["corners"]
             if corners is None:
-                raise Error(
-                    f"{self.path}: has neither a tie point with a pixel scale nor a "
-                    "transformation matrix"
-                )
+                return None
             if corners.get("lonlat_problem"):
                 raise Error(f"{self.path}: no longitude/latitude: {corners['lonlat_problem']}")
             return {k: v for k, v in corners.items() if isinstance(v, dict)}
         width, height = self._size()
-        points = {
-            "upper_left": (0.0, 0.0),
-            "lower_left": (0.0, float(height)),
-            "upper_right": (float(width), 0.0),
-            "lower_right": (float(width), float(height)),
-            "center": (width / 2.0, height / 2.0),
+        pixels = [0.0, 0.0, float(width), float(width), width / 2.0]
+        lines = [0.0, float(height), 0.0, float(height), height / 2.0]
+        try:
+            xs, ys = self.pixel_to_model(pixels, lines)
+        except Error:
+            return None
+        names = ("upper_left", "lower_left", "upper_right", "lower_right", "center")
+        return {
+            name: {"pixel": pixels[i], "line": lines[i], "x": float(xs[i]), "y": float(ys[i])}
+            for i, name in enumerate(names)
         }
-        out: Dict[str, Dict[str, float]] = {}
-        for name, (pixel, line) in points.items():
-            x, y = self.pixel_to_model(pixel, line)
-            out[name] = {"pixel": pixel, "line": line, "x": x, "y": y}
-        return out
 
     # -- the whole report -------------------------------------------------
     def info(self) -> Dict[str, Any]:

@@ -41,7 +41,7 @@ def _candidate_directories() -> List[Tuple[str, Path]]:
     # build/ directory holds the libraries of a default CMake build.
     root = _HERE.parent.parent
     places.append(("the build tree", root / "build"))
-    places.append(("the build tree", root / "build" / "bridge"))
+    places.append(("the build tree", root / "build" / "proj"))
     return places
 
 
