@@ -3,6 +3,11 @@
 // and corners with longitude/latitude; the object of a file around its
 // directories; the object of an EPSG code.  orvoinfo and the Python
 // package both print these texts, so their JSON is the same.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <list>
 #include <map>
@@ -241,8 +246,7 @@ const CrsEntry &CrsOf(const ORVODefn &defn, const std::string &proj4)
     thread_local std::list<CrsEntry> order; // most recently used first
     thread_local std::unordered_map<std::string, std::list<CrsEntry>::iterator> index;
     const int code = defn.ModelType == ModelTypeGeographic ? defn.GCSCode : defn.PCSCode;
-    std::string key =
-        std::to_string(defn.ModelType) + "|" + std::to_string(code) + "|" + proj4;
+    std::string key = std::to_string(defn.ModelType) + "|" + std::to_string(code) + "|" + proj4;
     if (auto it = index.find(key); it != index.end()) {
         order.splice(order.begin(), order, it->second);
         return order.front();
@@ -259,6 +263,11 @@ const CrsEntry &CrsOf(const ORVODefn &defn, const std::string &proj4)
         entry.problem = LastError();
     index.emplace(std::move(key), order.begin());
     return entry;
+}
+
+std::string Dump(const Json &object)
+{
+    return object.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 Json OrNull(bool present, double value) { return present ? Json(value) : Json(nullptr); }
@@ -299,6 +308,13 @@ Json CornersJson(ORVO *gt, TIFF *tif, const ORVODefn &defn, const std::string &p
     return out;
 }
 
+struct TableBatch {
+    TableBatch() { ORVOBeginCSVBatch(); }
+    ~TableBatch() { ORVOEndCSVBatch(); }
+    TableBatch(const TableBatch &) = delete;
+    TableBatch &operator=(const TableBatch &) = delete;
+};
+
 Json DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
                    const char *given_proj4)
 {
@@ -321,20 +337,102 @@ Json DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
     out["keys"] = std::move(keys);
 
     ORVODefn defn{};
-    if (given_defn != nullptr)
-        defn = *given_defn;
-    else
-        ORVOGetDefn(gt, &defn);
-    const std::string proj4 = given_proj4 != nullptr ? given_proj4 : ExactProj4(gt);
-    out["definition"] = DefinitionJson(defn);
+    std::string proj4;
+    {
+        // One table batch for both normalizations and the name lookups:
+        // the tables are checked against their files once per directory.
+        const TableBatch batch;
+        if (given_defn != nullptr)
+            defn = *given_defn;
+        else
+            ORVOGetDefn(gt, &defn);
+        proj4 = given_proj4 != nullptr ? given_proj4 : ExactProj4(gt);
+        out["definition"] = DefinitionJson(defn);
+    }
     out["proj4"] = proj4;
     out["corners"] = CornersJson(gt, tif, defn, proj4);
     return out;
 }
 
-std::string Dump(const Json &object)
+// The key directory of a file's directory and its TIFF file, released
+// in that order.
+struct OpenDirectory {
+    TIFF *tif = nullptr;
+    ORVO *gt = nullptr;
+    ~OpenDirectory()
+    {
+        ORVOFree(gt);
+        if (tif != nullptr)
+            XTIFFClose(tif);
+    }
+};
+
+// Opens directory `index` of the file for reading; the reason, when it
+// cannot, in *problem.  Only regular files are opened, opening never
+// waits (a FIFO), and the file is not memory-mapped (one that shrinks
+// while it is read must not fault the process).
+bool OpenForReading(const char *path, long index, OpenDirectory &open_dir, std::string *problem)
 {
-    return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        *problem = std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *problem = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        close(fd);
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // libtiff owns the descriptor once the open succeeds.
+    open_dir.tif = XTIFFFdOpen(fd, path, "rm");
+    if (open_dir.tif == nullptr) {
+        close(fd);
+        *problem = "not a TIFF file";
+        return false;
+    }
+    if (index < 0 || index > 65535 ||
+        (index != 0 && !TIFFSetDirectory(open_dir.tif, static_cast<tdir_t>(index)))) {
+        *problem = "has no TIFF directory " + std::to_string(index);
+        return false;
+    }
+    open_dir.gt = ORVONew(open_dir.tif);
+    if (open_dir.gt == nullptr) {
+        *problem = "cannot read the GeoTIFF key directory (unsupported version or malformed "
+                   "entries)";
+        return false;
+    }
+    if (!ORVOProjHasGeoTIFFTags(open_dir.gt)) {
+        *problem = "no GeoTIFF tags";
+        return false;
+    }
+    return true;
+}
+
+std::string FileJson(const char *file, const char *const *directories, int count)
+{
+    Json head{{"schema", kJsonSchemaId}};
+    SetText(head, "file", file);
+    // The directories' texts are JSON already: they are put in as they
+    // are, after the members of the head.
+    std::string text = Dump(head);
+    text.pop_back();
+    text += ",\"directories\":[";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ',';
+        text += directories[i] != nullptr ? directories[i] : "null";
+    }
+    text += "]}";
+    return text;
 }
 
 // A new text for the caller (released with ORVOProjFree).
@@ -351,7 +449,8 @@ char *Give(const std::string &text)
 
 // Runs make, turning any exception into null and a message: none
 // crosses the C interface.
-template <typename Make> char *Guarded(Make make)
+template <typename Make>
+char *Guarded(Make make)
 {
     try {
         return Give(make());
@@ -370,6 +469,22 @@ using namespace orvo::proj;
 
 extern "C" {
 
+ORVO_PROJ_API int ORVOProjHasGeoTIFFTags(ORVO *gt)
+{
+    if (gt == nullptr || gt->Methods.GetTag == nullptr)
+        return 0;
+    for (int tag :
+         {GeoKeyDirectoryTag, ModelTiepointTag, ModelPixelScaleTag, ModelTransformationTag}) {
+        int count = 0;
+        void *values = nullptr;
+        if (gt->Methods.GetTag(gt->Tif, tag, &count, &values)) {
+            _ORVOFree(values);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 ORVO_PROJ_API char *ORVOProjDirectoryJSON(ORVO *gt, TIFF *tif, long index, const ORVODefn *defn,
                                           const char *proj4)
 {
@@ -386,22 +501,43 @@ ORVO_PROJ_API char *ORVOProjFileJSON(const char *file, const char *const *direct
         SetError("no file name or directories");
         return nullptr;
     }
+    return Guarded([&] { return FileJson(file, directories, count); });
+}
+
+ORVO_PROJ_API char *ORVOProjInfoJSON(const char *path, long directory)
+{
+    if (path == nullptr) {
+        SetError("no file name");
+        return nullptr;
+    }
+    OpenDirectory open_dir;
+    std::string problem;
+    if (!OpenForReading(path, directory, open_dir, &problem)) {
+        SetError(std::string(path) + ": " + problem);
+        return nullptr;
+    }
     return Guarded([&] {
-        Json head{{"schema", kJsonSchemaId}};
-        SetText(head, "file", file);
-        // The directories' texts are JSON already: they are put in as
-        // they are, after the members of the head.
-        std::string text = Dump(head);
-        text.pop_back();
-        text += ",\"directories\":[";
-        for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                text += ',';
-            text += directories[i] != nullptr ? directories[i] : "null";
-        }
-        text += "]}";
-        return text;
+        const std::string dir =
+            Dump(DirectoryJson(open_dir.gt, open_dir.tif, directory, nullptr, nullptr));
+        const char *texts[1] = {dir.c_str()};
+        return FileJson(path, texts, 1);
     });
+}
+
+ORVO_PROJ_API int ORVOProjInfoJSONArray(const char *const *paths, int count, long directory,
+                                        char **texts, char **problems)
+{
+    if (count < 0 || (count > 0 && (paths == nullptr || texts == nullptr || problems == nullptr))) {
+        SetError("no paths or results");
+        return 0;
+    }
+    int made = 0;
+    for (int i = 0; i < count; ++i) {
+        texts[i] = ORVOProjInfoJSON(paths[i], directory);
+        problems[i] = texts[i] == nullptr ? Give(LastError()) : nullptr;
+        made += texts[i] != nullptr ? 1 : 0;
+    }
+    return made;
 }
 
 ORVO_PROJ_API char *ORVOProjCodeJSON(const char *label, const ORVODefn *defn, const char *proj4)

@@ -234,7 +234,16 @@ def bridge() -> ctypes.CDLL:
         _bridge_error = f"orvo: cannot load {found}: {error}"
         raise ImportError(_bridge_error) from error
     _bridge = loaded
+    # Calls too short to be worth giving up the GIL: the same library,
+    # called without releasing it (every release costs a hand-over when
+    # other threads wait for the GIL).
+    global bridge_quick
+    bridge_quick = ctypes.PyDLL(str(found))
+    _bridge_api.declare(bridge_quick)
     return loaded
+
+
+bridge_quick: Optional[ctypes.PyDLL] = None
 
 
 def take_text(pointer: Optional[int]) -> Optional[bytes]:

@@ -101,24 +101,25 @@ def test_catalog_in_threads_keeps_the_order_and_every_row(tmp_path):
 
 
 def test_catalog_reads_in_several_threads(tmp_path, monkeypatch):
+    # Four chunks of paths are read at once: each thread waits at a
+    # barrier of four before reading its first chunk.
     import orvo._catalog as catalog_module
 
-    paths = [write_geotiff(tmp_path / f"t{i}.tif", UTM33N) for i in range(40)]
+    paths = [write_geotiff(tmp_path / f"t{i}.tif", UTM33N) for i in range(128)]
     seen = set()
-    original = catalog_module.row_text
-    gate = threading.Barrier(4, timeout=10)
+    original = catalog_module._chunk_texts
+    gate = threading.Barrier(4, timeout=20)
 
-    def recording(path, directory=0):
-        seen.add(threading.get_ident())
-        if len(seen) <= 4:
-            try:
-                gate.wait()
-            except threading.BrokenBarrierError:
-                pass
-        return original(path, directory)
+    def recording(chunk, directory):
+        me = threading.get_ident()
+        if me not in seen:
+            seen.add(me)
+            gate.wait()
+        return original(chunk, directory)
 
-    monkeypatch.setattr(catalog_module, "row_text", recording)
-    assert len(list(orvo.catalog(paths, threads=4))) == 40
+    monkeypatch.setattr(catalog_module, "_chunk_texts", recording)
+    rows = list(orvo.catalog(paths, threads=4))
+    assert [row["file"] for row in rows] == [str(p) for p in paths]
     assert len(seen) == 4
 
 
