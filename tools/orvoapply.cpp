@@ -55,14 +55,17 @@ void PrintHelp()
                 "  -e, --epsg CODE     set an EPSG projected or geographic system: the\n"
                 "                      keys that name the old system are replaced, the\n"
                 "                      others (raster type, vertical keys, citations) and\n"
-                "                      the model tags are kept\n"
+                "                      the model tags are kept; citations that name the\n"
+                "                      old system name the new one\n"
                 "  -s, --strip         remove all GeoTIFF keys and model tags\n"
                 "Key edits, after the above, in the order given (several allowed):\n"
                 "      --set KEY=VALUE set one key; KEY is a name (GeoTIFF 1.0 or 1.1)\n"
                 "                      or a number, VALUE a code name or number, numbers\n"
                 "                      separated by commas, or a text, as the key's type\n"
                 "                      asks (an unknown key takes the type its value\n"
-                "                      reads as: integers SHORT, numbers DOUBLE, else text)\n"
+                "                      reads as: integers SHORT, numbers DOUBLE, else text);\n"
+                "                      a new ProjectedCSTypeGeoKey or GeographicTypeGeoKey\n"
+                "                      code updates the citations as -e does\n"
                 "      --delete KEY    remove one key\n"
                 "Other options:\n"
                 "  -d, --dir N         change TIFF directory N, counted from 0 (default 0);\n"
@@ -237,29 +240,10 @@ bool ReadListing(const std::string &path, NewGeoTiff &geo)
     return true;
 }
 
-// The keys of the old coordinate system that a coded system replaces:
-// the geographic system's definition and, for every code, the projected
-// system's (a geographic code leaves no projected system behind).
-// Citations are updated rather than dropped, and every other key (raster
-// type, vertical system, data description) stays.
-void DeleteReplacedKeys(ORVO *gt, bool projected)
-{
-    for (int key = GeographicTypeGeoKey; key <= 2062; ++key) {
-        if (key != GeogCitationGeoKey)
-            ORVOKeySet(gt, key, TYPE_SHORT, -1);
-    }
-    for (int key = ProjectedCSTypeGeoKey; key <= ProjRectifiedGridAngleGeoKey; ++key) {
-        if (!projected || key != PCSCitationGeoKey)
-            ORVOKeySet(gt, key, TYPE_SHORT, -1);
-    }
-}
-
-bool SetCitation(ORVO *gt, int key, const std::string &name)
-{
-    return name.empty() || ORVOKeySet(gt, key, TYPE_ASCII, 0, name.c_str());
-}
-
-// Replaces the coordinate system of the directory's keys by an EPSG code.
+// Replaces the coordinate system of the directory's keys by an EPSG code:
+// the code's definition, as the tables give it, is written by the library
+// (which keeps the raster type, vertical keys and the citations that do
+// not name the old system).
 bool ApplyEpsg(long code, ORVO *gt)
 {
     const std::string label = CodeLabel(code);
@@ -268,26 +252,47 @@ bool ApplyEpsg(long code, ORVO *gt)
         return false;
     }
     const int epsg = static_cast<int>(code);
-    const CodeSystem system = SystemOfCode(epsg, true);
+    const int model = ModelOfCode(epsg);
     ORVODeaccessCSV();
     if (ReportMissingTables(label))
         return false;
-    if (system.model == 0) {
+    if (model == 0) {
         Report(label, "unknown code: not a projected or geographic system in "
                       "the EPSG tables");
         return false;
     }
-    const bool projected = system.model == ModelTypeProjected;
-    DeleteReplacedKeys(gt, projected);
-    const int key = projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey;
-    bool ok = ORVOKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, system.model) &&
-              ORVOKeySet(gt, key, TYPE_SHORT, 1, epsg) &&
-              SetCitation(gt, projected ? PCSCitationGeoKey : GeogCitationGeoKey, system.name);
-    if (ok && projected && ORVOKeyInfo(gt, GeogCitationGeoKey, nullptr, nullptr) > 0) {
-        ok = SetCitation(gt, GeogCitationGeoKey, system.gcs_name);
+    HandlePtr coded = NewDetachedHandle();
+    if (!coded) {
+        Report(label, "out of memory");
+        return false;
     }
-    if (!ok) {
+    const bool projected = model == ModelTypeProjected;
+    ORVOKeySet(coded.get(), GTModelTypeGeoKey, TYPE_SHORT, 1, model);
+    ORVOKeySet(coded.get(), projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey, TYPE_SHORT, 1,
+               epsg);
+    ORVODefn defn;
+    ORVOGetDefn(coded.get(), &defn);
+    SetCurrentFile(label);
+    if (!ORVOSetFromDefn(gt, &defn)) {
         Report(label, "cannot set the keys");
+        return false;
+    }
+    return true;
+}
+
+// One --set or --delete.  A new projected or geographic system code
+// makes the citations that name the old system name the new one.
+bool ApplyEdit(ORVO *gt, const KeyEdit &edit, const std::string &file)
+{
+    const bool system_code =
+        !edit.remove && (edit.key == ProjectedCSTypeGeoKey || edit.key == GeographicTypeGeoKey);
+    ORVODefn before;
+    if (system_code)
+        ORVOGetDefn(gt, &before);
+    if (!ApplyKeyEdit(gt, edit, file))
+        return false;
+    if (system_code && !ORVOUpdateCitations(gt, &before)) {
+        Report(file, edit.option + ": cannot update the citations");
         return false;
     }
     return true;
@@ -413,7 +418,7 @@ int Apply(const Options &options)
     case Source::Listing: break;
     }
     for (const KeyEdit &key_edit : options.edits) {
-        if (!ApplyKeyEdit(geo.keys.get(), key_edit, options.in))
+        if (!ApplyEdit(geo.keys.get(), key_edit, options.in))
             return kExitFailure;
     }
 
