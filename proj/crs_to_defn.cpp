@@ -27,7 +27,10 @@ int CodeOf(const char *auth, const char *code)
                : 0;
 }
 
-int OwnCode(const PJ *obj) { return CodeOf(proj_get_id_auth_name(obj, 0), proj_get_id_code(obj, 0)); }
+int OwnCode(const PJ *obj)
+{
+    return CodeOf(proj_get_id_auth_name(obj, 0), proj_get_id_code(obj, 0));
+}
 
 std::string NameOf(const PJ *obj)
 {
@@ -74,7 +77,10 @@ int TableCode(int first, int last, const std::string &name, Lookup matches)
     return found;
 }
 
-bool Close(double a, double b, double relative) { return std::fabs(a - b) <= relative * std::fabs(b); }
+bool Close(double a, double b, double relative)
+{
+    return std::fabs(a - b) <= relative * std::fabs(b);
+}
 
 int LinearUnitCode(double metres, const std::string &name)
 {
@@ -137,6 +143,26 @@ struct Geodesy {
     std::string name;
 };
 
+// The EPSG code of a system's datum: its own identifier (systems from
+// PROJ's database have them), else the datum of that name in PROJ's
+// database; 0 for none.
+int DatumCode(PJ_CONTEXT *ctx, const PJ *crs)
+{
+    PjPtr datum(proj_crs_get_datum_forced(ctx, crs));
+    if (!datum)
+        return 0;
+    if (const int code = OwnCode(datum.get()); code != 0)
+        return code;
+    const std::string name = NameOf(datum.get());
+    const PJ_TYPE types[] = {PJ_TYPE_GEODETIC_REFERENCE_FRAME,
+                             PJ_TYPE_DYNAMIC_GEODETIC_REFERENCE_FRAME, PJ_TYPE_DATUM_ENSEMBLE};
+    PjListPtr found(proj_create_from_name(ctx, "EPSG", name.c_str(), types, 3, 0, 1, nullptr));
+    if (!found || proj_list_get_count(found.get()) < 1)
+        return 0;
+    PjPtr match(proj_list_get(ctx, found.get(), 0));
+    return match && Squeezed(NameOf(match.get())) == Squeezed(name) ? OwnCode(match.get()) : 0;
+}
+
 bool ReadGeodesy(PJ_CONTEXT *ctx, const PJ *geodetic, Geodesy *g, std::string *why)
 {
     g->name = NameOf(geodetic);
@@ -158,6 +184,8 @@ bool ReadGeodesy(PJ_CONTEXT *ctx, const PJ *geodetic, Geodesy *g, std::string *w
     short datum = KvUserDefined, pm_code = KvUserDefined, angular = KvUserDefined;
     if (gcs != 0 && ORVOGetGCSInfo(gcs, nullptr, &datum, &pm_code, &angular))
         g->gcs = gcs;
+    if (!Known(datum))
+        datum = static_cast<short>(DatumCode(ctx, identified ? identified.get() : geodetic));
     if (Known(datum)) {
         short ellipsoid_code = KvUserDefined;
         double a = 0.0, b = 0.0;
@@ -241,7 +269,9 @@ struct MethodForm {
 // the keys turns back into the same method.
 constexpr MethodForm kForms[] = {
     {9807, nullptr, CT_TransverseMercator, {{8801}, {8802}, {}, {}, {8805}, {8806}, {8807}}},
-    {9808, nullptr, CT_TransvMercator_SouthOrientated,
+    {9808,
+     nullptr,
+     CT_TransvMercator_SouthOrientated,
      {{8801}, {8802}, {}, {}, {8805}, {8806}, {8807}}},
     {9804, nullptr, CT_Mercator, {{8801}, {8802}, {}, {}, {8805}, {8806}, {8807}}},
     {9805, nullptr, CT_Mercator, {{kZero}, {8802}, {}, {}, {8823}, {8806}, {8807}}},
@@ -251,10 +281,8 @@ constexpr MethodForm kForms[] = {
     {9818, nullptr, CT_Polyconic, {{8801}, {8802}, {}, {}, {kOne}, {8806}, {8807}}},
     {9810, nullptr, CT_PolarStereographic, {{8801}, {8802}, {}, {}, {8805}, {8806}, {8807}}},
     {9829, nullptr, CT_PolarStereographic, {{8832}, {8833}, {}, {}, {kOne}, {8806}, {8807}}},
-    {9815, nullptr, CT_ObliqueMercator,
-     {{8811}, {8812}, {8813}, {8814}, {8815}, {8816}, {8817}}},
-    {9802, nullptr, CT_LambertConfConic_2SP,
-     {{8821}, {8822}, {8823}, {8824}, {}, {8826}, {8827}}},
+    {9815, nullptr, CT_ObliqueMercator, {{8811}, {8812}, {8813}, {8814}, {8815}, {8816}, {8817}}},
+    {9802, nullptr, CT_LambertConfConic_2SP, {{8821}, {8822}, {8823}, {8824}, {}, {8826}, {8827}}},
     {9822, nullptr, CT_AlbersEqualArea, {{8823}, {8824}, {8821}, {8822}, {}, {8826}, {8827}}},
     {9835, nullptr, CT_CylindricalEqualArea, {{8823}, {8802}, {}, {}, {}, {8806}, {8807}}},
     {9820, nullptr, CT_LambertAzimEqualArea, {{8801}, {8802}, {}, {}, {}, {8806}, {8807}}},
@@ -267,9 +295,13 @@ constexpr MethodForm kForms[] = {
     {0, "Robinson", CT_Robinson, {{}, {8802}, {}, {}, {}, {8806}, {8807}}},
     {0, "Sinusoidal", CT_Sinusoidal, {{}, {8802}, {}, {}, {}, {8806}, {8807}}},
     {0, "Van Der Grinten", CT_VanDerGrinten, {{}, {8802}, {}, {}, {}, {8806}, {8807}}},
-    {0, "Equidistant Conic", CT_EquidistantConic,
+    {0,
+     "Equidistant Conic",
+     CT_EquidistantConic,
      {{8823}, {8824}, {8821}, {8822}, {}, {8826, 8806}, {8827, 8807}}},
-    {1119, nullptr, CT_EquidistantConic,
+    {1119,
+     nullptr,
+     CT_EquidistantConic,
      {{8823}, {8824}, {8821}, {8822}, {}, {8826, 8806}, {8827, 8807}}},
 };
 
@@ -371,7 +403,7 @@ bool ProjectionPart(PJ_CONTEXT *ctx, const PJ *projected, const Geodesy &g, ORVO
         if (layout.ParmKeyIds[slot] == 0)
             continue;
         // Angles in the keys' angular unit, lengths in their linear unit.
-        const double size = slot <= 3 ? defn->AngularUnitToDegrees
+        const double size = slot <= 3   ? defn->AngularUnitToDegrees
                             : slot >= 5 ? defn->LinearUnitToMeters
                                         : 1.0;
         double value = layout.ParmValues[slot];
@@ -425,8 +457,8 @@ Axes AxesOf(PJ_CONTEXT *ctx, const PJ *crs)
     auto is = [](const char *dir, const char *want) {
         return dir != nullptr && strcasecmp(dir, want) == 0;
     };
-    axes.east_north = (is(d[0], "east") && is(d[1], "north")) ||
-                      (is(d[0], "north") && is(d[1], "east"));
+    axes.east_north =
+        (is(d[0], "east") && is(d[1], "north")) || (is(d[0], "north") && is(d[1], "east"));
     return axes;
 }
 
@@ -443,8 +475,7 @@ bool CodedDefinition(int code, int model, ORVODefn *defn)
     if (keys == nullptr)
         return false;
     ORVOKeySet(keys, GTModelTypeGeoKey, TYPE_SHORT, 1, model);
-    ORVOKeySet(keys, projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey, TYPE_SHORT, 1,
-               code);
+    ORVOKeySet(keys, projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey, TYPE_SHORT, 1, code);
     ORVOGetDefn(keys, defn);
     ORVOFree(keys);
     return true;
@@ -564,7 +595,8 @@ bool MapCrs(const ORVOProjCRS &crs, bool user_defined, KeysOfCrs *out, std::stri
     const PJ *bound = horizontal_bound ? horizontal_bound.get() : whole;
     if (proj_get_type(bound) == PJ_TYPE_BOUND_CRS) {
         PjPtr shift(proj_crs_get_coordoperation(ctx, bound));
-        if (!shift || !proj_coordoperation_get_towgs84_values(ctx, shift.get(), out->towgs84, 7, 0)) {
+        if (!shift ||
+            !proj_coordoperation_get_towgs84_values(ctx, shift.get(), out->towgs84, 7, 0)) {
             *why = "its datum shift is not the Helmert transformation to WGS 84 that "
                    "GeogTOWGS84GeoKey carries";
             return false;
@@ -600,7 +632,8 @@ bool MapCrs(const ORVOProjCRS &crs, bool user_defined, KeysOfCrs *out, std::stri
     else if (type == PJ_TYPE_GEOCENTRIC_CRS)
         model = ModelTypeGeocentric;
     if (model == 0 || (model == ModelTypeGeographic && proj_crs_is_derived(ctx, h))) {
-        *why = model == 0 ? TypeName(type) : "a derived geographic system (a rotated pole or similar)";
+        *why =
+            model == 0 ? TypeName(type) : "a derived geographic system (a rotated pole or similar)";
         return false;
     }
     const Axes axes = AxesOf(ctx, h);

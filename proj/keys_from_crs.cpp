@@ -117,8 +117,8 @@ double AxisUnit(PJ_CONTEXT *ctx, const PJ *crs, bool *east_north)
         return dir != nullptr && strcasecmp(dir, want) == 0;
     };
     if (east_north != nullptr)
-        *east_north = (is(d[0], "east") && is(d[1], "north")) ||
-                      (is(d[0], "north") && is(d[1], "east"));
+        *east_north =
+            (is(d[0], "east") && is(d[1], "north")) || (is(d[0], "north") && is(d[1], "east"));
     return factor;
 }
 
@@ -189,7 +189,8 @@ std::vector<LonLat> PointsOf(PJ_CONTEXT *ctx, const PJ *whole, const PJ *crs, do
         const char *code = nullptr, *category = nullptr;
         double value = 0.0, factor = 1.0;
         if (!proj_coordoperation_get_param(ctx, op.get(), i, nullptr, nullptr, &code, &value,
-                                           nullptr, &factor, nullptr, nullptr, nullptr, &category) ||
+                                           nullptr, &factor, nullptr, nullptr, nullptr,
+                                           &category) ||
             code == nullptr)
             continue;
         const std::string c = code;
@@ -228,8 +229,8 @@ std::string CompareHorizontal(PJ_CONTEXT *ctx, const PJ *whole, const PJ *want, 
     if (!GeodesyOf(ctx, want, &w) || !GeodesyOf(ctx, got, &g))
         return "PROJ gives no ellipsoid for the keys' system";
     if (std::fabs(w.a - g.a) > kTolerance || std::fabs(w.b - g.b) > kTolerance)
-        return "the ellipsoid differs (axes " + Number(g.a) + " and " + Number(g.b) +
-               " m, not " + Number(w.a) + " and " + Number(w.b) + ")";
+        return "the ellipsoid differs (axes " + Number(g.a) + " and " + Number(g.b) + " m, not " +
+               Number(w.a) + " and " + Number(w.b) + ")";
     if (std::fabs(w.pm - g.pm) > 1e-9)
         return "the prime meridian differs (" + Number(g.pm) + " degrees, not " + Number(w.pm) +
                ")";
@@ -245,8 +246,8 @@ std::string CompareHorizontal(PJ_CONTEXT *ctx, const PJ *whole, const PJ *want, 
     }
     const Projector wanted(ctx, want), keys(ctx, got);
     if (!wanted.Ready() || !keys.Ready())
-        return "PROJ has no conversion for " + std::string(!keys.Ready() ? "the keys' system"
-                                                                          : "the system given");
+        return "PROJ has no conversion for " +
+               std::string(!keys.Ready() ? "the keys' system" : "the system given");
     double largest = 0.0;
     int compared = 0;
     LonLat worst{0, 0};
@@ -308,7 +309,8 @@ std::string Compare(ORVO *gt, const ORVOProjCRS &want)
         return want_count == 0 ? "the keys carry a datum shift the system given has not"
                                : "the keys lack the datum shift to WGS 84";
     for (int i = 0; i < want_count; ++i)
-        if (std::fabs(want_shift[i] - got_shift[i]) > 1e-9 * std::fmax(1.0, std::fabs(want_shift[i])))
+        if (std::fabs(want_shift[i] - got_shift[i]) >
+            1e-9 * std::fmax(1.0, std::fabs(want_shift[i])))
             return "the datum shift to WGS 84 differs";
     if (PjPtr vertical = VerticalPart(ctx, want.crs.get())) {
         unsigned short code = 0;
