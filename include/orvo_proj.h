@@ -103,6 +103,31 @@ typedef struct ORVOProjCorner {
 ORVO_PROJ_API int ORVOProjImageCorners(ORVO *gt, TIFF *tif, const ORVOProjCRS *crs,
                                        ORVOProjCorner corners[5]);
 
+/* ORVOProjSetKeysFromCRS flags. */
+#define ORVO_PROJ_USER_DEFINED 1 /* never write the system's own code */
+
+/* Replaces the coordinate system of the handle's keys by crs, as
+ * ORVOSetFromDefn does for a definition: the EPSG code of the system when
+ * PROJ identifies it as one EPSG code at 100 % and the two are equivalent
+ * (and not with ORVO_PROJ_USER_DEFINED), else the defining keys, with
+ * EPSG codes for the geographic system, datum, ellipsoid, prime meridian
+ * and units that PROJ identifies and values for the rest.  Geographic,
+ * projected and geocentric systems; a compound system gives its
+ * horizontal keys plus VerticalCSTypeGeoKey, VerticalDatumGeoKey and
+ * VerticalUnitsGeoKey from the EPSG codes of its vertical part.  The
+ * citations get the system's names.  Returns 1; 0 with the reason (a
+ * system keys cannot carry, a vertical part without a code) leaves the
+ * handle unchanged.  Run ORVOProjCheckKeys before the keys are kept. */
+ORVO_PROJ_API int ORVOProjSetKeysFromCRS(ORVO *gt, const ORVOProjCRS *crs, int flags);
+
+/* The read-back check: makes the system of the handle's keys as
+ * ORVOProjCRSFromKeys does and compares it with crs, by PROJ's
+ * equivalence test, else by projecting points over crs's area of use
+ * with both (within 1 mm, and the same ellipsoid within 1 mm and prime
+ * meridian); the vertical keys against crs's vertical part.  Returns 1
+ * when they are the same; 0 with what differs. */
+ORVO_PROJ_API int ORVOProjCheckKeys(ORVO *gt, const ORVOProjCRS *crs);
+
 /* ------------------------------------------------------------------------
  * orvoinfo --json (docs/orvoinfo.schema.json)
  *

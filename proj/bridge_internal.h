@@ -6,6 +6,7 @@
 
 #include "orvo.h"
 #include "orvo_proj.h"
+#include "proj/proj_api.h"
 
 namespace orvo::proj {
 
@@ -23,6 +24,11 @@ ORVOProjCRS *CrsOfDefinition(const ORVODefn &defn, const std::string &proj4);
 
 // PROJ's reading of any system text; null with the reason.
 ORVOProjCRS *CrsOfText(const char *text);
+
+// The operation between two systems of one datum (a map projection and
+// changes of units), found without PROJ's search for transformations when
+// it can be; null when PROJ has none.
+PjPtr OperationWithinDatum(PJ_CONTEXT *ctx, const PJ *from, const PJ *to);
 
 // ORVOProjCRSToLonLat.
 bool ToLonLat(const ORVOProjCRS &crs, double *x, double *y);

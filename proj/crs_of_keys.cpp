@@ -28,6 +28,8 @@ PjPtr CreateCrs(PJ_CONTEXT *ctx, const std::string &text, std::string &problem)
     return pj;
 }
 
+} // namespace
+
 // The operation from a system to its own geographic system: the inverse
 // of its map projection and a change of units, no datum shift.  PROJ is
 // kept from searching its database for transformations (several
@@ -49,6 +51,8 @@ PjPtr OperationWithinDatum(PJ_CONTEXT *ctx, const PJ *from, const PJ *to)
         op.reset(proj_create_crs_to_crs_from_pj(ctx, from, to, nullptr, nullptr));
     return op;
 }
+
+namespace {
 
 void MakeLonLatOperation(ORVOProjCRS &crs)
 {

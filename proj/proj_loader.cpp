@@ -18,6 +18,7 @@
     X(PJ_LOG_LEVEL, proj_log_level, (PJ_CONTEXT * ctx, PJ_LOG_LEVEL level), (ctx, level))          \
     X(PJ *, proj_create, (PJ_CONTEXT * ctx, const char *definition), (ctx, definition))            \
     X(PJ *, proj_destroy, (PJ * pj), (pj))                                                         \
+    X(PJ *, proj_clone, (PJ_CONTEXT * ctx, const PJ *obj), (ctx, obj))                             \
     X(int, proj_is_crs, (const PJ *obj), (obj))                                                    \
     X(const char *, proj_get_name, (const PJ *obj), (obj))                                         \
     X(PJ_TYPE, proj_get_type, (const PJ *obj), (obj))                                              \
@@ -38,6 +39,13 @@
     X(PJ *, proj_crs_get_sub_crs, (PJ_CONTEXT * ctx, const PJ *crs, int index), (ctx, crs, index)) \
     X(PJ *, proj_crs_get_datum_forced, (PJ_CONTEXT * ctx, const PJ *crs), (ctx, crs))              \
     X(PJ *, proj_get_source_crs, (PJ_CONTEXT * ctx, const PJ *obj), (ctx, obj))                    \
+    X(PJ *, proj_crs_get_datum, (PJ_CONTEXT * ctx, const PJ *crs), (ctx, crs))                     \
+    X(int, proj_crs_is_derived, (PJ_CONTEXT * ctx, const PJ *crs), (ctx, crs))                     \
+    X(int, proj_is_deprecated, (const PJ *obj), (obj))                                             \
+    X(PJ_OBJ_LIST *, proj_create_from_name,                                                        \
+      (PJ_CONTEXT * ctx, const char *auth_name, const char *name, const PJ_TYPE *types,            \
+       size_t types_count, int approximate, size_t limit, const char *const *options),             \
+      (ctx, auth_name, name, types, types_count, approximate, limit, options))                     \
     X(PJ *, proj_crs_get_coordinate_system, (PJ_CONTEXT * ctx, const PJ *crs), (ctx, crs))         \
     X(PJ_COORDINATE_SYSTEM_TYPE, proj_cs_get_type, (PJ_CONTEXT * ctx, const PJ *cs), (ctx, cs))    \
     X(int, proj_cs_get_axis_count, (PJ_CONTEXT * ctx, const PJ *cs), (ctx, cs))                    \

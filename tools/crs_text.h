@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "crs_handle.h"
 #include "orvo.h"
-#include "orvo_proj.h"
 
 namespace orvo::tools {
 
@@ -17,11 +17,6 @@ namespace orvo::tools {
 // trailing blank ("" when none was made).  Every PROJ.4 string that the
 // JSON, WKT and longitude/latitude outputs use comes from here.
 std::string Proj4String(ORVO *gt);
-
-struct CrsFreer {
-    void operator()(ORVOProjCRS *crs) const { ORVOProjCRSFree(crs); }
-};
-using CrsPtr = std::unique_ptr<ORVOProjCRS, CrsFreer>;
 
 // A coordinate system as PROJ read it.  Entries live until the process
 // ends, so files of one system ask PROJ once.
