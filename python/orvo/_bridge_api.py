@@ -6,6 +6,10 @@ import ctypes
 from ._lib import ORVO, ORVODefn
 
 _FUNCTIONS = {
+    "ORVOProjCRSFromText": (ctypes.c_void_p, [ctypes.c_char_p]),
+    "ORVOProjCRSFree": (None, [ctypes.c_void_p]),
+    "ORVOProjSetKeysFromCRS": (ctypes.c_int, [ctypes.POINTER(ORVO), ctypes.c_void_p, ctypes.c_int]),
+    "ORVOProjCheckKeys": (ctypes.c_int, [ctypes.POINTER(ORVO), ctypes.c_void_p]),
     "ORVOProjLastError": (ctypes.c_char_p, []),
     "ORVOProjFree": (None, [ctypes.c_void_p]),
     "ORVOProjHasGeoTIFFTags": (ctypes.c_int, [ctypes.POINTER(ORVO)]),
