@@ -166,7 +166,10 @@ ORVO_PROJ_API char *ORVOProjFileJSON(const char *file, const char *const *direct
  * and its object made as with the two functions above.  Null, with
  * "PATH: reason" (as orvoinfo reports it), where orvoinfo prints no
  * object: a file that cannot be opened, is no TIFF file, has no such
- * directory, a key directory that cannot be read, no GeoTIFF tags. */
+ * directory, a key directory that cannot be read, no GeoTIFF tags; the
+ * first error libtiff gave about the file follows in parentheses.
+ * libtiff's messages about this file go to its own handlers, not to the
+ * process's: nothing is printed. */
 ORVO_PROJ_API char *ORVOProjInfoJSON(const char *path, long directory);
 
 /* ORVOProjInfoJSON for count paths in one call (a host whose own calls

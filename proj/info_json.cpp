@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -354,9 +357,42 @@ Json DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
     return out;
 }
 
+// libtiff's first error about a file, kept by the handler of that file's
+// open (not the process's handler: the opens of other threads, and the
+// host's own, report as they always do).
+struct TiffMessages {
+    std::string path;
+    std::string first_error;
+};
+
+int KeepFirstError(TIFF * /*tif*/, void *user_data, const char * /*module*/, const char *fmt,
+                   va_list ap)
+{
+    auto *messages = static_cast<TiffMessages *>(user_data);
+    if (messages->first_error.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        std::string_view message(text);
+        // libtiff often starts with the file's name, which the report has.
+        const std::string &path = messages->path;
+        if (message.size() > path.size() + 2 && message.substr(0, path.size()) == path &&
+            message.substr(path.size(), 2) == ": ")
+            message.remove_prefix(path.size() + 2);
+        messages->first_error = message;
+    }
+    return 1;
+}
+
+int DropWarning(TIFF * /*tif*/, void * /*user_data*/, const char * /*module*/, const char * /*fmt*/,
+                va_list /*ap*/)
+{
+    return 1;
+}
+
 // The key directory of a file's directory and its TIFF file, released
-// in that order.
+// in that order; the messages outlive both.
 struct OpenDirectory {
+    TiffMessages messages;
     TIFF *tif = nullptr;
     ORVO *gt = nullptr;
     ~OpenDirectory()
@@ -392,8 +428,20 @@ bool OpenForReading(const char *path, long index, OpenDirectory &open_dir, std::
     const int flags = fcntl(fd, F_GETFL);
     if (flags != -1)
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    // libtiff owns the descriptor once the open succeeds.
-    open_dir.tif = XTIFFFdOpen(fd, path, "rm");
+    // libtiff owns the descriptor once the open succeeds.  Its messages
+    // about this file go to the file's own handlers.
+    open_dir.messages.path = path;
+    XTIFFInitialize();
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    if (options == nullptr) {
+        close(fd);
+        *problem = "out of memory";
+        return false;
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(options, KeepFirstError, &open_dir.messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, DropWarning, nullptr);
+    open_dir.tif = TIFFFdOpenExt(fd, path, "rm", options);
+    TIFFOpenOptionsFree(options);
     if (open_dir.tif == nullptr) {
         close(fd);
         *problem = "not a TIFF file";
@@ -513,7 +561,8 @@ ORVO_PROJ_API char *ORVOProjInfoJSON(const char *path, long directory)
     OpenDirectory open_dir;
     std::string problem;
     if (!OpenForReading(path, directory, open_dir, &problem)) {
-        SetError(std::string(path) + ": " + problem);
+        const std::string &tiff = open_dir.messages.first_error;
+        SetError(std::string(path) + ": " + problem + (tiff.empty() ? "" : " (" + tiff + ")"));
         return nullptr;
     }
     return Guarded([&] {

@@ -152,11 +152,10 @@ def test_catalog_on_a_cluster_of_two_worker_processes(tmp_path, monkeypatch):
         assert orvo.catalog(paths, client=client, jsonl=out) == 200
     lines, status = orvoinfo_json(paths)
     assert status == 1 and len(lines) == 199
-    assert rows[100] == {
-        "schema": "orvoinfo/1",
-        "file": str(paths[100]),
-        "error": f"{paths[100]}: not a TIFF file",
-    }
+    assert set(rows[100]) == {"schema", "file", "error"}
+    assert rows[100]["file"] == str(paths[100])
+    # The reason, with libtiff's own words about the file.
+    assert rows[100]["error"].startswith(f"{paths[100]}: not a TIFF file (Not a TIFF")
     assert [r for i, r in enumerate(rows) if i != 100] == [json.loads(line) for line in lines]
     written = out.read_text(encoding="utf-8").splitlines()
     assert written[:100] + written[101:] == lines
