@@ -584,6 +584,21 @@ const char *TypeName(PJ_TYPE type)
 
 int IdentifiedCode(PJ_CONTEXT *ctx, const PJ *obj, PjPtr *found)
 {
+    // An object that names its EPSG code is identified as PROJ's
+    // identification does first: the code's own object, of the same name
+    // and equivalent, is the one candidate at 100 %.  Asked directly, that
+    // costs half of PROJ's whole search.
+    if (const int own = OwnCode(obj); own != 0) {
+        const std::string code = std::to_string(own);
+        PjPtr entry(
+            proj_create_from_database(ctx, "EPSG", code.c_str(), PJ_CATEGORY_CRS, 0, nullptr));
+        if (entry && NameOf(entry.get()) == NameOf(obj) &&
+            proj_is_equivalent_to(obj, entry.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
+            if (found != nullptr)
+                *found = std::move(entry);
+            return own;
+        }
+    }
     int *confidence = nullptr;
     PjListPtr list(proj_identify(ctx, obj, "EPSG", nullptr, &confidence));
     if (!list) {
@@ -610,8 +625,7 @@ int IdentifiedCode(PJ_CONTEXT *ctx, const PJ *obj, PjPtr *found)
     const int code = OwnCode(candidate.get());
     // Several candidates at 100 % name no one code, unless the object
     // names one of them itself.
-    if (code == 0 || (at_full > 1 && code != own) ||
-        !proj_is_equivalent_to(obj, candidate.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS))
+    if (code == 0 || (at_full > 1 && code != own))
         return 0;
     if (found != nullptr)
         *found = std::move(candidate);

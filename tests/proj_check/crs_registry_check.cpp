@@ -19,10 +19,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -125,8 +125,8 @@ public:
         ORVOProjCRS *from_registry = ORVOProjCRSFromText(label.c_str());
         if (given == nullptr || from_registry == nullptr) {
             out.failed = true;
-            out.coded_why = out.user_why = std::string("the bridge cannot read it: ") +
-                                           ORVOProjLastError();
+            out.coded_why = out.user_why =
+                std::string("the bridge cannot read it: ") + ORVOProjLastError();
         } else {
             Keys(job, given, from_registry, 0, &out);
             Keys(job, given, from_registry, ORVO_PROJ_USER_DEFINED, &out);
@@ -164,8 +164,8 @@ private:
             agrees = true;
             if (!user) {
                 unsigned short named = 0;
-                ORVOKeyGet(gt, job.projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey,
-                           &named, 0, 1);
+                ORVOKeyGet(gt, job.projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey, &named,
+                           0, 1);
                 out->identified = named == job.code;
             }
         }
@@ -178,8 +178,8 @@ private:
         const char *name = nullptr, *code = nullptr;
         if (op != nullptr)
             proj_coordoperation_get_method_info(ctx_, op, &name, nullptr, &code);
-        std::string method = std::string(code != nullptr ? code : "-") + " " +
-                             (name != nullptr ? name : "?");
+        std::string method =
+            std::string(code != nullptr ? code : "-") + " " + (name != nullptr ? name : "?");
         proj_destroy(op);
         return method;
     }
@@ -252,8 +252,8 @@ int main(int argc, char **argv)
                 row->refused += o.user_refused;
                 row->failed += o.failed;
             }
-            const std::string where = std::string(FormName(kForms[f])) + " " +
-                                      std::to_string(jobs[j].code);
+            const std::string where =
+                std::string(FormName(kForms[f])) + " " + std::to_string(jobs[j].code);
             if (o.user_refused)
                 refusals[ClassOf(o.user_why)].push_back(where + " (user-defined)");
             if (o.coded_refused)
