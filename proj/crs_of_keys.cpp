@@ -143,8 +143,23 @@ ORVOProjCRS *CrsOfDefinition(const ORVODefn &defn, const std::string &proj4)
         // Without +proj PROJ would search its database for the text as a
         // name, slowly and in vain.
         if (proj4.find("+proj=") != std::string::npos) {
-            if (PjPtr pj = CreateCrs(ctx, proj4 + " +type=crs", why))
+            if (PjPtr pj = CreateCrs(ctx, proj4 + " +type=crs", why)) {
+                // A PROJ.4 longlat is in degrees; a geographic model's
+                // coordinates are in its angular unit.
+                if (defn.ModelType == ModelTypeGeographic && defn.AngularUnitToDegrees != 1.0 &&
+                    defn.AngularUnitToDegrees > 0.0) {
+                    char *name = nullptr;
+                    ORVOGetUOMAngleInfo(defn.AngularUnitCode, &name, nullptr);
+                    const std::string code = std::to_string(defn.AngularUnitCode);
+                    PjPtr in_unit(proj_crs_alter_cs_angular_unit(
+                        ctx, pj.get(), name != nullptr ? name : "unit",
+                        defn.AngularUnitToDegrees * M_PI / 180.0, "EPSG", code.c_str()));
+                    ORVOFreeMemory(name);
+                    if (in_unit)
+                        pj = std::move(in_unit);
+                }
                 return NewCrs(std::move(context), std::move(pj), proj4);
+            }
         }
         problems += problems.empty() ? "" : ", nor ";
         problems += "PROJ cannot read the PROJ.4 string '" + proj4 + "' (" + why + ")";
