@@ -173,13 +173,14 @@ ORVO_PROJ_API char *ORVOProjFileJSON(const char *file, const char *const *direct
 ORVO_PROJ_API char *ORVOProjInfoJSON(const char *path, long directory);
 
 /* ORVOProjInfoJSON for count paths in one call (a host whose own calls
- * are costly, such as an interpreter's, reads a batch of files at a time):
- * texts[i] is the object of paths[i], or null with problems[i] the
- * reason (null only when memory runs out); problems[i] is null for each
- * object made.  Every text is released with ORVOProjFree.  Returns the
- * number of objects made (0, with the reason, for missing arguments). */
-ORVO_PROJ_API int ORVOProjInfoJSONArray(const char *const *paths, int count, long directory,
-                                        char **texts, char **problems);
+ * are costly, such as an interpreter's, reads a batch of files at a
+ * time), as JSON Lines: one line per path, in order, each ended by a
+ * line feed: the file's object, or where ORVOProjInfoJSON makes none
+ * {"schema": "orvoinfo/1", "file": PATH, "error": REASON} with its
+ * reason, so that no path is without its line.  Released with
+ * ORVOProjFree; null, with the reason, when memory runs out or paths is
+ * missing. */
+ORVO_PROJ_API char *ORVOProjInfoJSONLines(const char *const *paths, int count, long directory);
 
 /* The object of an EPSG:CODE argument: "schema", "code" (label, such as
  * "EPSG:32633"), the "definition" of defn and its "proj4" string. */

@@ -573,20 +573,32 @@ ORVO_PROJ_API char *ORVOProjInfoJSON(const char *path, long directory)
     });
 }
 
-ORVO_PROJ_API int ORVOProjInfoJSONArray(const char *const *paths, int count, long directory,
-                                        char **texts, char **problems)
+ORVO_PROJ_API char *ORVOProjInfoJSONLines(const char *const *paths, int count, long directory)
 {
-    if (count < 0 || (count > 0 && (paths == nullptr || texts == nullptr || problems == nullptr))) {
-        SetError("no paths or results");
-        return 0;
+    if (count < 0 || (count > 0 && paths == nullptr)) {
+        SetError("no paths");
+        return nullptr;
     }
-    int made = 0;
-    for (int i = 0; i < count; ++i) {
-        texts[i] = ORVOProjInfoJSON(paths[i], directory);
-        problems[i] = texts[i] == nullptr ? Give(LastError()) : nullptr;
-        made += texts[i] != nullptr ? 1 : 0;
-    }
-    return made;
+    return Guarded([&] {
+        std::string lines;
+        for (int i = 0; i < count; ++i) {
+            const char *path = paths[i] != nullptr ? paths[i] : "";
+            char *text = ORVOProjInfoJSON(path, directory);
+            if (text != nullptr) {
+                lines += text;
+                ORVOProjFree(text);
+            } else {
+                if (LastError() == "out of memory")
+                    throw std::bad_alloc();
+                Json row{{"schema", kJsonSchemaId}};
+                SetText(row, "file", path);
+                SetText(row, "error", LastError());
+                lines += Dump(row);
+            }
+            lines += '\n';
+        }
+        return lines;
+    });
 }
 
 ORVO_PROJ_API char *ORVOProjCodeJSON(const char *label, const ORVODefn *defn, const char *proj4)

@@ -18,15 +18,9 @@ _FUNCTIONS = {
         [ctypes.POINTER(ORVO), ctypes.c_void_p, ctypes.c_long, ctypes.POINTER(ORVODefn), ctypes.c_char_p],
     ),
     "ORVOProjInfoJSON": (ctypes.c_void_p, [ctypes.c_char_p, ctypes.c_long]),
-    "ORVOProjInfoJSONArray": (
-        ctypes.c_int,
-        [
-            ctypes.POINTER(ctypes.c_char_p),
-            ctypes.c_int,
-            ctypes.c_long,
-            ctypes.POINTER(ctypes.c_void_p),
-            ctypes.POINTER(ctypes.c_void_p),
-        ],
+    "ORVOProjInfoJSONLines": (
+        ctypes.c_void_p,
+        [ctypes.POINTER(ctypes.c_char_p), ctypes.c_int, ctypes.c_long],
     ),
     "ORVOProjFileJSON": (
         ctypes.c_void_p,

@@ -15,11 +15,6 @@ from typing import Any, Deque, Dict, Iterable, Iterator, List, Optional, Sequenc
 PathLike = Union[str, "os.PathLike[str]"]
 
 
-def _error_row(path: str, message: str) -> str:
-    row = {"schema": "orvoinfo/1", "file": path, "error": message}
-    return json.dumps(row, ensure_ascii=False, separators=(",", ":"))
-
-
 _calls: Optional[tuple] = None
 
 
@@ -32,38 +27,44 @@ def _bridge_calls() -> tuple:
 
         bridge = _lib.bridge()
         quick = _lib.bridge_quick
-        _calls = (
-            bridge.ORVOProjInfoJSON,
-            quick.ORVOProjFree,
-            quick.ORVOProjLastError,
-            bridge.ORVOProjInfoJSONArray,
-        )
+        _calls = (bridge.ORVOProjInfoJSONLines, quick.ORVOProjFree, quick.ORVOProjLastError)
     return _calls
 
 
-def row_text(path: PathLike, directory: int = 0) -> str:
-    """The JSON text of one file's row: its ``orvoinfo --json`` object, or
-    an object with an ``error`` member when the file cannot be read.  The
-    bridge opens and reads the file in one call, without the GIL."""
-    name = path if isinstance(path, str) else os.fsdecode(os.fspath(path))
-    if not isinstance(directory, int) or directory < 0 or directory >= 1 << 31:
-        return _error_row(name, f"{name}: has no TIFF directory {directory}")
-    make, free, last_error, _ = _calls or _bridge_calls()
-    pointer = make(name.encode("utf-8", "surrogateescape"), directory)
+def _check_directory(directory: Any) -> int:
+    if not isinstance(directory, int) or isinstance(directory, bool) or directory < 0:
+        raise ValueError("directory must be a non-negative integer")
+    # Past the largest directory number TIFF files have, all are absent.
+    return min(directory, 1 << 31)
+
+
+def chunk_lines(paths: Sequence[PathLike], directory: int = 0) -> bytes:
+    """The rows of paths as JSON Lines (one line each, in order), read in
+    one call into the bridge without the GIL: each line the file's
+    ``orvoinfo --json`` object, or one with an ``error`` member.  Each
+    call gives up and takes back the GIL, which costs a hand-over whenever
+    other threads wait for it, so rows are read a chunk at a time."""
+    make_lines, free, last_error = _calls or _bridge_calls()
+    count = len(paths)
+    names = (ctypes.c_char_p * count)(
+        *[os.fsencode(p if isinstance(p, str) else os.fspath(p)) for p in paths]
+    )
+    pointer = make_lines(names, count, directory)
     if not pointer:
-        return _error_row(name, last_error().decode("utf-8", errors="replace"))
+        raise MemoryError("orvo: " + last_error().decode("utf-8", "replace"))
     try:
-        return _string_at(pointer).decode("utf-8")
+        return ctypes.string_at(pointer)
     finally:
         free(pointer)
 
 
-_string_at = ctypes.string_at
+def row_text(path: PathLike, directory: int = 0) -> str:
+    """The JSON text of one file's row (see :func:`chunk_lines`)."""
+    return chunk_lines([path], _check_directory(directory)).decode("utf-8").rstrip("\n")
 
 
-def _partition_texts(paths: List[str], directory: int) -> List[str]:
-    # Runs on a Dask worker: a partition of paths to their rows.
-    return [row_text(p, directory) for p in paths]
+def _rows(lines: bytes) -> List[Dict[str, Any]]:
+    return [json.loads(line) for line in lines.splitlines()]
 
 
 # The threads stay for the next catalogue of the same number of threads:
@@ -88,35 +89,10 @@ def _thread_pool(threads: int) -> concurrent.futures.ThreadPoolExecutor:
         return pool
 
 
-def _chunk_texts(paths: List[PathLike], directory: int) -> List[str]:
-    """The rows of a few paths, read in one call into the bridge: each
-    call gives up and takes back the GIL, which costs a hand-over whenever
-    other threads wait for it."""
-    if not isinstance(directory, int) or directory < 0 or directory >= 1 << 31:
-        return [row_text(p, directory) for p in paths]
-    _, free, _, make_all = _calls or _bridge_calls()
-    names = [p if isinstance(p, str) else os.fsdecode(os.fspath(p)) for p in paths]
-    count = len(names)
-    encoded = (ctypes.c_char_p * count)(*[n.encode("utf-8", "surrogateescape") for n in names])
-    texts = (ctypes.c_void_p * count)()
-    problems = (ctypes.c_void_p * count)()
-    make_all(encoded, count, directory, texts, problems)
-    rows = []
-    for name, text, problem in zip(names, texts, problems):
-        if text:
-            rows.append(_string_at(text).decode("utf-8"))
-            free(text)
-        else:
-            reason = _string_at(problem).decode("utf-8", "replace") if problem else "out of memory"
-            free(problem)
-            rows.append(_error_row(name, reason))
-    return rows
-
-
-def _in_threads(paths: Iterable[PathLike], directory: int, threads: int, work: Any) -> Iterator[Any]:
+def _in_threads(paths: Iterable[PathLike], directory: int, threads: int) -> Iterator[bytes]:
     # Paths go to the threads in small chunks, and at most a few chunks per
     # thread wait at a time: a catalogue of millions of paths holds only a
-    # window of them, and yields its rows in order.
+    # window of them, and yields their lines in order.
     pool = _thread_pool(threads)
     window = 4 * threads
     chunk = 16
@@ -125,19 +101,24 @@ def _in_threads(paths: Iterable[PathLike], directory: int, threads: int, work: A
     for path in paths:
         batch.append(path)
         if len(batch) == chunk:
-            pending.append(pool.submit(work, batch, directory))
+            pending.append(pool.submit(chunk_lines, batch, directory))
             batch = []
             if len(pending) >= window:
-                yield from pending.popleft().result()
+                yield pending.popleft().result()
     if batch:
-        pending.append(pool.submit(work, batch, directory))
+        pending.append(pool.submit(chunk_lines, batch, directory))
     while pending:
-        yield from pending.popleft().result()
+        yield pending.popleft().result()
 
 
-def _texts_on_cluster(
+def _partition_lines(paths: List[str], directory: int) -> List[bytes]:
+    # Runs on a Dask worker: a partition of paths to its JSON Lines.
+    return [chunk_lines(paths[i : i + 64], directory) for i in range(0, len(paths), 64)]
+
+
+def _on_cluster(
     paths: Sequence[PathLike], directory: int, client: Any, partition_size: Optional[int]
-) -> Iterator[str]:
+) -> Iterator[bytes]:
     import dask.bag
 
     names = [os.fsdecode(os.fspath(p)) for p in paths]
@@ -146,7 +127,7 @@ def _texts_on_cluster(
     workers = max(1, len(client.scheduler_info().get("workers", {})))
     size = partition_size or max(1, min(1000, -(-len(names) // (4 * workers))))
     bag = dask.bag.from_sequence(names, partition_size=size)
-    parts = bag.map_partitions(_partition_texts, directory).to_delayed()
+    parts = bag.map_partitions(_partition_lines, directory).to_delayed()
     futures = client.compute(parts)
     # Partitions are gathered in order while later ones still run.
     for future in futures:
@@ -177,32 +158,29 @@ def catalog(
     """
     if threads is not None and threads < 1:
         raise ValueError("threads must be at least 1")
-    count = threads or os.cpu_count() or 1
+    directory = _check_directory(directory)
     if client is not None:
-        texts = _texts_on_cluster(list(paths), directory, client, partition_size)
-        if jsonl is None:
-            return (json.loads(text) for text in texts)
-    elif jsonl is None:
-        # The rows are parsed here, in the consuming thread: parsing holds
-        # the GIL, and in the reading threads it would keep them from the
-        # library more often.
-        return (json.loads(t) for t in _in_threads(paths, directory, count, _chunk_texts))
+        chunks = _on_cluster(list(paths), directory, client, partition_size)
     else:
-        texts = _in_threads(paths, directory, count, _chunk_texts)
-    return _write_jsonl(texts, jsonl)
+        chunks = _in_threads(paths, directory, threads or os.cpu_count() or 1)
+    if jsonl is not None:
+        return _write_jsonl(chunks, jsonl)
+    # The rows are parsed here, in the consuming thread: parsing holds the
+    # GIL, and in the reading threads it would keep them from the library
+    # more often.
+    return (row for lines in chunks for row in _rows(lines))
 
 
-def _write_jsonl(texts: Iterator[str], target: PathLike) -> int:
+def _write_jsonl(chunks: Iterator[bytes], target: PathLike) -> int:
     target = os.fspath(target)
     folder = os.path.dirname(os.path.abspath(target))
     fd, temporary = tempfile.mkstemp(prefix=".orvo-", suffix=".jsonl", dir=folder)
     count = 0
     try:
-        with os.fdopen(fd, "w", encoding="utf-8", newline="\n") as out:
-            for text in texts:
-                out.write(text)
-                out.write("\n")
-                count += 1
+        with os.fdopen(fd, "wb") as out:
+            for lines in chunks:
+                out.write(lines)
+                count += lines.count(b"\n")
             out.flush()
             os.fsync(out.fileno())
         os.chmod(temporary, 0o666 & ~_umask())

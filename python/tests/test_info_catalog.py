@@ -98,6 +98,13 @@ def test_catalog_in_threads_keeps_the_order_and_every_row(tmp_path):
         else:
             assert row["error"].startswith(f"{path}: ")
     assert rows[5]["error"] == f"{tmp_path / 'missing.tif'}: No such file or directory"
+    # A name that is not UTF-8 keeps its bytes beside the text, as
+    # orvoinfo --json writes names.
+    odd = os.fsdecode(os.fsencode(str(tmp_path)) + b"/\xff.tif")
+    (row,) = orvo.catalog([odd])
+    assert row["file"] == str(tmp_path) + "/\ufffd.tif"
+    assert row["file_hex"] == (os.fsencode(str(tmp_path)) + b"/\xff.tif").hex()
+    assert row["error"].endswith("No such file or directory")
 
 
 def test_catalog_reads_in_several_threads(tmp_path, monkeypatch):
@@ -107,7 +114,7 @@ def test_catalog_reads_in_several_threads(tmp_path, monkeypatch):
 
     paths = [write_geotiff(tmp_path / f"t{i}.tif", UTM33N) for i in range(128)]
     seen = set()
-    original = catalog_module._chunk_texts
+    original = catalog_module.chunk_lines
     gate = threading.Barrier(4, timeout=20)
 
     def recording(chunk, directory):
@@ -117,7 +124,7 @@ def test_catalog_reads_in_several_threads(tmp_path, monkeypatch):
             gate.wait()
         return original(chunk, directory)
 
-    monkeypatch.setattr(catalog_module, "_chunk_texts", recording)
+    monkeypatch.setattr(catalog_module, "chunk_lines", recording)
     rows = list(orvo.catalog(paths, threads=4))
     assert [row["file"] for row in rows] == [str(p) for p in paths]
     assert len(seen) == 4
