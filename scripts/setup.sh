@@ -23,7 +23,9 @@ if [ "${1:-}" = "--test" ]; then
     clang libclang-rt-14-dev clang-format clang-tidy
     locales valgrind binutils
     python3-jsonschema libtiff-tools
-    emscripten nodejs python3-tifffile python3-pyproj python3-numpy chromium
+    emscripten nodejs chromium
+    python3-pytest python3-numpy python3-tifffile python3-pyproj
+    python3-dask python3-distributed python3-setuptools python3-wheel python3-venv
   )
   # npm comes with some builds of nodejs; Debian's own nodejs needs the
   # npm package beside it.

@@ -14,7 +14,7 @@ fi
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files '*.cpp' | grep -E '^(keydir|names|port|epsg|normalize|transform|check|tools|data)/')
+  mapfile -t files < <(git ls-files '*.cpp' | grep -E '^(keydir|names|port|epsg|normalize|transform|check|proj|tools|data)/')
 fi
 jobs=${ORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # clang-tidy ends each file's run with "N warnings generated." on standard

@@ -16,6 +16,7 @@
 
 #include "code_system.h"
 #include "directory_check.h"
+#include "crs_source.h"
 #include "key_edit.h"
 #include "key_repair.h"
 #include "orvo.h"
@@ -33,8 +34,11 @@ constexpr int kRasterTypeOption = 1002;
 constexpr int kFixCitationsOption = 1003;
 constexpr int kKeyVersionOption = 1004;
 constexpr int kFixOption = 1005;
+constexpr int kCrsOption = 1006;
+constexpr int kUserDefinedOption = 1007;
+constexpr int kLikeOption = 1008;
 
-enum class Source { None, Listing, Epsg, Strip };
+enum class Source { None, Listing, Epsg, Strip, Crs, Like };
 
 struct Options {
     Source source = Source::None;
@@ -45,13 +49,17 @@ struct Options {
     bool in_place = false; // --in-place: OUT is IN
     std::vector<KeyEdit> edits;
     Repairs repairs; // applied before the key edits
+    std::string crs_argument; // --crs
+    bool user_defined = false;
+    CrsSource crs;
+    std::string like; // --like
     std::string in, out;
 };
 
 void PrintHelp()
 {
     std::printf("Usage: orvoapply [OPTION]... IN.tif OUT.tif\n"
-                "       orvoapply [OPTION]... --in-place FILE.tif\n"
+                "       orvoapply [OPTION]... --in-place FILE.tif...\n"
                 "Write OUT.tif as a copy of IN.tif (every directory and SubIFD, image\n"
                 "data copied without recompression) with its GeoTIFF keys and model\n"
                 "tags replaced or edited.  IN.tif is not modified; OUT.tif appears only\n"
@@ -67,6 +75,25 @@ void PrintHelp()
                 "                      others (raster type, vertical keys, citations) and\n"
                 "                      the model tags are kept; citations that name the\n"
                 "                      old system name the new one\n"
+                "      --crs SPEC      set the coordinate system SPEC, any that PROJ reads:\n"
+                "                      AUTH:CODE (EPSG:32633, ESRI:54030), WKT1, WKT2,\n"
+                "                      ESRI WKT, PROJJSON or a PROJ string; @FILE reads\n"
+                "                      SPEC from FILE.  A system PROJ identifies as one\n"
+                "                      EPSG code (100 %%, equivalent) is written as that\n"
+                "                      code, any other as its defining keys (EPSG codes\n"
+                "                      for the datum, ellipsoid, prime meridian and units\n"
+                "                      PROJ identifies, values for the rest); a compound\n"
+                "                      system adds the vertical keys of its vertical part.\n"
+                "                      The citations name the system.  The keys written\n"
+                "                      are read back and compared with SPEC (PROJ's\n"
+                "                      equivalence, else points over its area of use\n"
+                "                      within 1 mm): what differs, or a system keys cannot\n"
+                "                      carry, is reported and nothing is written\n"
+                "      --user-defined  with --crs: always write the defining keys, never\n"
+                "                      the system's own code\n"
+                "      --like REF.tif  take the key directory and the model tags (tie\n"
+                "                      points, pixel scale, transformation) of REF.tif's\n"
+                "                      first directory; REF.tif must have GeoTIFF tags\n"
                 "  -s, --strip         remove all GeoTIFF keys and model tags\n"
                 "Key edits, after the above, in the order given (several allowed):\n"
                 "      --set KEY=VALUE set one key; KEY is a name (GeoTIFF 1.0 or 1.1)\n"
@@ -98,8 +125,11 @@ void PrintHelp()
                 "  -d, --dir N         change TIFF directory N, counted from 0 (default 0);\n"
                 "                      the other directories are copied unchanged\n"
                 "  -a, --all           with --strip: strip every directory and SubIFD\n"
-                "  -i, --in-place      replace FILE.tif itself, through the same temporary\n"
-                "                      file and rename: never a half-written file\n"
+                "  -i, --in-place      replace each FILE.tif itself, through its own\n"
+                "                      temporary file and rename: never a half-written\n"
+                "                      file; a file that fails is left as it was, the\n"
+                "                      others are still done, and the run ends with 1\n"
+                "                      naming every file that failed\n"
                 "  -c, --csv DIR       read the EPSG tables from DIR (before $ORVO_CSV)\n"
                 "  -h, --help          show this help and exit\n"
                 "  -V, --version       show the version and exit\n"
@@ -112,7 +142,8 @@ void PrintHelp()
                 "links to it keep the old content).\n"
                 "\n"
                 "Exit status: 0 on success; 1 when a file cannot be read or written, the\n"
-                "new keys cannot be made, the EPSG tables are missing, or anything of\n"
+                "new keys cannot be made or do not read back as --crs gave them, the\n"
+                "EPSG tables are missing, PROJ cannot be loaded, or anything of\n"
                 "the input would be lost (libtiff drops a tag, a structure cannot be\n"
                 "copied, a key of the edited directory reads otherwise than the file\n"
                 "holds it and the edit does not replace it), a repair is refused or --fix\n"
@@ -359,8 +390,8 @@ bool DefinesTheSystem(int key)
 
 // Whether the edit gives `key` content of its own, so that what the file's
 // entry for it holds is not carried over: a listing or --strip replaces
-// every key, a code the keys of the coordinate system, --set and --delete
-// their key.
+// every key, as does --like, a code or --crs the keys of the coordinate
+// system, --set and --delete their key.
 bool EditReplacesKey(const Options &options, int key)
 {
     for (const KeyEdit &edit : options.edits) {
@@ -369,8 +400,10 @@ bool EditReplacesKey(const Options &options, int key)
     }
     switch (options.source) {
     case Source::Listing:
+    case Source::Like:
     case Source::Strip: return true;
-    case Source::Epsg: return DefinesTheSystem(key);
+    case Source::Epsg:
+    case Source::Crs: return DefinesTheSystem(key);
     case Source::None: return false;
     }
     return false;
@@ -396,7 +429,7 @@ bool CheckKeysCarriedOver(ORVO *file_keys, const Options &options)
     if (!ok) {
         Report(options.in, "not written: these keys cannot be written back as the file holds "
                            "them; replace or delete them (--set, --delete), or replace the "
-                           "keys (--listing, --epsg, --strip)");
+                           "keys (--listing, --epsg, --crs, --like, --strip)");
     }
     return ok;
 }
@@ -554,7 +587,9 @@ int Apply(const Options &options)
         Report(options.in, "has no TIFF directory " + std::to_string(options.directory));
         return kExitFailure;
     }
+    const int tiff_errors = TiffErrorCount(), data_loss = DataLossCount();
     switch (options.source) {
+    case Source::Crs:
     case Source::Epsg:
     case Source::None: // key edits alone
         geo.keys = LoadKeys(in.get(), options.in, options.directory);
@@ -563,6 +598,8 @@ int Apply(const Options &options)
         if (options.source == Source::Epsg && !ApplyEpsg(options.epsg, geo.keys.get())) {
             return kExitFailure;
         }
+        if (options.source == Source::Crs && !ApplyCrs(options.crs, geo.keys.get()))
+            return kExitFailure;
         geo.drop_tags = kGeoKeyTags;
         break;
     case Source::Strip:
@@ -570,6 +607,12 @@ int Apply(const Options &options)
         geo.drop_tags.insert(kModelTags.begin(), kModelTags.end());
         break;
     case Source::Listing: break;
+    case Source::Like:
+        if (!ReadReference(options.like, &geo.keys, &geo.model_tags))
+            return kExitFailure;
+        geo.drop_tags = kGeoKeyTags;
+        geo.drop_tags.insert(kModelTags.begin(), kModelTags.end());
+        break;
     }
     if (options.repairs.Any()) {
         RepairedTags repaired;
@@ -615,13 +658,17 @@ int Apply(const Options &options)
     // Every libtiff error of the run, the opens included, and every
     // warning that dropped data fails it: the output would not hold what
     // the input holds.
-    if (TiffErrorCount() != 0)
+    if (TiffErrorCount() != tiff_errors)
         return kExitFailure;
-    if (DataLossCount() != 0) {
+    if (DataLossCount() != data_loss) {
         Report(options.out, "not written: libtiff dropped or changed data of the input "
                             "(see the warnings above)");
         return kExitFailure;
     }
+    // The keys as they are in the file, against the system asked for.
+    if (options.source == Source::Crs &&
+        !CheckWrittenCrs(options.crs, output.TemporaryPath(), options.directory, options.out))
+        return kExitFailure;
     return output.Commit() ? kExitOk : kExitFailure;
 }
 
@@ -641,6 +688,9 @@ int Main(int argc, char **argv)
         {"fix-citations", no_argument, nullptr, kFixCitationsOption},
         {"key-version", required_argument, nullptr, kKeyVersionOption},
         {"fix", no_argument, nullptr, kFixOption},
+        {"crs", required_argument, nullptr, kCrsOption},
+        {"user-defined", no_argument, nullptr, kUserDefinedOption},
+        {"like", required_argument, nullptr, kLikeOption},
         {"csv", required_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -679,6 +729,17 @@ int Main(int argc, char **argv)
             break;
         }
         case kFixOption: options.repairs.fix = true; break;
+        case kCrsOption:
+            options.source = Source::Crs;
+            options.crs_argument = optarg;
+            ++sources;
+            break;
+        case kUserDefinedOption: options.user_defined = true; break;
+        case kLikeOption:
+            options.source = Source::Like;
+            options.like = optarg;
+            ++sources;
+            break;
         case 'a': options.all = true; break;
         case 'i': options.in_place = true; break;
         case 'g':
@@ -717,21 +778,25 @@ int Main(int argc, char **argv)
     }
     if (options.repairs.Any() && sources > 0) {
         return UsageError("--raster-type, --fix-citations, --key-version and --fix cannot be "
-                          "combined with --listing, --epsg or --strip");
+                          "combined with --listing, --epsg, --crs, --like or --strip");
     }
     if (sources > 1 || (sources == 0 && options.edits.empty() && !options.repairs.Any())) {
-        return UsageError("give one of --listing, --epsg and --strip, or --set and --delete");
+        return UsageError("give one of --listing, --epsg, --crs, --like and --strip, or --set "
+                          "and --delete");
     }
+    if (options.user_defined && options.source != Source::Crs)
+        return UsageError("--user-defined goes with --crs");
     if (options.source == Source::Strip && !options.edits.empty()) {
         return UsageError("--set and --delete cannot be combined with --strip");
     }
     if (options.all && (options.source != Source::Strip || directory_given)) {
         return UsageError("--all goes with --strip, and not with --dir");
     }
+    std::vector<std::string> files;
     if (options.in_place) {
-        if (argc - optind != 1)
-            return UsageError("expected one FILE.tif with --in-place");
-        options.in = options.out = argv[optind];
+        if (argc - optind < 1)
+            return UsageError("expected FILE.tif with --in-place");
+        files.assign(argv + optind, argv + argc);
     } else {
         if (argc - optind != 2)
             return UsageError("expected IN.tif and OUT.tif");
@@ -743,7 +808,23 @@ int Main(int argc, char **argv)
     }
     if (!SetUpTables(tables))
         return kExitFailure;
-    return Apply(options);
+    if (options.source == Source::Crs &&
+        !ReadCrs(options.crs_argument, options.user_defined, &options.crs))
+        return kExitFailure;
+    if (!options.in_place)
+        return Apply(options);
+    // The same edits for each file in place, each on its own.
+    std::string failed;
+    for (const std::string &file : files) {
+        options.in = options.out = file;
+        if (Apply(options) != kExitOk)
+            failed += (failed.empty() ? "" : ", ") + file;
+    }
+    if (failed.empty())
+        return kExitOk;
+    if (files.size() > 1)
+        Report("", "left unchanged after a failure: " + failed);
+    return kExitFailure;
 }
 
 } // namespace

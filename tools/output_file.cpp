@@ -237,4 +237,6 @@ bool OutputFile::Commit()
     return true;
 }
 
+std::string OutputFile::TemporaryPath() const { return created_ ? g_temp_path : ""; }
+
 } // namespace orvo::tools
