@@ -91,6 +91,8 @@
  *   ORVOProj4ToLatLong ............... any
  *   ORVOProj4FromLatLong ............. any
  *   ORVOImageToPCS, ORVOPCSToImage ... handle
+ *   ORVOImageToPCSArray .............. handle
+ *   ORVOPCSToImageArray .............. handle
  */
 #ifndef ORVO_H_INCLUDED
 #define ORVO_H_INCLUDED
@@ -826,6 +828,14 @@ ORVO_API int ORVOProj4FromLatLong(ORVODefn *defn, int count, double *x, double *
 ORVO_API int ORVOImageToPCS(ORVO *gt, double *x, double *y);
 /* Model X/Y to pixel/line in place. */
 ORVO_API int ORVOPCSToImage(ORVO *gt, double *x, double *y);
+
+/* ORVOImageToPCS and ORVOPCSToImage over count points at once: x[k] and
+ * y[k] are converted in place, the model tags read once for all of them.
+ * Returns 1 on success (also for count 0); 0 when the file cannot be
+ * converted, leaving every point as it was.  x and y may be null only
+ * when count is 0. */
+ORVO_API int ORVOImageToPCSArray(ORVO *gt, size_t count, double *x, double *y);
+ORVO_API int ORVOPCSToImageArray(ORVO *gt, size_t count, double *x, double *y);
 
 #ifdef __cplusplus
 }

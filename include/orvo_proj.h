@@ -128,6 +128,38 @@ ORVO_PROJ_API int ORVOProjSetKeysFromCRS(ORVO *gt, const ORVOProjCRS *crs, int f
  * when they are the same; 0 with what differs. */
 ORVO_PROJ_API int ORVOProjCheckKeys(ORVO *gt, const ORVOProjCRS *crs);
 
+/* ------------------------------------------------------------------------
+ * orvoinfo --json (docs/orvoinfo.schema.json)
+ *
+ * orvoinfo --json and the Python package print these texts, so the two
+ * give the same JSON.  Each returns a new text on one line, without a line
+ * end, released with ORVOProjFree; null, with the reason, when memory runs
+ * out or an argument is missing.  From any thread; a handle and its TIFF
+ * file one thread at a time.  The systems for longitude/latitude are kept
+ * per thread (a few hundred, the least recently used dropped first).
+ * --------------------------------------------------------------------- */
+
+/* The object of one TIFF directory, as an entry of the "directories"
+ * array: the directory that tif stands at, numbered index, with the keys
+ * of gt, its model tags, its normalized definition, exact PROJ.4 string
+ * and corners (longitude/latitude through PROJ, loaded then).  defn and
+ * proj4 are that definition and string (ORVOGetDefn, and
+ * ORVOGetExactProj4Defn without its trailing blank) when the caller has
+ * them; null makes them from gt.  A null gt gives the object of a
+ * directory without GeoTIFF tags (index, width, height, "geotiff": false)
+ * and loads no PROJ. */
+ORVO_PROJ_API char *ORVOProjDirectoryJSON(ORVO *gt, TIFF *tif, long index, const ORVODefn *defn,
+                                          const char *proj4);
+
+/* The object of a file: "schema", "file" (with "file_hex" for a name that
+ * is not UTF-8) and "directories", the count texts that
+ * ORVOProjDirectoryJSON made, in order. */
+ORVO_PROJ_API char *ORVOProjFileJSON(const char *file, const char *const *directories, int count);
+
+/* The object of an EPSG:CODE argument: "schema", "code" (label, such as
+ * "EPSG:32633"), the "definition" of defn and its "proj4" string. */
+ORVO_PROJ_API char *ORVOProjCodeJSON(const char *label, const ORVODefn *defn, const char *proj4);
+
 #ifdef __cplusplus
 }
 #endif

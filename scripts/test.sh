@@ -45,6 +45,20 @@ run_suite() {
 }
 
 run_suite "normal build" build
+
+# The Python package's tests, against the normal build's libraries and
+# tools, with the Debian Python that has numpy, tifffile, pyproj and Dask.
+echo "== Python package (pytest) =="
+python=${ORVO_PYTHON:-/usr/bin/python3}
+command -v "$python" >/dev/null || python=python3
+pylog=build/pytest-summary.log
+if (cd python && ORVO_BUILD_DIR="$PWD/../build" "$python" -m pytest -q -p no:cacheprovider tests) 2>&1 |
+     tee "$pylog"; then
+  results+=("Python package: $(grep -Eo '[0-9]+ passed' "$pylog" | tail -1)")
+else
+  results+=("Python package: FAILED")
+  status=1
+fi
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "sanitizer build (ASan + UBSan)" build-sanitize -DORVO_SANITIZE=ON -DORVO_BUILD_BENCH=OFF
 

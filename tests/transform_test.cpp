@@ -137,6 +137,45 @@ TEST_F(Transform, SeveralTiePointsWithAScaleUseTheFirst)
     EXPECT_EQ(y, 160.0);
 }
 
+// The array forms give each point what the one-point calls give it, for
+// both kinds of georeferencing, and leave every point alone on failure.
+TEST_F(Transform, ArraysMatchTheOnePointCalls)
+{
+    GeoTags rotated = TiePointAndScale();
+    rotated.transformation = Matrix(0.5, 3, 1000, -2, 0.25, 5000);
+    for (const GeoTags &tags : {TiePointAndScale(), rotated}) {
+        HandlePtr gt = Open(tags);
+        ASSERT_NE(gt, nullptr);
+        std::vector<double> x = {0, 10, -3.5, 1e6}, y = {0, 20, 7.25, -1e6};
+        const std::vector<double> col = x, row = y;
+        ASSERT_EQ(ORVOImageToPCSArray(gt.get(), x.size(), x.data(), y.data()), 1);
+        for (size_t k = 0; k < x.size(); ++k) {
+            double px = col[k], py = row[k];
+            ASSERT_EQ(ORVOImageToPCS(gt.get(), &px, &py), 1);
+            EXPECT_EQ(x[k], px);
+            EXPECT_EQ(y[k], py);
+            ASSERT_EQ(ORVOPCSToImage(gt.get(), &px, &py), 1);
+            const double mx = px, my = py;
+            px = x[k];
+            py = y[k];
+            ASSERT_EQ(ORVOPCSToImageArray(gt.get(), 1, &px, &py), 1);
+            EXPECT_EQ(px, mx);
+            EXPECT_EQ(py, my);
+        }
+        EXPECT_EQ(ORVOImageToPCSArray(gt.get(), 0, nullptr, nullptr), 1);
+        gt.reset();
+        tif_.reset();
+    }
+    GeoTags singular;
+    singular.transformation = Matrix(0, 0, 7, 0, 0, 9);
+    HandlePtr gt = Open(singular);
+    std::vector<double> x = {1, 2}, y = {3, 4};
+    EXPECT_EQ(ORVOPCSToImageArray(gt.get(), x.size(), x.data(), y.data()), 0);
+    EXPECT_EQ(x, (std::vector<double>{1, 2}));
+    EXPECT_EQ(y, (std::vector<double>{3, 4}));
+    EXPECT_EQ(ORVOImageToPCSArray(gt.get(), 2, nullptr, y.data()), 0);
+}
+
 TEST(TransformWithoutFile, HandleWithoutATiffFails)
 {
     HandlePtr gt(ORVONewX(nullptr, 0));

@@ -103,23 +103,42 @@ ORVO_API int ORVOImageToPCS(ORVO *gt, double *x, double *y)
 {
     if (gt == nullptr || x == nullptr || y == nullptr)
         return 0;
+    return ORVOImageToPCSArray(gt, 1, x, y);
+}
+
+ORVO_API int ORVOPCSToImage(ORVO *gt, double *x, double *y)
+{
+    if (gt == nullptr || x == nullptr || y == nullptr)
+        return 0;
+    return ORVOPCSToImageArray(gt, 1, x, y);
+}
+
+ORVO_API int ORVOImageToPCSArray(ORVO *gt, size_t count, double *x, double *y)
+{
+    if (gt == nullptr || (count > 0 && (x == nullptr || y == nullptr)))
+        return 0;
     const Georef g = ReadGeoref(*gt);
     switch (g.kind) {
-    case Georef::Matrix: Apply(g.matrix, x, y); return 1;
+    case Georef::Matrix:
+        for (size_t k = 0; k < count; ++k)
+            Apply(g.matrix, &x[k], &y[k]);
+        return 1;
     case Georef::TiePoint: {
         // The raster line grows downwards, the model Y upwards.
         const TiePointScale &t = g.tie;
-        *x = (*x - t.i) * t.sx + t.xtp;
-        *y = (*y - t.j) * (-t.sy) + t.ytp;
+        for (size_t k = 0; k < count; ++k) {
+            x[k] = (x[k] - t.i) * t.sx + t.xtp;
+            y[k] = (y[k] - t.j) * (-t.sy) + t.ytp;
+        }
         return 1;
     }
     default: return 0;
     }
 }
 
-ORVO_API int ORVOPCSToImage(ORVO *gt, double *x, double *y)
+ORVO_API int ORVOPCSToImageArray(ORVO *gt, size_t count, double *x, double *y)
 {
-    if (gt == nullptr || x == nullptr || y == nullptr)
+    if (gt == nullptr || (count > 0 && (x == nullptr || y == nullptr)))
         return 0;
     const Georef g = ReadGeoref(*gt);
     switch (g.kind) {
@@ -127,14 +146,17 @@ ORVO_API int ORVOPCSToImage(ORVO *gt, double *x, double *y)
         Affine inv;
         if (!InvertAffine(g.matrix, inv))
             return 0;
-        Apply(inv, x, y);
+        for (size_t k = 0; k < count; ++k)
+            Apply(inv, &x[k], &y[k]);
         return 1;
     }
     case Georef::TiePoint: {
         // A zero scale is not guarded: the division follows IEEE rules.
         const TiePointScale &t = g.tie;
-        *x = (*x - t.xtp) / t.sx + t.i;
-        *y = (*y - t.ytp) / (-t.sy) + t.j;
+        for (size_t k = 0; k < count; ++k) {
+            x[k] = (x[k] - t.xtp) / t.sx + t.i;
+            y[k] = (y[k] - t.ytp) / (-t.sy) + t.j;
+        }
         return 1;
     }
     default: return 0;

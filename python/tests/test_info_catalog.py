@@ -1,0 +1,161 @@
+"""info() against orvoinfo --json, and catalogues in threads and on a Dask
+cluster of worker processes."""
+
+from __future__ import annotations
+
+import json
+import os
+import threading
+
+import pytest
+
+import orvo
+from conftest import CORPUS, PYTHON_DIR, UTM33N, orvoinfo_json, write_geotiff
+from test_geotiff import KEY_FILES, ROTATED
+
+ODD_FILES = {
+    "no georeferencing": dict(keys=UTM33N, tie=None, scale=None),
+    "rotated matrix": dict(keys=UTM33N, matrix=ROTATED),
+    "outside the projection": dict(keys=UTM33N, tie=(0, 0, 0, 9e7, 9e7, 0)),
+    "unknown code": dict(keys={1024: 1, 3072: 32000}),
+    "model tags only": dict(keys={}),
+}
+
+
+def make_files(folder):
+    paths = []
+    for i, keys in enumerate(KEY_FILES.values()):
+        paths.append(write_geotiff(folder / f"k{i}.tif", keys))
+    for i, spec in enumerate(ODD_FILES.values()):
+        spec = dict(spec)
+        paths.append(write_geotiff(folder / f"o{i}.tif", spec.pop("keys"), **spec))
+    return paths + sorted(CORPUS.iterdir())
+
+
+def test_info_is_orvoinfos_json_object(tmp_path):
+    checked = 0
+    for path in make_files(tmp_path):
+        lines, _ = orvoinfo_json([path])
+        try:
+            with orvo.open(path) as f:
+                info = f.info()
+                definition = f.definition
+                corners = f.corners()
+        except orvo.Error:
+            assert lines == [], path
+            continue
+        assert lines, path
+        assert info == json.loads(lines[0]), path
+        directory = info["directories"][0]
+        assert definition == directory["definition"], path
+        assert (corners is None) == (directory["corners"] is None)
+        if corners is not None:
+            for name, corner in corners.items():
+                for member in ("pixel", "line", "x", "y"):
+                    assert corner[member] == directory["corners"][name][member]
+        checked += 1
+    assert checked >= len(KEY_FILES) + len(ODD_FILES)
+
+
+def test_info_of_other_directories_and_of_files_without_geotiff_tags(tmp_path):
+    import numpy as np
+    import tifffile
+
+    path = tmp_path / "two.tif"
+    with tifffile.TiffWriter(path) as tif:
+        tif.write(np.zeros((2, 2), np.uint8))
+        from conftest import key_tags
+
+        tif.write(np.zeros((3, 5), np.uint8), extratags=key_tags(UTM33N))
+    with pytest.raises(orvo.Error, match="no GeoTIFF tags"):
+        orvo.open(path).info()
+    with orvo.open(path, directory=1) as f:
+        info = f.info()
+    lines, status = orvoinfo_json([path], "--dir", "1")
+    assert status == 0 and info == json.loads(lines[0])
+    assert info["directories"][0]["index"] == 1
+
+
+def test_corners_in_longitude_latitude(utm_file):
+    with orvo.open(utm_file) as f:
+        corners = f.corners(lonlat=True)
+    assert corners["upper_left"]["lon"] == pytest.approx(14.444225670428752, abs=1e-9)
+    assert set(corners) == {"upper_left", "lower_left", "upper_right", "lower_right", "center"}
+
+
+def test_catalog_in_threads_keeps_the_order_and_every_row(tmp_path):
+    paths = make_files(tmp_path)
+    bad = tmp_path / "broken.tif"
+    bad.write_bytes(b"II*\0garbage")
+    paths.insert(3, bad)
+    paths.insert(5, tmp_path / "missing.tif")
+    rows = list(orvo.catalog(paths, threads=4))
+    assert [row["file"] for row in rows] == [str(p) for p in paths]
+    for path, row in zip(paths, rows):
+        lines, _ = orvoinfo_json([path])
+        if lines:
+            assert row == json.loads(lines[0])
+        else:
+            assert row["error"].startswith(f"{path}: ")
+    assert rows[5]["error"] == f"{tmp_path / 'missing.tif'}: No such file or directory"
+
+
+def test_catalog_reads_in_several_threads(tmp_path, monkeypatch):
+    import orvo._catalog as catalog_module
+
+    paths = [write_geotiff(tmp_path / f"t{i}.tif", UTM33N) for i in range(40)]
+    seen = set()
+    original = catalog_module.row_text
+    gate = threading.Barrier(4, timeout=10)
+
+    def recording(path, directory=0):
+        seen.add(threading.get_ident())
+        if len(seen) <= 4:
+            try:
+                gate.wait()
+            except threading.BrokenBarrierError:
+                pass
+        return original(path, directory)
+
+    monkeypatch.setattr(catalog_module, "row_text", recording)
+    assert len(list(orvo.catalog(paths, threads=4))) == 40
+    assert len(seen) == 4
+
+
+def test_catalog_jsonl_is_orvoinfos_output(tmp_path):
+    paths = make_files(tmp_path)
+    out = tmp_path / "out.jsonl"
+    assert orvo.catalog(paths, threads=3, jsonl=out) == len(paths)
+    lines, _ = orvoinfo_json(paths)
+    written = out.read_text(encoding="utf-8").splitlines()
+    readable = [line for line in written if '"error":' not in line]
+    assert readable == lines
+    assert not [p for p in tmp_path.iterdir() if p.name.startswith(".orvo-")]
+
+
+def test_catalog_on_a_cluster_of_two_worker_processes(tmp_path, monkeypatch):
+    distributed = pytest.importorskip("distributed")
+    folder = tmp_path / "files"
+    folder.mkdir()
+    paths = [
+        write_geotiff(folder / f"c{i:03d}.tif", {1024: 1, 3072: 32601 + i % 60}, tie=(0, 0, 0, 4e5 + i, 5e6, 0))
+        for i in range(200)
+    ]
+    (folder / "c100.tif").write_bytes(b"not a TIFF at all")
+    monkeypatch.setenv("PYTHONPATH", str(PYTHON_DIR) + os.pathsep + os.environ.get("PYTHONPATH", ""))
+    with distributed.LocalCluster(
+        n_workers=2, threads_per_worker=2, processes=True, dashboard_address=None
+    ) as cluster, distributed.Client(cluster) as client:
+        rows = list(orvo.catalog(paths, client=client, partition_size=16))
+        out = tmp_path / "cluster.jsonl"
+        assert orvo.catalog(paths, client=client, jsonl=out) == 200
+    lines, status = orvoinfo_json(paths)
+    assert status == 1 and len(lines) == 199
+    assert rows[100] == {
+        "schema": "orvoinfo/1",
+        "file": str(paths[100]),
+        "error": f"{paths[100]}: not a TIFF file",
+    }
+    assert [r for i, r in enumerate(rows) if i != 100] == [json.loads(line) for line in lines]
+    written = out.read_text(encoding="utf-8").splitlines()
+    assert written[:100] + written[101:] == lines
