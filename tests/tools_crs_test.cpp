@@ -54,7 +54,8 @@ TEST_F(ToolsCrs, SystemsBecomeTheirKeys)
         // Compound systems: the horizontal code and the vertical codes.
         {{"--crs", "EPSG:7405"},
          {"ProjectedCSTypeGeoKey (Short,1): PCS_British_National_Grid",
-          "VerticalCSTypeGeoKey (Short,1): Unknown-5701", "VerticalDatumGeoKey (Short,1): Unknown-5101",
+          "VerticalCSTypeGeoKey (Short,1): Unknown-5701",
+          "VerticalDatumGeoKey (Short,1): Unknown-5101",
           "VerticalUnitsGeoKey (Short,1): Linear_Meter",
           "GTCitationGeoKey (Ascii,44): \"OSGB36 / British National Grid + ODN height\""},
          ""},
@@ -63,7 +64,8 @@ TEST_F(ToolsCrs, SystemsBecomeTheirKeys)
           "VerticalCSTypeGeoKey (Short,1): Unknown-5941"},
          ""},
         {{"--crs", "EPSG:9518"}, // WGS 84 + EGM2008 height: geographic + vertical
-         {"GeographicTypeGeoKey (Short,1): GCS_WGS_84", "VerticalCSTypeGeoKey (Short,1): Unknown-3855"},
+         {"GeographicTypeGeoKey (Short,1): GCS_WGS_84",
+          "VerticalCSTypeGeoKey (Short,1): Unknown-3855"},
          ""},
         // Geocentric: defining keys, no code key exists for it.
         {{"--crs", "EPSG:4978"},
@@ -92,13 +94,14 @@ TEST_F(ToolsCrs, SystemsBecomeTheirKeys)
         ASSERT_EQ(r.status, 0) << c.args.back() << ": " << r.err;
         const std::string listing = Listing(out);
         for (const std::string &key : c.keys)
-            EXPECT_NE(listing.find(key), std::string::npos) << c.args.back() << ": " << key
-                                                            << "\n" << listing;
+            EXPECT_NE(listing.find(key), std::string::npos) << c.args.back() << ": " << key << "\n"
+                                                            << listing;
         if (!c.proj4.empty()) {
             EXPECT_NE(Proj4(out).find(c.proj4), std::string::npos) << Proj4(out);
         }
         // The tags the system does not concern stay.
-        EXPECT_NE(listing.find("GTRasterTypeGeoKey (Short,1): RasterPixelIsArea"), std::string::npos);
+        EXPECT_NE(listing.find("GTRasterTypeGeoKey (Short,1): RasterPixelIsArea"),
+                  std::string::npos);
         EXPECT_NE(listing.find("ModelTiepointTag"), std::string::npos);
     }
 }
@@ -112,7 +115,8 @@ TEST_F(ToolsCrs, SpecFromAFile)
     const std::string out = dir_.file("out.tif");
     Result r = Crs({"--crs", "@" + dir_.file("lv95.wkt")}, out);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(Listing(out).find("ProjectedCSTypeGeoKey (Short,1): Unknown-2056"), std::string::npos);
+    EXPECT_NE(Listing(out).find("ProjectedCSTypeGeoKey (Short,1): Unknown-2056"),
+              std::string::npos);
     r = Crs({"--crs", "@" + dir_.file("absent.wkt")}, dir_.file("none.tif"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("absent.wkt"), std::string::npos);
@@ -129,8 +133,9 @@ TEST_F(ToolsCrs, RefusalsWriteNothing)
         {{"--user-defined", "--crs", "EPSG:5514"}, "Krovak"}, // no transformation of keys
         {{"--crs", "not a system"}, "PROJ cannot read"},
         {{"--crs", "EPSG:5703"}, "a vertical system without a horizontal one"},
-        {{"--crs", "ENGCRS[\"A\",EDATUM[\"B\"],CS[Cartesian,2],AXIS[\"x\",east,LENGTHUNIT[\"metre\",1]],"
-                   "AXIS[\"y\",north,LENGTHUNIT[\"metre\",1]]]"},
+        {{"--crs",
+          "ENGCRS[\"A\",EDATUM[\"B\"],CS[Cartesian,2],AXIS[\"x\",east,LENGTHUNIT[\"metre\",1]],"
+          "AXIS[\"y\",north,LENGTHUNIT[\"metre\",1]]]"},
          "an engineering system"},
         // The read-back check: a later edit changes the system.
         {{"--crs", "EPSG:32633", "--set", "ProjectedCSTypeGeoKey=32632"},
@@ -150,8 +155,9 @@ TEST_F(ToolsCrs, RefusalsWriteNothing)
 TEST_F(ToolsCrs, LikeTakesTheKeysAndModelTagsOfAReference)
 {
     const std::string ref = dir_.file("ref.tif");
-    ASSERT_EQ(Crs({"--crs", "EPSG:2056", "--set", "GTRasterTypeGeoKey=RasterPixelIsPoint"}, ref).status,
-              0);
+    ASSERT_EQ(
+        Crs({"--crs", "EPSG:2056", "--set", "GTRasterTypeGeoKey=RasterPixelIsPoint"}, ref).status,
+        0);
     // The reference's tie point differs from the input's.
     const std::string out = dir_.file("out.tif");
     Result r = Apply({"--like", ref, In(), out});

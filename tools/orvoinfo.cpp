@@ -18,6 +18,7 @@
 #include "geo_corners.h"
 #include "info_json.h"
 #include "orvo.h"
+#include "orvo_proj.h"
 #include "tool_support.h"
 
 namespace orvo::tools {
@@ -94,6 +95,28 @@ void PrintHelp()
                 "usage error.\n");
 }
 
+// The vertical system of the keys, after the definition report: its
+// code and name, datum and unit, or that the tables lack the code.
+void PrintVerticalDefn(ORVO *gt)
+{
+    ORVOVerticalDefn v;
+    if (!ORVOGetVerticalDefn(gt, &v))
+        return;
+    if (v.VertCSCode == KvUserDefined)
+        std::printf("Vertical CS: user-defined\n");
+    else if (v.InTables)
+        std::printf("Vertical CS: %d/%s\n", v.VertCSCode, v.Name);
+    else
+        std::printf("Vertical CS: %d (not in the EPSG tables)\n", v.VertCSCode);
+    if (v.VertDatumCode != KvUserDefined)
+        std::printf("Vertical Datum: %d/%s\n", v.VertDatumCode,
+                    v.DatumName != nullptr ? v.DatumName : "(unknown)");
+    if (v.VertUnitCode != KvUserDefined)
+        std::printf("Vertical Units: %d/%s (%fm)\n", v.VertUnitCode,
+                    v.UnitName != nullptr ? v.UnitName : "(unknown)", v.VertUnitToMeters);
+    ORVOFreeVerticalDefn(&v);
+}
+
 // Prints the text report (or listing, or PROJ.4 string) of one directory,
 // `first` of its file; returns its exit status.
 int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, bool first)
@@ -104,9 +127,13 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     if (options.output == Output::Proj4) {
         if (gt == nullptr)
             return kExitOk;
-        const std::string proj4 = Proj4String(gt);
+        ORVODefn defn;
+        ORVOGetDefn(gt, &defn);
+        const std::string proj4 = Proj4Line(gt, defn, Proj4String(gt));
         if (ReportMissingTables(path))
             return kExitFailure;
+        if (ORVOProjCitationCRSKey(gt) != 0)
+            NoteSystemOfKeys(path, gt, CrsOfKeys(gt, defn, Proj4String(gt)));
         if (named)
             std::printf("%s: ", path.c_str());
         if (dir.all)
@@ -135,16 +162,21 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     std::printf("\n");
     std::fflush(stdout);
     ORVOPrintDefn(&defn, stdout);
+    PrintVerticalDefn(gt);
     if (ReportMissingTables(path))
         return kExitFailure;
-    const std::string proj4 = Proj4String(gt);
-    std::printf("\nPROJ.4 Definition: %s\n", proj4.c_str());
+    const std::string keys_proj4 = Proj4String(gt);
+    const bool citation = ORVOProjCitationCRSKey(gt) != 0;
+    if (citation)
+        NoteSystemOfKeys(path, gt, CrsOfKeys(gt, defn, keys_proj4));
+    std::printf("\nPROJ.4 Definition: %s\n", Proj4Line(gt, defn, keys_proj4).c_str());
     if (options.corners) {
         Corners corners = ImageCorners(gt, dir.tif);
         if (options.lonlat) {
-            AddLonLat(corners, CrsOfDefinition(defn, proj4));
+            AddLonLat(corners, gt, CrsOfKeys(gt, defn, keys_proj4));
         }
-        PrintCorners(corners, defn.ModelType == ModelTypeGeographic, options.lonlat);
+        const double to_degrees = defn.AngularUnitToDegrees > 0.0 ? defn.AngularUnitToDegrees : 1.0;
+        PrintCorners(corners, defn.ModelType == ModelTypeGeographic, to_degrees, options.lonlat);
     }
     return kExitOk;
 }

@@ -105,8 +105,9 @@ bool EndsWith(std::string_view text, std::string_view end)
 }
 
 // Every table path goes through here, so a lookup that needs a missing
-// table is noted.  Override tables are optional, and the datum table may
-// be the older gdal_datum.csv.  Each name is worked out once: the library
+// table is noted.  Override tables are optional, the datum table may be
+// the older gdal_datum.csv, and tables made before vertcs.csv lack it
+// (a vertical code is then one the tables do not hold).  Each name is worked out once: the library
 // asks for a path on every table lookup.
 struct TableName {
     std::string path;
@@ -121,6 +122,7 @@ const char *TablePath(const char *basename)
     if (it == g_table_names.end()) {
         std::string path = g_tables_dir + "/" + std::string(base);
         const bool optional = EndsWith(base, ".override.csv") || base == "gdal_datum.csv" ||
+                              base == "vertcs.csv" ||
                               (base == "datum.csv" && Readable(g_tables_dir + "/gdal_datum.csv"));
         const bool missing = !optional && !Readable(path);
         it = g_table_names.emplace(std::string(base), TableName{std::move(path), missing}).first;
@@ -179,6 +181,11 @@ void Warn(std::string_view file, std::string_view message)
 {
     ++g_warnings;
     Report(file, "warning: " + std::string(message));
+}
+
+void Note(std::string_view file, std::string_view message)
+{
+    Report(file, "note: " + std::string(message));
 }
 
 int WarningCount() { return g_warnings; }
