@@ -191,3 +191,13 @@ def test_geocentric_files_never_print_x_and_y_as_degrees(tmp_path):
                                              0, 0, 0, 0, 0, 0, 0, 1))
     corners = json.loads(orvoinfo(no_z, "--json").stdout)["directories"][0]["corners"]
     assert corners["lonlat_z"] == {"z": 0.0, "from": "none (Z 0)"}
+
+
+@needs_bridge
+def test_python_package_shows_the_vertical_system(tmp_path):
+    import orvo
+
+    with orvo.open(write_case(tmp_path, "navd88_over_utm")) as f:
+        vertical = f.info()["directories"][0]["vertical"]
+    assert (vertical["code"], vertical["name"]) == (5703, "NAVD88 height")
+    assert vertical["datum"]["name"] == "North American Vertical Datum 1988"
