@@ -167,7 +167,8 @@ bool TiePointZ(ORVO *gt, double *z)
     *z = 0.0;
     int count = 0;
     void *values = nullptr;
-    if (gt == nullptr || !gt->Methods.GetTag(gt->Tif, ModelTiepointTag, &count, &values))
+    if (gt == nullptr || gt->Tif == nullptr ||
+        !gt->Methods.GetTag(gt->Tif, ModelTiepointTag, &count, &values))
         return false;
     const bool found = values != nullptr && count >= 6;
     if (found)

@@ -66,6 +66,7 @@ int PrintJsonOfFile(const std::string &path, const DirectoryChoice &choice)
     });
     if (any_geotiff && made_all) {
         std::vector<const char *> texts;
+        texts.reserve(directories.size());
         for (const BridgeText &dir : directories)
             texts.push_back(dir.text);
         const BridgeText object(

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crs_text.h"
+#include "definition_memo.h"
 #include "directory_check.h"
 #include "directory_walk.h"
 #include "epsg_code.h"
@@ -132,13 +133,13 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     if (options.output == Output::Proj4) {
         if (gt == nullptr)
             return kExitOk;
-        ORVODefn defn;
-        ORVOGetDefn(gt, &defn);
-        const std::string proj4 = Proj4Line(gt, defn, Proj4String(gt));
+        // One normalization gives the definition and its string.
+        const Definition &def = DefinitionOf(gt);
+        const std::string proj4 = Proj4Line(gt, def.defn, def.proj4);
         if (ReportMissingTables(path))
             return kExitFailure;
         if (ORVOProjCitationCRSKey(gt) != 0)
-            NoteSystemOfKeys(path, gt, CrsOfKeys(gt, defn, Proj4String(gt)));
+            NoteSystemOfKeys(path, gt, CrsOfKeys(gt, def.defn, def.proj4));
         if (named)
             std::printf("%s: ", path.c_str());
         if (dir.all)

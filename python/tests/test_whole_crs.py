@@ -11,7 +11,9 @@ from pathlib import Path
 import pyproj
 import pytest
 
-from conftest import ORVOINFO, key_tags, needs_bridge, write_geotiff
+from conftest import ORVOINFO, ROOT, key_tags, needs_bridge, write_geotiff
+
+SCHEMA = ROOT / "docs" / "orvoinfo.schema.json"
 
 PARIS_DEGREES = "+proj=longlat +a=6378249.2 +b=6356515 +pm=paris +type=crs"
 MOLLWEIDE = (
@@ -120,6 +122,8 @@ def test_corners_and_wkt_are_projs(tmp_path, name):
     run = orvoinfo(path, "--json")
     assert run.returncode == 0, run.stderr
     directory = json.loads(run.stdout)["directories"][0]
+    jsonschema = pytest.importorskip("jsonschema")
+    jsonschema.validate(json.loads(run.stdout), json.loads(SCHEMA.read_text()))
     corners = directory["corners"]
     assert "lonlat_problem" not in corners
     crs = pyproj.CRS(system)
