@@ -3,7 +3,9 @@
 
   1. [orvo.open(p).info() for p in paths] over 1,000 files vs one
      orvoinfo --json over the same files (target <= 1.5);
-  2. orvo.catalog with 8 threads vs 1 thread on the same files (>= 5);
+  2. orvo.catalog with 8 threads vs 1 thread on the same files (>= 5),
+     yielding dicts and writing JSON Lines (the dicts are parsed from the
+     JSON text in the interpreter, which holds the GIL);
   3. pixel_to_model on a 1,000,000-point array vs a Python loop calling it
      on scalars (>= 50; the loop runs over 20,000 points and is scaled).
 
@@ -96,8 +98,13 @@ with tempfile.TemporaryDirectory() as folder:
 
     medians = measure({"catalog, 8 threads": lambda: sum(1 for _ in orvo.catalog(paths, threads=8)),
                        "catalog, 1 thread": lambda: sum(1 for _ in orvo.catalog(paths, threads=1))})
-    report("catalog speed-up, 8 threads vs 1", medians, "catalog, 8 threads",
+    report("catalog speed-up, 8 threads vs 1 (rows as dicts)", medians, "catalog, 8 threads",
            "catalog, 1 thread", ">= 5")
+    out = os.path.join(folder, "catalog.jsonl")
+    medians = measure({"catalog jsonl, 8 threads": lambda: orvo.catalog(paths, threads=8, jsonl=out),
+                       "catalog jsonl, 1 thread": lambda: orvo.catalog(paths, threads=1, jsonl=out)})
+    report("catalog speed-up, 8 threads vs 1 (JSON Lines)", medians, "catalog jsonl, 8 threads",
+           "catalog jsonl, 1 thread", ">= 5")
 
     with orvo.open(paths[0]) as f:
         cols = np.random.default_rng(1).uniform(0, 1000, 1_000_000)

@@ -190,6 +190,10 @@ ORVO_PROJ_API int ORVOProjCheckKeys(ORVO *gt, const ORVOProjCRS *crs);
  * per thread (a few hundred, the least recently used dropped first).
  * --------------------------------------------------------------------- */
 
+/* 1 when the handle's TIFF directory has any of the GeoTIFF tags (the key
+ * directory or a model tag), which orvoinfo reports on; else 0. */
+ORVO_PROJ_API int ORVOProjHasGeoTIFFTags(ORVO *gt);
+
 /* The object of one TIFF directory, as an entry of the "directories"
  * array: the directory that tif stands at, numbered index, with the keys
  * of gt, its model tags, its normalized definition, exact PROJ.4 string
@@ -206,6 +210,27 @@ ORVO_PROJ_API char *ORVOProjDirectoryJSON(ORVO *gt, TIFF *tif, long index, const
  * is not UTF-8) and "directories", the count texts that
  * ORVOProjDirectoryJSON made, in order. */
 ORVO_PROJ_API char *ORVOProjFileJSON(const char *file, const char *const *directories, int count);
+
+/* The object of one file as orvoinfo --json --dir DIRECTORY prints it:
+ * the file at path is opened for reading (only a regular file, without
+ * waiting and without memory mapping), its TIFF directory DIRECTORY read
+ * and its object made as with the two functions above.  Null, with
+ * "PATH: reason" (as orvoinfo reports it), where orvoinfo prints no
+ * object: a file that cannot be opened, is no TIFF file, has no such
+ * directory, a key directory that cannot be read, no GeoTIFF tags; the
+ * first error libtiff gave about the file follows in parentheses.
+ * libtiff's messages about this file go to its own handlers, not to the
+ * process's: nothing is printed. */
+ORVO_PROJ_API char *ORVOProjInfoJSON(const char *path, long directory);
+
+/* ORVOProjInfoJSON for count paths in one call (a host whose own calls
+ * are costly, such as an interpreter's, reads a batch of files at a time):
+ * texts[i] is the object of paths[i], or null with problems[i] the
+ * reason (null only when memory runs out); problems[i] is null for each
+ * object made.  Every text is released with ORVOProjFree.  Returns the
+ * number of objects made (0, with the reason, for missing arguments). */
+ORVO_PROJ_API int ORVOProjInfoJSONArray(const char *const *paths, int count, long directory,
+                                        char **texts, char **problems);
 
 /* The object of an EPSG:CODE argument: "schema", "code" (label, such as
  * "EPSG:32633"), the "definition" of defn and its "proj4" string. */

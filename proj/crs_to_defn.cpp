@@ -86,15 +86,18 @@ int LinearUnitCode(double metres, const std::string &name)
 {
     if (metres == 1.0)
         return 9001;
-    return TableCode(9001, 9099, name, [&](int code, std::string *table_name) {
+    const auto matches = [&](int code, std::string *table_name) {
         char *text = nullptr;
         double size = 0.0;
-        if (!ORVOGetUOMLengthInfo(code, &text, &size)) {
+        if (!ORVOGetUOMLengthInfo(code, &text, &size))
             return false;
-        }
         *table_name = TakeName(text);
         return Close(size, metres, 1e-12);
-    });
+    };
+    // The EPSG length units: 9001 to 9099, and the truncated British
+    // units from 9300.
+    const int code = TableCode(9001, 9099, name, matches);
+    return code != 0 ? code : TableCode(9300, 9399, name, matches);
 }
 
 int AngularUnitCode(double degrees, const std::string &name)
@@ -282,6 +285,8 @@ constexpr MethodForm kForms[] = {
     {9810, nullptr, CT_PolarStereographic, {{8801}, {8802}, {}, {}, {8805}, {8806}, {8807}}},
     {9829, nullptr, CT_PolarStereographic, {{8832}, {8833}, {}, {}, {kOne}, {8806}, {8807}}},
     {9815, nullptr, CT_ObliqueMercator, {{8811}, {8812}, {8813}, {8814}, {8815}, {8816}, {8817}}},
+    // Variant A as variant B: its false origin moved to the centre.
+    {9812, nullptr, CT_ObliqueMercator, {{8811}, {8812}, {8813}, {8814}, {8815}, {8806}, {8807}}},
     {9802, nullptr, CT_LambertConfConic_2SP, {{8821}, {8822}, {8823}, {8824}, {}, {8826}, {8827}}},
     {9822, nullptr, CT_AlbersEqualArea, {{8823}, {8824}, {8821}, {8822}, {}, {8826}, {8827}}},
     {9835, nullptr, CT_CylindricalEqualArea, {{8823}, {8802}, {}, {}, {}, {8806}, {8807}}},
@@ -370,6 +375,39 @@ ORVODefn SlotLayout(int ct)
     return layout;
 }
 
+// Hotine oblique Mercator (variant A) counts u from the natural origin,
+// variant B (the coordinate transformation of keys) from the centre of
+// the projection: the same projection once B's false origin is A's moved
+// by u at the centre, uc (EPSG Guidance Note 7-2).
+bool HotineAToB(const std::vector<Parameter> &parms, const Geodesy &g, ORVODefn *defn,
+                std::string *why)
+{
+    auto get = [&](int code, double fallback) {
+        const Parameter *p = Find(parms, code);
+        return p != nullptr ? p->In(1.0) : fallback;
+    };
+    const double phi = get(8811, 0.0) / kDegreesPerRadian;
+    const double alpha = get(8813, 0.0) / kDegreesPerRadian;
+    const double gamma = get(8814, get(8813, 0.0)) / kDegreesPerRadian;
+    const double k = get(8815, 1.0);
+    if (std::fabs(std::cos(alpha)) < 1e-9) {
+        *why = "a Hotine oblique Mercator (variant A) of azimuth 90 degrees has no variant B "
+               "form that keys can give";
+        return false;
+    }
+    const double es = 1.0 - (g.b * g.b) / (g.a * g.a);
+    const double s = std::sin(phi), c = std::cos(phi);
+    const double B = std::sqrt(1.0 + es * c * c * c * c / (1.0 - es));
+    const double A = g.a * B * k * std::sqrt(1.0 - es) / (1.0 - es * s * s);
+    const double D = B * std::sqrt(1.0 - es) / (c * std::sqrt(1.0 - es * s * s));
+    const double uc = (A / B) *
+                      std::atan(std::sqrt(std::fmax(0.0, D * D - 1.0)) / std::cos(alpha)) *
+                      (phi < 0.0 ? -1.0 : 1.0);
+    defn->ParmValues[5] = (get(8806, 0.0) + uc * std::sin(gamma)) / defn->LinearUnitToMeters;
+    defn->ParmValues[6] = (get(8807, 0.0) + uc * std::cos(gamma)) / defn->LinearUnitToMeters;
+    return true;
+}
+
 bool ProjectionPart(PJ_CONTEXT *ctx, const PJ *projected, const Geodesy &g, ORVODefn *defn,
                     std::string *why)
 {
@@ -426,6 +464,8 @@ bool ProjectionPart(PJ_CONTEXT *ctx, const PJ *projected, const Geodesy &g, ORVO
         }
         defn->ParmValues[slot] = value;
     }
+    if (form->method == 9812 && !HotineAToB(parms, g, defn, why))
+        return false;
     return true;
 }
 
@@ -457,9 +497,28 @@ Axes AxesOf(PJ_CONTEXT *ctx, const PJ *crs)
     auto is = [](const char *dir, const char *want) {
         return dir != nullptr && strcasecmp(dir, want) == 0;
     };
+    // Axes along meridians (both north, or both south: polar aspects)
+    // are what the projection's own formulas give.
     axes.east_north =
-        (is(d[0], "east") && is(d[1], "north")) || (is(d[0], "north") && is(d[1], "east"));
+        (is(d[0], "east") && is(d[1], "north")) || (is(d[0], "north") && is(d[1], "east")) ||
+        (is(d[0], "north") && is(d[1], "north")) || (is(d[0], "south") && is(d[1], "south"));
     return axes;
+}
+
+// Keys give model coordinates east and north (west and south only by the
+// formulas of a south orientated method).
+bool AxesCarried(PJ_CONTEXT *ctx, const PJ *crs, const Axes &axes, std::string *why)
+{
+    if (axes.east_north)
+        return true;
+    PjPtr op(proj_crs_get_coordoperation(ctx, crs));
+    const char *auth = nullptr, *code = nullptr;
+    if (op)
+        proj_coordoperation_get_method_info(ctx, op.get(), nullptr, &auth, &code);
+    if (CodeOf(auth, code) == 9808)
+        return true;
+    *why = "its axes point west or south, which keys of its method cannot give";
+    return false;
 }
 
 // The whole system's EPSG code, when the tables can give its definition.
@@ -525,6 +584,21 @@ const char *TypeName(PJ_TYPE type)
 
 int IdentifiedCode(PJ_CONTEXT *ctx, const PJ *obj, PjPtr *found)
 {
+    // An object that names its EPSG code is identified as PROJ's
+    // identification does first: the code's own object, of the same name
+    // and equivalent, is the one candidate at 100 %.  Asked directly, that
+    // costs half of PROJ's whole search.
+    if (const int own = OwnCode(obj); own != 0) {
+        const std::string code = std::to_string(own);
+        PjPtr entry(
+            proj_create_from_database(ctx, "EPSG", code.c_str(), PJ_CATEGORY_CRS, 0, nullptr));
+        if (entry && NameOf(entry.get()) == NameOf(obj) &&
+            proj_is_equivalent_to(obj, entry.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
+            if (found != nullptr)
+                *found = std::move(entry);
+            return own;
+        }
+    }
     int *confidence = nullptr;
     PjListPtr list(proj_identify(ctx, obj, "EPSG", nullptr, &confidence));
     if (!list) {
@@ -551,8 +625,7 @@ int IdentifiedCode(PJ_CONTEXT *ctx, const PJ *obj, PjPtr *found)
     const int code = OwnCode(candidate.get());
     // Several candidates at 100 % name no one code, unless the object
     // names one of them itself.
-    if (code == 0 || (at_full > 1 && code != own) ||
-        !proj_is_equivalent_to(obj, candidate.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS))
+    if (code == 0 || (at_full > 1 && code != own))
         return 0;
     if (found != nullptr)
         *found = std::move(candidate);
@@ -636,20 +709,6 @@ bool MapCrs(const ORVOProjCRS &crs, bool user_defined, KeysOfCrs *out, std::stri
             model == 0 ? TypeName(type) : "a derived geographic system (a rotated pole or similar)";
         return false;
     }
-    const Axes axes = AxesOf(ctx, h);
-    if (!axes.east_north && model != ModelTypeGeocentric) {
-        PjPtr op(proj_crs_get_coordoperation(ctx, h));
-        const char *auth = nullptr, *code = nullptr;
-        if (op)
-            proj_coordoperation_get_method_info(ctx, op.get(), nullptr, &auth, &code);
-        // South orientated transverse Mercator is westing/southing by its
-        // own formulas.
-        if (CodeOf(auth, code) != 9808) {
-            *why = "its axes point west or south, which keys of its method cannot give";
-            return false;
-        }
-    }
-
     if (model == ModelTypeProjected) {
         out->projected_name = NameOf(h);
         PjPtr base(proj_crs_get_geodetic_crs(ctx, h));
@@ -666,6 +725,7 @@ bool MapCrs(const ORVOProjCRS &crs, bool user_defined, KeysOfCrs *out, std::stri
         }
     }
 
+    const Axes axes = AxesOf(ctx, h);
     // The defining keys: start from the definition of no keys at all.
     {
         ORVO *keys = ORVONewX(nullptr, 0);
@@ -685,7 +745,7 @@ bool MapCrs(const ORVOProjCRS &crs, bool user_defined, KeysOfCrs *out, std::stri
         return false;
     GeographicPart(g, !user_defined && out->towgs84_count == 0, &defn);
     if (model == ModelTypeGeographic)
-        return true;
+        return AxesCarried(ctx, h, axes, why);
 
     const int linear = LinearUnitCode(axes.unit, axes.unit_name);
     if (linear == 0) {
@@ -697,7 +757,7 @@ bool MapCrs(const ORVOProjCRS &crs, bool user_defined, KeysOfCrs *out, std::stri
     ORVOGetUOMLengthInfo(linear, nullptr, &defn.LinearUnitToMeters);
     if (model == ModelTypeGeocentric)
         return true;
-    return ProjectionPart(ctx, h, g, &defn, why);
+    return ProjectionPart(ctx, h, g, &defn, why) && AxesCarried(ctx, h, axes, why);
 }
 
 } // namespace orvo::proj

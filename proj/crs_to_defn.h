@@ -34,8 +34,8 @@ PjPtr VerticalPart(PJ_CONTEXT *ctx, const PJ *crs);
 // horizontal system.  False, with *why, for a system keys cannot carry.
 bool MapCrs(const ORVOProjCRS &crs, bool user_defined, KeysOfCrs *out, std::string *why);
 
-// The EPSG code PROJ identifies an object as, at 100 % and equivalent to
-// it (0 for none): the object's own EPSG identifier when PROJ confirms
+// The EPSG code PROJ identifies an object as, at 100 % (PROJ's own
+// equivalence test, with the same name; 0 for none): the object's own EPSG identifier when PROJ confirms
 // it, else the only candidate at 100 %.  *found, when given, receives
 // PROJ's object of that code.
 int IdentifiedCode(PJ_CONTEXT *ctx, const PJ *obj, PjPtr *found = nullptr);

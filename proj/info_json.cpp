@@ -3,11 +3,19 @@
 // and corners with longitude/latitude; the object of a file around its
 // directories; the object of an EPSG code.  orvoinfo and the Python
 // package both print these texts, so their JSON is the same.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -295,6 +303,11 @@ Json VerticalJson(ORVO *gt)
     return out;
 }
 
+std::string Dump(const Json &object)
+{
+    return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 Json OrNull(bool present, double value) { return present ? Json(value) : Json(nullptr); }
 
 const char *const kCornerNames[5] = {"upper_left", "lower_left", "upper_right", "lower_right",
@@ -337,6 +350,13 @@ Json CornersJson(ORVO *gt, TIFF *tif, const CrsEntry &crs)
     return out;
 }
 
+struct TableBatch {
+    TableBatch() { ORVOBeginCSVBatch(); }
+    ~TableBatch() { ORVOEndCSVBatch(); }
+    TableBatch(const TableBatch &) = delete;
+    TableBatch &operator=(const TableBatch &) = delete;
+};
+
 Json DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
                    const char *given_proj4)
 {
@@ -359,13 +379,19 @@ Json DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
     out["keys"] = std::move(keys);
 
     ORVODefn defn{};
-    if (given_defn != nullptr)
-        defn = *given_defn;
-    else
-        ORVOGetDefn(gt, &defn);
-    const std::string proj4 = given_proj4 != nullptr ? given_proj4 : ExactProj4(gt);
-    out["definition"] = DefinitionJson(defn);
-    out["vertical"] = VerticalJson(gt);
+    std::string proj4;
+    {
+        // One table batch for both normalizations and the name lookups:
+        // the tables are checked against their files once per directory.
+        const TableBatch batch;
+        if (given_defn != nullptr)
+            defn = *given_defn;
+        else
+            ORVOGetDefn(gt, &defn);
+        proj4 = given_proj4 != nullptr ? given_proj4 : ExactProj4(gt);
+        out["definition"] = DefinitionJson(defn);
+        out["vertical"] = VerticalJson(gt);
+    }
     // The system is made only when there are corners to convert, or a
     // citation to read it from (which alone gives the PROJ.4 string).
     ORVOProjCorner points[5];
@@ -383,9 +409,130 @@ Json DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
     return out;
 }
 
-std::string Dump(const Json &object)
+// libtiff's first error about a file, kept by the handler of that file's
+// open (not the process's handler: the opens of other threads, and the
+// host's own, report as they always do).
+struct TiffMessages {
+    std::string path;
+    std::string first_error;
+};
+
+int KeepFirstError(TIFF * /*tif*/, void *user_data, const char * /*module*/, const char *fmt,
+                   va_list ap)
 {
-    return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+    auto *messages = static_cast<TiffMessages *>(user_data);
+    if (messages->first_error.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        std::string_view message(text);
+        // libtiff often starts with the file's name, which the report has.
+        const std::string &path = messages->path;
+        if (message.size() > path.size() + 2 && message.substr(0, path.size()) == path &&
+            message.substr(path.size(), 2) == ": ")
+            message.remove_prefix(path.size() + 2);
+        messages->first_error = message;
+    }
+    return 1;
+}
+
+int DropWarning(TIFF * /*tif*/, void * /*user_data*/, const char * /*module*/, const char * /*fmt*/,
+                va_list /*ap*/)
+{
+    return 1;
+}
+
+// The key directory of a file's directory and its TIFF file, released
+// in that order; the messages outlive both.
+struct OpenDirectory {
+    TiffMessages messages;
+    TIFF *tif = nullptr;
+    ORVO *gt = nullptr;
+    ~OpenDirectory()
+    {
+        ORVOFree(gt);
+        if (tif != nullptr)
+            XTIFFClose(tif);
+    }
+};
+
+// Opens directory `index` of the file for reading; the reason, when it
+// cannot, in *problem.  Only regular files are opened, opening never
+// waits (a FIFO), and the file is not memory-mapped (one that shrinks
+// while it is read must not fault the process).
+bool OpenForReading(const char *path, long index, OpenDirectory &open_dir, std::string *problem)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        *problem = std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *problem = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        close(fd);
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // libtiff owns the descriptor once the open succeeds.  Its messages
+    // about this file go to the file's own handlers.
+    open_dir.messages.path = path;
+    XTIFFInitialize();
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    if (options == nullptr) {
+        close(fd);
+        *problem = "out of memory";
+        return false;
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(options, KeepFirstError, &open_dir.messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, DropWarning, nullptr);
+    open_dir.tif = TIFFFdOpenExt(fd, path, "rm", options);
+    TIFFOpenOptionsFree(options);
+    if (open_dir.tif == nullptr) {
+        close(fd);
+        *problem = "not a TIFF file";
+        return false;
+    }
+    if (index < 0 || index > 65535 ||
+        (index != 0 && !TIFFSetDirectory(open_dir.tif, static_cast<tdir_t>(index)))) {
+        *problem = "has no TIFF directory " + std::to_string(index);
+        return false;
+    }
+    open_dir.gt = ORVONew(open_dir.tif);
+    if (open_dir.gt == nullptr) {
+        *problem = "cannot read the GeoTIFF key directory (unsupported version or malformed "
+                   "entries)";
+        return false;
+    }
+    if (!ORVOProjHasGeoTIFFTags(open_dir.gt)) {
+        *problem = "no GeoTIFF tags";
+        return false;
+    }
+    return true;
+}
+
+std::string FileJson(const char *file, const char *const *directories, int count)
+{
+    Json head{{"schema", kJsonSchemaId}};
+    SetText(head, "file", file);
+    // The directories' texts are JSON already: they are put in as they
+    // are, after the members of the head.
+    std::string text = Dump(head);
+    text.pop_back();
+    text += ",\"directories\":[";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ',';
+        text += directories[i] != nullptr ? directories[i] : "null";
+    }
+    text += "]}";
+    return text;
 }
 
 // A new text for the caller (released with ORVOProjFree).
@@ -422,6 +569,22 @@ using namespace orvo::proj;
 
 extern "C" {
 
+ORVO_PROJ_API int ORVOProjHasGeoTIFFTags(ORVO *gt)
+{
+    if (gt == nullptr || gt->Methods.GetTag == nullptr)
+        return 0;
+    for (int tag :
+         {GeoKeyDirectoryTag, ModelTiepointTag, ModelPixelScaleTag, ModelTransformationTag}) {
+        int count = 0;
+        void *values = nullptr;
+        if (gt->Methods.GetTag(gt->Tif, tag, &count, &values)) {
+            _ORVOFree(values);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 ORVO_PROJ_API char *ORVOProjDirectoryJSON(ORVO *gt, TIFF *tif, long index, const ORVODefn *defn,
                                           const char *proj4)
 {
@@ -438,22 +601,44 @@ ORVO_PROJ_API char *ORVOProjFileJSON(const char *file, const char *const *direct
         SetError("no file name or directories");
         return nullptr;
     }
+    return Guarded([&] { return FileJson(file, directories, count); });
+}
+
+ORVO_PROJ_API char *ORVOProjInfoJSON(const char *path, long directory)
+{
+    if (path == nullptr) {
+        SetError("no file name");
+        return nullptr;
+    }
+    OpenDirectory open_dir;
+    std::string problem;
+    if (!OpenForReading(path, directory, open_dir, &problem)) {
+        const std::string &tiff = open_dir.messages.first_error;
+        SetError(std::string(path) + ": " + problem + (tiff.empty() ? "" : " (" + tiff + ")"));
+        return nullptr;
+    }
     return Guarded([&] {
-        Json head{{"schema", kJsonSchemaId}};
-        SetText(head, "file", file);
-        // The directories' texts are JSON already: they are put in as
-        // they are, after the members of the head.
-        std::string text = Dump(head);
-        text.pop_back();
-        text += ",\"directories\":[";
-        for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                text += ',';
-            text += directories[i] != nullptr ? directories[i] : "null";
-        }
-        text += "]}";
-        return text;
+        const std::string dir =
+            Dump(DirectoryJson(open_dir.gt, open_dir.tif, directory, nullptr, nullptr));
+        const char *texts[1] = {dir.c_str()};
+        return FileJson(path, texts, 1);
     });
+}
+
+ORVO_PROJ_API int ORVOProjInfoJSONArray(const char *const *paths, int count, long directory,
+                                        char **texts, char **problems)
+{
+    if (count < 0 || (count > 0 && (paths == nullptr || texts == nullptr || problems == nullptr))) {
+        SetError("no paths or results");
+        return 0;
+    }
+    int made = 0;
+    for (int i = 0; i < count; ++i) {
+        texts[i] = ORVOProjInfoJSON(paths[i], directory);
+        problems[i] = texts[i] == nullptr ? Give(LastError()) : nullptr;
+        made += texts[i] != nullptr ? 1 : 0;
+    }
+    return made;
 }
 
 ORVO_PROJ_API char *ORVOProjCodeJSON(const char *label, const ORVODefn *defn, const char *proj4)

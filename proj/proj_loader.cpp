@@ -19,6 +19,10 @@
     X(PJ *, proj_create, (PJ_CONTEXT * ctx, const char *definition), (ctx, definition))            \
     X(PJ *, proj_destroy, (PJ * pj), (pj))                                                         \
     X(PJ *, proj_clone, (PJ_CONTEXT * ctx, const PJ *obj), (ctx, obj))                             \
+    X(PJ *, proj_create_from_database,                                                             \
+      (PJ_CONTEXT * ctx, const char *auth_name, const char *code, PJ_CATEGORY category,            \
+       int use_projalternative_grid_names, const char *const *options),                            \
+      (ctx, auth_name, code, category, use_projalternative_grid_names, options))                   \
     X(int, proj_is_crs, (const PJ *obj), (obj))                                                    \
     X(const char *, proj_get_name, (const PJ *obj), (obj))                                         \
     X(PJ_TYPE, proj_get_type, (const PJ *obj), (obj))                                              \

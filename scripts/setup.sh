@@ -21,7 +21,7 @@ if [ "${1:-}" = "--test" ]; then
     locales valgrind binutils
     python3-jsonschema libtiff-tools
     python3-pytest python3-numpy python3-tifffile python3-pyproj
-    python3-dask python3-distributed python3-setuptools python3-venv
+    python3-dask python3-distributed python3-setuptools python3-wheel python3-venv
   )
 elif [ $# -gt 0 ]; then
   echo "usage: bash scripts/setup.sh [--test]" >&2

@@ -14,7 +14,7 @@ fi
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files '*.cpp' | grep -E '^(keydir|names|port|epsg|normalize|transform|tools|data)/')
+  mapfile -t files < <(git ls-files '*.cpp' | grep -E '^(keydir|names|port|epsg|normalize|transform|proj|tools|data)/')
 fi
 jobs=${ORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # xargs exits non-zero when any clang-tidy run failed; pipefail passes it on.

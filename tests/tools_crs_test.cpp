@@ -190,3 +190,20 @@ TEST_F(ToolsCrs, SeveralFilesInPlaceGoOnPastAFailure)
 }
 
 } // namespace
+
+namespace {
+
+// PROJ is loaded only when an option needs it: a plain report never does.
+TEST_F(ToolsCrs, PlainReportLoadsNoProj)
+{
+    RunOptions trace;
+    trace.env = {{"LD_DEBUG", "files"}};
+    const Result plain = Info({"-c", kBundledTables, kSampleTiff}, trace);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err.find("libproj"), std::string::npos);
+    const Result lonlat = Info({"-c", kBundledTables, "--lonlat", kSampleTiff}, trace);
+    ASSERT_EQ(lonlat.status, 0);
+    EXPECT_NE(lonlat.err.find("libproj"), std::string::npos);
+}
+
+} // namespace

@@ -1,25 +1,13 @@
 #include "directory_walk.h"
 
 #include "directory_check.h"
+#include "orvo_proj.h"
 
 #include "tool_support.h"
 
 namespace orvo::tools {
 
-bool HasGeoTiffTags(ORVO *gt)
-{
-    static const int kTags[] = {GeoKeyDirectoryTag, ModelTiepointTag, ModelPixelScaleTag,
-                                ModelTransformationTag};
-    for (int tag : kTags) {
-        int count = 0;
-        void *values = nullptr;
-        if (gt->Methods.GetTag(gt->Tif, tag, &count, &values)) {
-            _ORVOFree(values);
-            return true;
-        }
-    }
-    return false;
-}
+bool HasGeoTiffTags(ORVO *gt) { return ORVOProjHasGeoTIFFTags(gt) != 0; }
 
 int WalkDirectories(const std::string &path, const DirectoryChoice &choice,
                     const std::function<int(const DirectoryView &)> &report)

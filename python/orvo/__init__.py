@@ -11,6 +11,7 @@ Every call into the library runs with the GIL released.
 
 from ._geotiff import Error, GeoTIFF, open
 from ._catalog import catalog
+from ._extratags import extratags
 
-__all__ = ["Error", "GeoTIFF", "open", "catalog"]
+__all__ = ["Error", "GeoTIFF", "open", "catalog", "extratags"]
 __version__ = "1.0.0"

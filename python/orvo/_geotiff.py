@@ -269,17 +269,6 @@ class GeoTIFF:
                 out[_text(lib.ORVOKeyName(key)) or str(key)] = value
         return out
 
-    def _has_geotiff_tags(self) -> bool:
-        # The key directory or any model tag, as orvoinfo asks.
-        record = self._handle().contents
-        for tag in (34735,) + _MODEL_TAGS:
-            count = ctypes.c_int(0)
-            values = ctypes.c_void_p()
-            if record.Methods.GetTag(record.Tif, tag, ctypes.byref(count), ctypes.byref(values)):
-                lib._ORVOFree(values)
-                return True
-        return False
-
     @property
     def model_tags(self) -> Dict[str, Tuple[float, ...]]:
         """The model tags the directory has (ModelTiepointTag,
@@ -442,7 +431,7 @@ class GeoTIFF:
         directory (needs the PROJ bridge library)."""
         from ._info import info_of
 
-        return info_of(self.path, self.directory)
+        return info_of(self)
 
 
 def open(path: Union[str, os.PathLike], directory: int = 0) -> GeoTIFF:  # noqa: A001

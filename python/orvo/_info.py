@@ -5,35 +5,50 @@ from __future__ import annotations
 
 import ctypes
 import json
-from typing import Any, Dict
+import os
+from typing import TYPE_CHECKING, Any, Dict
 
 from . import _lib
+
+if TYPE_CHECKING:
+    from ._geotiff import GeoTIFF
 
 
 def _take(bridge: ctypes.CDLL, pointer: int) -> str:
     if not pointer:
-        raise MemoryError(bridge.ORVOProjLastError().decode("utf-8", errors="replace"))
+        from ._geotiff import Error
+
+        message = bridge.ORVOProjLastError().decode("utf-8", errors="replace")
+        if message == "out of memory":
+            raise MemoryError("orvo: out of memory making the JSON text")
+        raise Error(message)
     try:
         return ctypes.string_at(pointer).decode("utf-8")
     finally:
         bridge.ORVOProjFree(pointer)
 
 
-def info_text(path: str, directory: int = 0) -> str:
-    """The JSON text orvoinfo --json --dir DIRECTORY prints for path, without
-    its line end.  Raises orvo.Error where orvoinfo prints no object."""
-    from ._geotiff import Error, GeoTIFF
+def info_text_of(f: "GeoTIFF") -> str:
+    """The JSON text orvoinfo --json --dir N prints for an open file's
+    directory, without its line end."""
+    from ._geotiff import Error
 
     bridge = _lib.bridge()
-    with GeoTIFF(path, directory) as f:
-        if not f._has_geotiff_tags():
-            raise Error(f"{f.path}: no GeoTIFF tags")
-        text = _take(bridge, bridge.ORVOProjDirectoryJSON(f._handle(), f._tif, directory, None, None))
-        array = (ctypes.c_char_p * 1)(text.encode("utf-8"))
-        import os
+    if not bridge.ORVOProjHasGeoTIFFTags(f._handle()):
+        raise Error(f"{f.path}: no GeoTIFF tags")
+    directory = _take(
+        bridge, bridge.ORVOProjDirectoryJSON(f._handle(), f._tif, f.directory, None, None)
+    )
+    texts = (ctypes.c_char_p * 1)(directory.encode("utf-8"))
+    return _take(bridge, bridge.ORVOProjFileJSON(os.fsencode(f.path), texts, 1))
 
-        return _take(bridge, bridge.ORVOProjFileJSON(os.fsencode(path), array, 1))
+
+def info_text(path: str, directory: int = 0) -> str:
+    """The same for a path, in one call into the bridge (which opens the
+    file itself); orvo.Error says why where orvoinfo prints no object."""
+    bridge = _lib.bridge()
+    return _take(bridge, bridge.ORVOProjInfoJSON(os.fsencode(path), directory))
 
 
-def info_of(path: str, directory: int = 0) -> Dict[str, Any]:
-    return json.loads(info_text(path, directory))
+def info_of(f: "GeoTIFF") -> Dict[str, Any]:
+    return json.loads(info_text_of(f))

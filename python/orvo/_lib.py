@@ -147,6 +147,7 @@ _ORVO_FUNCTIONS = {
     "TIFFSetDirectory": (_i, [_p, ctypes.c_uint32]),
     "TIFFNumberOfDirectories": (ctypes.c_uint32, [_p]),
     "ORVONew": (_handle, [_p]),
+    "ORVONewX": (_handle, [_p, _i]),
     "ORVOFree": (None, [_handle]),
     "ORVOKeyInfo": (_i, [_handle, _i, _ip, _ip]),
     "ORVOKeyGet": (_i, [_handle, _i, _p, _i, _i]),
@@ -200,6 +201,7 @@ def _load() -> Tuple[ctypes.CDLL, Path]:
 lib, library_path = _load()
 # Variadic: the arguments are given their ctypes types at each call.
 lib.TIFFGetField.restype = ctypes.c_int
+lib.ORVOKeySet.restype = ctypes.c_int
 libc = ctypes.CDLL(None)
 libc.free.argtypes = [ctypes.c_void_p]
 libc.free.restype = None
@@ -234,7 +236,16 @@ def bridge() -> ctypes.CDLL:
         _bridge_error = f"orvo: cannot load {found}: {error}"
         raise ImportError(_bridge_error) from error
     _bridge = loaded
+    # Calls too short to be worth giving up the GIL: the same library,
+    # called without releasing it (every release costs a hand-over when
+    # other threads wait for the GIL).
+    global bridge_quick
+    bridge_quick = ctypes.PyDLL(str(found))
+    _bridge_api.declare(bridge_quick)
     return loaded
+
+
+bridge_quick: Optional[ctypes.PyDLL] = None
 
 
 def take_text(pointer: Optional[int]) -> Optional[bytes]:

@@ -101,24 +101,25 @@ def test_catalog_in_threads_keeps_the_order_and_every_row(tmp_path):
 
 
 def test_catalog_reads_in_several_threads(tmp_path, monkeypatch):
+    # Four chunks of paths are read at once: each thread waits at a
+    # barrier of four before reading its first chunk.
     import orvo._catalog as catalog_module
 
-    paths = [write_geotiff(tmp_path / f"t{i}.tif", UTM33N) for i in range(40)]
+    paths = [write_geotiff(tmp_path / f"t{i}.tif", UTM33N) for i in range(128)]
     seen = set()
-    original = catalog_module.row_text
-    gate = threading.Barrier(4, timeout=10)
+    original = catalog_module._chunk_texts
+    gate = threading.Barrier(4, timeout=20)
 
-    def recording(path, directory=0):
-        seen.add(threading.get_ident())
-        if len(seen) <= 4:
-            try:
-                gate.wait()
-            except threading.BrokenBarrierError:
-                pass
-        return original(path, directory)
+    def recording(chunk, directory):
+        me = threading.get_ident()
+        if me not in seen:
+            seen.add(me)
+            gate.wait()
+        return original(chunk, directory)
 
-    monkeypatch.setattr(catalog_module, "row_text", recording)
-    assert len(list(orvo.catalog(paths, threads=4))) == 40
+    monkeypatch.setattr(catalog_module, "_chunk_texts", recording)
+    rows = list(orvo.catalog(paths, threads=4))
+    assert [row["file"] for row in rows] == [str(p) for p in paths]
     assert len(seen) == 4
 
 
@@ -151,11 +152,10 @@ def test_catalog_on_a_cluster_of_two_worker_processes(tmp_path, monkeypatch):
         assert orvo.catalog(paths, client=client, jsonl=out) == 200
     lines, status = orvoinfo_json(paths)
     assert status == 1 and len(lines) == 199
-    assert rows[100] == {
-        "schema": "orvoinfo/1",
-        "file": str(paths[100]),
-        "error": f"{paths[100]}: not a TIFF file",
-    }
+    assert set(rows[100]) == {"schema", "file", "error"}
+    assert rows[100]["file"] == str(paths[100])
+    # The reason, with libtiff's own words about the file.
+    assert rows[100]["error"].startswith(f"{paths[100]}: not a TIFF file (Not a TIFF")
     assert [r for i, r in enumerate(rows) if i != 100] == [json.loads(line) for line in lines]
     written = out.read_text(encoding="utf-8").splitlines()
     assert written[:100] + written[101:] == lines

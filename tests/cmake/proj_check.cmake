@@ -22,3 +22,14 @@ target_link_libraries(exact_proj4_test PRIVATE orvo_test_support GTest::gtest_ma
                       PkgConfig::ORVO_PROJ)
 gtest_discover_tests(exact_proj4_test DISCOVERY_TIMEOUT 60
   PROPERTIES ENVIRONMENT "ORVO_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+
+# Keys from PROJ's texts of every code, through the PROJ bridge (which
+# links the shared liborvo: one copy of the library in the program).
+if(TARGET orvo_proj)
+  find_package(Threads REQUIRED)
+  add_executable(crs_registry_check ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/crs_registry_check.cpp)
+  target_link_libraries(crs_registry_check PRIVATE orvo_proj orvo PkgConfig::ORVO_PROJ Threads::Threads)
+  add_test(NAME crs_registry_check
+    COMMAND crs_registry_check ${PROJECT_SOURCE_DIR}/data/epsg_csv 4)
+  set_tests_properties(crs_registry_check PROPERTIES TIMEOUT 600 PROCESSORS 4)
+endif()
