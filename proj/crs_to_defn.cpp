@@ -128,6 +128,8 @@ int EllipsoidCode(double a, double b, const std::string &name)
 
 int PrimeMeridianCode(double degrees, const std::string &name)
 {
+    if (degrees == 0.0)
+        return 8901; // Greenwich
     return TableCode(8901, 8999, name, [&](int code, std::string *table_name) {
         char *text = nullptr;
         double longitude = 0.0;
