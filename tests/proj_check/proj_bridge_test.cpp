@@ -59,7 +59,8 @@ TEST(ProjBridge, KeysReadBackAsTheSystemAndDifferencesAreNamed)
         // The system of the keys is the same one, as text too.
         ORVOProjCRS *back = ORVOProjCRSFromKeys(keys.gt);
         ASSERT_NE(back, nullptr);
-        EXPECT_NE(Take(ORVOProjCRSAsProjString(back)).find("+proj=utm +zone=33"), std::string::npos);
+        EXPECT_NE(Take(ORVOProjCRSAsProjString(back)).find("+proj=utm +zone=33"),
+                  std::string::npos);
         ORVOProjCRSFree(back);
 
         // A false easting off by 1 m is found and named.
