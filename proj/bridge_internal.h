@@ -10,6 +10,16 @@
 
 namespace orvo::proj {
 
+// The EPSG table lookups of one bridge call share one version of the
+// tables (ORVOBeginCSVBatch): their files are checked once per call, not
+// after each lookup.
+struct TableBatch {
+    TableBatch() { ORVOBeginCSVBatch(); }
+    ~TableBatch() { ORVOEndCSVBatch(); }
+    TableBatch(const TableBatch &) = delete;
+    TableBatch &operator=(const TableBatch &) = delete;
+};
+
 // The exact PROJ.4 string (ORVOGetExactProj4Defn) of gt's keys, without
 // its trailing blank ("" when none was made).
 std::string ExactProj4(ORVO *gt);

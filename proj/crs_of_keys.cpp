@@ -381,6 +381,7 @@ extern "C" ORVO_PROJ_API ORVOProjCRS *ORVOProjCRSFromKeys(ORVO *gt)
         SetError("no key handle");
         return nullptr;
     }
+    const TableBatch batch;
     try {
         ORVODefn defn;
         ORVOGetDefn(gt, &defn);
