@@ -132,6 +132,17 @@ const std::vector<TableQuery> &TableQueries()
          " CASE WHEN conv_factor IS NOT NULL THEN 1 END, deprecated"
          " FROM unit_of_measure WHERE auth_name = 'EPSG' ORDER BY code",
          INT_MAX},
+        // Vertical systems, with their datum's name: the keys name a
+        // vertical system by its code alone.
+        {"vertcs.csv",
+         {"COORD_REF_SYS_CODE", "COORD_REF_SYS_NAME", "DATUM_CODE", "DATUM_NAME", "UOM_CODE",
+          "DEPRECATED"},
+         "SELECT v.code, v.name, " EPSG_CODE("v.datum_") ", d.name, " AXIS_UNIT(
+             "v") ", v.deprecated"
+                  " FROM vertical_crs v LEFT JOIN vertical_datum d"
+                  " ON d.auth_name = v.datum_auth_name AND d.code = v.datum_code"
+                  " WHERE v.auth_name = 'EPSG' ORDER BY v.code",
+         32766},
         {"projop_wparm.csv",
          {"COORD_OP_CODE",     "COORD_OP_NAME",     "COORD_OP_METHOD_CODE", "PARAMETER_CODE_1",
           "PARAMETER_VALUE_1", "PARAMETER_UOM_1",   "PARAMETER_CODE_2",     "PARAMETER_VALUE_2",

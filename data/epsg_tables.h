@@ -1,4 +1,4 @@
-// The seven EPSG tables the library reads, made from a PROJ database.
+// The eight EPSG tables the library reads, made from a PROJ database.
 #ifndef ORVO_DATA_EPSG_TABLES_H
 #define ORVO_DATA_EPSG_TABLES_H
 

@@ -1,6 +1,7 @@
 // orvo-epsg-csv: writes the EPSG CSV tables that liborvo reads (pcs.csv,
 // gcs.csv, datum.csv, ellipsoid.csv, prime_meridian.csv,
-// unit_of_measure.csv, projop_wparm.csv) from PROJ's SQLite database.
+// unit_of_measure.csv, vertcs.csv, projop_wparm.csv) from PROJ's SQLite
+// database.
 #include <cstdio>
 #include <exception>
 #include <string>

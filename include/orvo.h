@@ -704,6 +704,36 @@ ORVO_API int ORVOGetGCSInfo(int code, char **name, short *datum, short *pm, shor
 ORVO_API int ORVOGetDatumInfo(int code, char **name, short *ellipsoid);
 ORVO_API int ORVOGetEllipsoidInfo(int code, char **name, double *semi_major, double *semi_minor);
 ORVO_API int ORVOGetPMInfo(int code, char **name, double *longitude);
+/* A vertical coordinate system of vertcs.csv: its name, the code and name
+ * of its vertical datum and the code of its axis unit (KvUserDefined when
+ * the table gives none).  Returns 0 for a code the table lacks, or when
+ * the table cannot be opened; the out-parameters are then unchanged. */
+ORVO_API int ORVOGetVertCSInfo(int code, char **name, short *datum, char **datum_name,
+                               short *uom_length);
+
+/* The vertical system of a handle's keys (VerticalCSTypeGeoKey, which
+ * GeoTIFF 1.1 calls VerticalGeoKey): its code (KvUserDefined for a
+ * user-defined one), whether vertcs.csv holds it, its datum and unit
+ * (VerticalDatumGeoKey and VerticalUnitsGeoKey where set, else the
+ * table's; KvUserDefined for none) and their names (null when unknown).
+ * The names are new strings released by ORVOFreeVerticalDefn. */
+typedef struct ORVOVerticalDefn {
+    short VertCSCode;
+    int InTables;
+    char *Name;
+    short VertDatumCode;
+    char *DatumName;
+    short VertUnitCode;
+    char *UnitName;
+    double VertUnitToMeters; /* 0 when the unit is unknown */
+} ORVOVerticalDefn;
+
+/* Fills *vertical; returns 1 when the keys have VerticalCSTypeGeoKey, 0
+ * (and a zeroed record) when they do not.  Same thread rule as
+ * ORVOGetDefn. */
+ORVO_API int ORVOGetVerticalDefn(ORVO *gt, ORVOVerticalDefn *vertical);
+/* Releases the names of *vertical and zeroes it; null is allowed. */
+ORVO_API void ORVOFreeVerticalDefn(ORVOVerticalDefn *vertical);
 ORVO_API int ORVOGetUOMLengthInfo(int code, char **name, double *in_meters);
 ORVO_API int ORVOGetUOMAngleInfo(int code, char **name, double *in_degrees);
 

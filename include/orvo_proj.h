@@ -44,15 +44,46 @@ ORVO_PROJ_API void ORVOProjFree(void *ptr);
 /* A coordinate reference system as PROJ read it. */
 typedef struct ORVOProjCRS ORVOProjCRS;
 
-/* The system of a handle's keys: PROJ's definition of the EPSG code they
- * name (a projected system, or the geographic one of a geographic model)
- * when PROJ knows it, else PROJ's reading of their exact PROJ.4 string
- * (ORVOGetExactProj4Defn).  Null, with the reason, when PROJ can read
- * neither.  Released with ORVOProjCRSFree. */
-ORVO_PROJ_API ORVOProjCRS *ORVOProjCRSFromKeys(ORVO *gt);
-/* The same from a definition that ORVOGetDefn made and the exact PROJ.4
- * string of the same keys (a caller that has both asks nothing again). */
+/* The system of a definition that ORVOGetDefn made, with the exact PROJ.4
+ * string of the same keys (ORVOGetExactProj4Defn): PROJ's definition of
+ * the EPSG code the definition names (a projected system, the geographic
+ * one of a geographic model, the geocentric one of a geocentric model)
+ * when PROJ knows it, else PROJ's reading of the string.  The units of
+ * the definition win over those of the code or of PROJ's reading: a code
+ * whose linear or angular unit differs from the definition's gets the
+ * definition's unit (model coordinates are in it), and so does a
+ * longitude/latitude string, which PROJ reads in degrees.  Null, with
+ * the reason, when PROJ can read neither.  Released with
+ * ORVOProjCRSFree. */
 ORVO_PROJ_API ORVOProjCRS *ORVOProjCRSFromDefn(const ORVODefn *defn, const char *proj4);
+
+/* The whole system of a handle's keys, as orvoinfo reports it: when the
+ * keys define no system of their own (a projected model without a
+ * projected system, projection or coordinate transformation code; a
+ * geographic one without a geographic system, datum or ellipsoid) and
+ * PCSCitationGeoKey, GeogCitationGeoKey or GTCitationGeoKey (in that
+ * order) holds WKT, or an "ESRI PE String = " entry, PROJ's reading of
+ * that text; else the system of ORVOProjCRSFromDefn.  With
+ * VerticalCSTypeGeoKey set to an EPSG code PROJ knows, the result is the
+ * compound of that system and the vertical one (in the unit of
+ * VerticalUnitsGeoKey when it is set); with a code PROJ does not know, the
+ * horizontal system alone, and ORVOProjCRSVerticalProblem says why.
+ * defn and proj4 are the keys' definition and exact PROJ.4 string when
+ * the caller has them; null makes them from gt.  Null, with the reason,
+ * when PROJ can read no system. */
+ORVO_PROJ_API ORVOProjCRS *ORVOProjCRSOfKeys(ORVO *gt, const ORVODefn *defn, const char *proj4);
+/* ORVOProjCRSOfKeys(gt, NULL, NULL). */
+ORVO_PROJ_API ORVOProjCRS *ORVOProjCRSFromKeys(ORVO *gt);
+
+/* The id of the citation key ORVOProjCRSOfKeys takes the system from
+ * (PCSCitationGeoKey, GeogCitationGeoKey or GTCitationGeoKey); 0 when it
+ * takes none.  Reads the keys only: never loads PROJ. */
+ORVO_PROJ_API int ORVOProjCitationCRSKey(ORVO *gt);
+
+/* The Z of the file's first tie point in *z (null is allowed): the height
+ * at which geocentric X and Y become longitude and latitude.  Returns 1;
+ * 0, with *z 0, when the file has no tie point. */
+ORVO_PROJ_API int ORVOProjTiePointZ(ORVO *gt, double *z);
 
 /* Any coordinate reference system text that PROJ reads: AUTH:CODE (EPSG,
  * ESRI, ...), WKT1, WKT2, ESRI WKT, PROJJSON or a PROJ string (read as a
@@ -68,6 +99,20 @@ ORVO_PROJ_API void ORVOProjCRSFree(ORVOProjCRS *crs);
 ORVO_PROJ_API const char *ORVOProjCRSSource(const ORVOProjCRS *crs);
 /* The system's name ("" when it has none); owned by crs. */
 ORVO_PROJ_API const char *ORVOProjCRSName(const ORVOProjCRS *crs);
+/* The PROJ.4 string of a system made from keys or a definition: the
+ * exact string given, but PROJ's string of the system for one taken from
+ * a citation or from a geocentric code (the string of keys that name
+ * only the code has no ellipsoid); "" for a system from text.  Owned by
+ * crs. */
+ORVO_PROJ_API const char *ORVOProjCRSProj4(const ORVOProjCRS *crs);
+/* The name of the citation key the system was read from; "" when it was
+ * not.  Owned by crs. */
+ORVO_PROJ_API const char *ORVOProjCRSCitationKey(const ORVOProjCRS *crs);
+/* 1 when the system (or its horizontal part) is geocentric, else 0. */
+ORVO_PROJ_API int ORVOProjCRSGeocentric(const ORVOProjCRS *crs);
+/* Why ORVOProjCRSOfKeys left the keys' vertical system out ("" when it
+ * did not); owned by crs. */
+ORVO_PROJ_API const char *ORVOProjCRSVerticalProblem(const ORVOProjCRS *crs);
 
 /* The system as PROJ writes it: WKT2 (2019), PROJJSON on one line, or a
  * PROJ string.  New texts released with ORVOProjFree; null, with the
@@ -81,6 +126,11 @@ ORVO_PROJ_API char *ORVOProjCRSAsProjString(const ORVOProjCRS *crs);
  * north positive, in place.  Returns 1; 0 leaves x and y unchanged and
  * says why (no conversion, or a point outside the projection's domain). */
 ORVO_PROJ_API int ORVOProjCRSToLonLat(const ORVOProjCRS *crs, double *x, double *y);
+/* The same for a point at height z: a geocentric system's X, Y and Z
+ * become longitude and latitude on its datum (ORVOProjCRSToLonLat takes
+ * Z 0); z plays no part for other systems.  The longitude/latitude of a
+ * compound system are those of its horizontal part. */
+ORVO_PROJ_API int ORVOProjCRSToLonLatZ(const ORVOProjCRS *crs, double *x, double *y, double z);
 /* The name of that geographic system; "" when there is no conversion. */
 ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
 
@@ -99,7 +149,8 @@ typedef struct ORVOProjCorner {
  * in longitude/latitude.  Returns 1 when the keys' tags give model
  * coordinates; 0 (the corners then hold pixel and line only) when there
  * is neither a tie point with a pixel scale nor a matrix.  When a corner
- * lacks its longitude/latitude, ORVOProjLastError says why. */
+ * lacks its longitude/latitude, ORVOProjLastError says why.  A
+ * geocentric system's corners are taken at the Z of ORVOProjTiePointZ. */
 ORVO_PROJ_API int ORVOProjImageCorners(ORVO *gt, TIFF *tif, const ORVOProjCRS *crs,
                                        ORVOProjCorner corners[5]);
 

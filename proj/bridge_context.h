@@ -39,6 +39,12 @@ struct ORVOProjCRS {
     orvo::proj::PjPtr crs;
     std::string source;
     std::string name;
+    // The horizontal part of a compound system the bridge made from keys.
+    orvo::proj::PjPtr horizontal;
+    // The PROJ.4 string the tools print for the system; the key a system
+    // kept in a citation was read from ("" when none); why the keys'
+    // vertical system is left out ("" when it is not).
+    std::string proj4, citation_key, vertical_problem;
 
     // The operation to longitude/latitude, made on the first use.
     bool lonlat_tried = false;

@@ -10,6 +10,16 @@
 
 namespace orvo::proj {
 
+// The EPSG table lookups of one bridge call share one version of the
+// tables (ORVOBeginCSVBatch): their files are checked once per call, not
+// after each lookup.
+struct TableBatch {
+    TableBatch() { ORVOBeginCSVBatch(); }
+    ~TableBatch() { ORVOEndCSVBatch(); }
+    TableBatch(const TableBatch &) = delete;
+    TableBatch &operator=(const TableBatch &) = delete;
+};
+
 // The exact PROJ.4 string (ORVOGetExactProj4Defn) of gt's keys, without
 // its trailing blank ("" when none was made).
 std::string ExactProj4(ORVO *gt);
@@ -30,8 +40,22 @@ ORVOProjCRS *CrsOfText(const char *text);
 // it can be; null when PROJ has none.
 PjPtr OperationWithinDatum(PJ_CONTEXT *ctx, const PJ *from, const PJ *to);
 
-// ORVOProjCRSToLonLat.
-bool ToLonLat(const ORVOProjCRS &crs, double *x, double *y);
+// ORVOProjCRSToLonLatZ.
+bool ToLonLat(const ORVOProjCRS &crs, double *x, double *y, double z = 0.0);
+
+// The system's horizontal part as a PROJ.4 string, without +no_defs and
+// +type=crs ("" when PROJ cannot write one).
+std::string ProjStringOf(const ORVOProjCRS &crs);
+
+// The whole system of a handle's keys (ORVOProjCRSOfKeys).
+ORVOProjCRS *CrsOfKeys(ORVO *gt, const ORVODefn &defn, const std::string &proj4);
+
+// The text of a coordinate system kept in a citation, when the keys
+// define no system of their own ("" when none); *key is the key's id.
+std::string CitationCrsText(ORVO *gt, int *key);
+
+// The Z of the first tie point; false (and 0) when the file has none.
+bool TiePointZ(ORVO *gt, double *z);
 
 } // namespace orvo::proj
 

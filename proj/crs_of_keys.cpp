@@ -54,11 +54,42 @@ PjPtr OperationWithinDatum(PJ_CONTEXT *ctx, const PJ *from, const PJ *to)
 
 namespace {
 
+// The geographic system, in degrees, on the datum of a geocentric one.
+PjPtr GeographicOfGeocentric(PJ_CONTEXT *ctx, const PJ *geocentric)
+{
+    PjPtr datum(proj_crs_get_datum_forced(ctx, geocentric));
+    PjPtr cs(
+        proj_create_ellipsoidal_2D_cs(ctx, PJ_ELLPS2D_LONGITUDE_LATITUDE, "degree", M_PI / 180.0));
+    if (!datum || !cs)
+        return nullptr;
+    const char *name = proj_get_name(geocentric);
+    return PjPtr(proj_create_geographic_crs_from_datum(ctx, name != nullptr ? name : "unknown",
+                                                       datum.get(), cs.get()));
+}
+
 void MakeLonLatOperation(ORVOProjCRS &crs)
 {
     crs.lonlat_tried = true;
     PJ_CONTEXT *ctx = crs.ctx();
-    PjPtr geodetic(proj_crs_get_geodetic_crs(ctx, crs.crs.get()));
+    // A compound system's heights play no part: its horizontal part gives
+    // longitude and latitude.
+    const PJ *horizontal = crs.horizontal ? crs.horizontal.get() : crs.crs.get();
+    if (proj_get_type(horizontal) == PJ_TYPE_GEOCENTRIC_CRS) {
+        PjPtr geographic = GeographicOfGeocentric(ctx, horizontal);
+        PjPtr op;
+        if (geographic)
+            op = OperationWithinDatum(ctx, horizontal, geographic.get());
+        if (!op) {
+            crs.lonlat_problem = "PROJ has no conversion from the geocentric system to longitude "
+                                 "and latitude";
+            return;
+        }
+        const char *name = proj_get_name(geographic.get());
+        crs.lonlat_name = name != nullptr ? name : "";
+        crs.to_lonlat = std::move(op);
+        return;
+    }
+    PjPtr geodetic(proj_crs_get_geodetic_crs(ctx, horizontal));
     if (!geodetic) {
         crs.lonlat_problem = "the coordinate system has no geographic system";
         return;
@@ -71,7 +102,7 @@ void MakeLonLatOperation(ORVOProjCRS &crs)
                                                     "EPSG", "9122"));
     // Model coordinates are easting (or longitude) first, whatever axis
     // order the EPSG definition gives; so are the results.
-    PjPtr from(proj_normalize_for_visualization(ctx, crs.crs.get()));
+    PjPtr from(proj_normalize_for_visualization(ctx, horizontal));
     PjPtr to(proj_normalize_for_visualization(ctx, in_degrees ? in_degrees.get() : geodetic.get()));
     PjPtr op;
     if (from && to)
@@ -109,6 +140,25 @@ char *Copy(const char *text, const char *format)
 
 } // namespace
 
+std::string ProjStringOf(const ORVOProjCRS &crs)
+{
+    const PJ *horizontal = crs.horizontal ? crs.horizontal.get() : crs.crs.get();
+    const char *text = proj_as_proj_string(crs.ctx(), horizontal, PJ_PROJ_4, nullptr);
+    std::string result;
+    // The PROJ.4 form of the tools' line: no +no_defs, no +type=crs.
+    for (std::string_view rest = text != nullptr ? text : ""; !rest.empty();) {
+        const size_t blank = rest.find(' ');
+        const std::string_view token = rest.substr(0, blank);
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        if (token.empty() || token == "+no_defs" || token == "+type=crs")
+            continue;
+        if (!result.empty())
+            result += ' ';
+        result += token;
+    }
+    return result;
+}
+
 std::string ExactProj4(ORVO *gt)
 {
     const std::unique_ptr<char, decltype(&std::free)> text(ORVOGetExactProj4Defn(gt), &std::free);
@@ -118,11 +168,123 @@ std::string ExactProj4(ORVO *gt)
 
 int NamedEpsgCode(const ORVODefn &defn)
 {
-    if (defn.ModelType == ModelTypeGeocentric)
-        return 0;
-    const int code = defn.ModelType == ModelTypeGeographic ? defn.GCSCode : defn.PCSCode;
+    // A geocentric model names its system by the geographic type key.
+    const int code = defn.ModelType == ModelTypeGeographic || defn.ModelType == ModelTypeGeocentric
+                         ? defn.GCSCode
+                         : defn.PCSCode;
     return code > 0 && code != KvUserDefined ? code : 0;
 }
+
+namespace {
+
+// The factor of a system's first axis unit (to metres or radians); 0
+// when PROJ gives none.
+double AxisUnitFactor(PJ_CONTEXT *ctx, const PJ *crs)
+{
+    PjPtr cs(proj_crs_get_coordinate_system(ctx, crs));
+    double factor = 0.0;
+    if (!cs || !proj_cs_get_axis_info(ctx, cs.get(), 0, nullptr, nullptr, nullptr, &factor, nullptr,
+                                      nullptr, nullptr))
+        return 0.0;
+    return factor;
+}
+
+bool SameFactor(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::fabs(b); }
+
+// The unit's EPSG code as text, or null for a unit without one.
+std::string UnitCodeText(int code)
+{
+    return code > 0 && code != KvUserDefined ? std::to_string(code) : std::string();
+}
+
+std::string UnitName(int code, bool angular)
+{
+    char *name = nullptr;
+    if (code > 0 && code != KvUserDefined) {
+        if (angular)
+            ORVOGetUOMAngleInfo(code, &name, nullptr);
+        else
+            ORVOGetUOMLengthInfo(code, &name, nullptr);
+    }
+    std::string result = name != nullptr && *name != '\0' ? name : "unknown";
+    ORVOFreeMemory(name);
+    return result;
+}
+
+PjPtr WithAngularUnit(PJ_CONTEXT *ctx, const PJ *crs, const ORVODefn &defn)
+{
+    const std::string code = UnitCodeText(defn.AngularUnitCode);
+    return PjPtr(proj_crs_alter_cs_angular_unit(
+        ctx, crs, UnitName(defn.AngularUnitCode, true).c_str(),
+        defn.AngularUnitToDegrees * M_PI / 180.0, code.empty() ? nullptr : "EPSG",
+        code.empty() ? nullptr : code.c_str()));
+}
+
+// The system with the units the keys give where they differ from its own
+// (a code's, or PROJ's degrees for a longitude/latitude string): model
+// coordinates are in the keys' units.  Null when nothing differs.
+PjPtr WithUnitsOfKeys(PJ_CONTEXT *ctx, const PJ *crs, const ORVODefn &defn)
+{
+    const PJ_TYPE type = proj_get_type(crs);
+    const double radians = defn.AngularUnitToDegrees * M_PI / 180.0;
+    if (type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS) {
+        const double factor = AxisUnitFactor(ctx, crs);
+        if (radians > 0.0 && factor > 0.0 && !SameFactor(factor, radians))
+            return WithAngularUnit(ctx, crs, defn);
+        return nullptr;
+    }
+    if (type != PJ_TYPE_PROJECTED_CRS && type != PJ_TYPE_GEOCENTRIC_CRS)
+        return nullptr;
+    PjPtr altered;
+    const double factor = AxisUnitFactor(ctx, crs);
+    if (defn.LinearUnitToMeters > 0.0 && factor > 0.0 &&
+        !SameFactor(factor, defn.LinearUnitToMeters)) {
+        const std::string code = UnitCodeText(defn.LinearUnitCode);
+        altered.reset(proj_crs_alter_cs_linear_unit(
+            ctx, crs, UnitName(defn.LinearUnitCode, false).c_str(), defn.LinearUnitToMeters,
+            code.empty() ? nullptr : "EPSG", code.empty() ? nullptr : code.c_str()));
+        if (!altered)
+            return nullptr;
+    }
+    if (type == PJ_TYPE_PROJECTED_CRS) {
+        // The geographic base's angular unit, which the projection's
+        // parameters do not depend on, shows in the WKT.
+        const PJ *projected = altered ? altered.get() : crs;
+        PjPtr base(proj_crs_get_geodetic_crs(ctx, projected));
+        const double base_factor = base ? AxisUnitFactor(ctx, base.get()) : 0.0;
+        if (radians > 0.0 && base_factor > 0.0 && !SameFactor(base_factor, radians)) {
+            PjPtr base_in_keys_unit = WithAngularUnit(ctx, base.get(), defn);
+            PjPtr rebased;
+            if (base_in_keys_unit)
+                rebased.reset(proj_crs_alter_geodetic_crs(ctx, projected, base_in_keys_unit.get()));
+            if (rebased)
+                altered = std::move(rebased);
+        }
+    }
+    return altered;
+}
+
+// PROJ's system of text, with the keys' units; source tells what it was
+// read from.
+ORVOProjCRS *CrsWithUnitsOfKeys(std::shared_ptr<Context> context, PjPtr pj, std::string source,
+                                const ORVODefn &defn)
+{
+    if (PjPtr altered = WithUnitsOfKeys(context->ctx, pj.get(), defn)) {
+        pj = std::move(altered);
+        source += " with the units of the keys";
+    }
+    return NewCrs(std::move(context), std::move(pj), std::move(source));
+}
+
+// True when PROJ's system of a code is of the kind the model type says
+// (a geocentric model's code names a geocentric system).
+bool FitsModel(const PJ *pj, const ORVODefn &defn)
+{
+    const bool geocentric = proj_get_type(pj) == PJ_TYPE_GEOCENTRIC_CRS;
+    return geocentric == (defn.ModelType == ModelTypeGeocentric);
+}
+
+} // namespace
 
 ORVOProjCRS *CrsOfDefinition(const ORVODefn &defn, const std::string &proj4)
 {
@@ -134,9 +296,16 @@ ORVOProjCRS *CrsOfDefinition(const ORVODefn &defn, const std::string &proj4)
     if (const int code = NamedEpsgCode(defn); code != 0) {
         std::string why;
         std::string source = "EPSG:" + std::to_string(code);
-        if (PjPtr pj = CreateCrs(ctx, source, why))
-            return NewCrs(std::move(context), std::move(pj), std::move(source));
-        problems = "PROJ does not know " + source + " (" + why + ")";
+        PjPtr pj = CreateCrs(ctx, source, why);
+        if (pj && FitsModel(pj.get(), defn)) {
+            ORVOProjCRS *crs = CrsWithUnitsOfKeys(context, std::move(pj), std::move(source), defn);
+            // The keys' string lacks what only the code's system gives
+            // (the ellipsoid of a geocentric code the tables do not hold).
+            crs->proj4 = defn.ModelType == ModelTypeGeocentric ? ProjStringOf(*crs) : proj4;
+            return crs;
+        }
+        if (!pj)
+            problems = "PROJ does not know " + source + " (" + why + ")";
     }
     if (!proj4.empty()) {
         std::string why = "it has no +proj";
@@ -144,21 +313,9 @@ ORVOProjCRS *CrsOfDefinition(const ORVODefn &defn, const std::string &proj4)
         // name, slowly and in vain.
         if (proj4.find("+proj=") != std::string::npos) {
             if (PjPtr pj = CreateCrs(ctx, proj4 + " +type=crs", why)) {
-                // A PROJ.4 longlat is in degrees; a geographic model's
-                // coordinates are in its angular unit.
-                if (defn.ModelType == ModelTypeGeographic && defn.AngularUnitToDegrees != 1.0 &&
-                    defn.AngularUnitToDegrees > 0.0) {
-                    char *name = nullptr;
-                    ORVOGetUOMAngleInfo(defn.AngularUnitCode, &name, nullptr);
-                    const std::string code = std::to_string(defn.AngularUnitCode);
-                    PjPtr in_unit(proj_crs_alter_cs_angular_unit(
-                        ctx, pj.get(), name != nullptr ? name : "unit",
-                        defn.AngularUnitToDegrees * M_PI / 180.0, "EPSG", code.c_str()));
-                    ORVOFreeMemory(name);
-                    if (in_unit)
-                        pj = std::move(in_unit);
-                }
-                return NewCrs(std::move(context), std::move(pj), proj4);
+                ORVOProjCRS *crs = CrsWithUnitsOfKeys(context, std::move(pj), proj4, defn);
+                crs->proj4 = proj4;
+                return crs;
             }
         }
         problems += problems.empty() ? "" : ", nor ";
@@ -194,7 +351,7 @@ ORVOProjCRS *CrsOfText(const char *text)
     return NewCrs(std::move(context), std::move(pj), text);
 }
 
-bool ToLonLat(const ORVOProjCRS &crs, double *x, double *y)
+bool ToLonLat(const ORVOProjCRS &crs, double *x, double *y, double z)
 {
     auto &mutable_crs = const_cast<ORVOProjCRS &>(crs);
     if (!crs.lonlat_tried)
@@ -203,7 +360,7 @@ bool ToLonLat(const ORVOProjCRS &crs, double *x, double *y)
         SetError(crs.lonlat_problem);
         return false;
     }
-    const PJ_COORD out = proj_trans(crs.to_lonlat.get(), PJ_FWD, proj_coord(*x, *y, 0.0, 0.0));
+    const PJ_COORD out = proj_trans(crs.to_lonlat.get(), PJ_FWD, proj_coord(*x, *y, z, 0.0));
     if (!std::isfinite(out.xy.x) || !std::isfinite(out.xy.y) || std::fabs(out.xy.x) == HUGE_VAL ||
         std::fabs(out.xy.y) == HUGE_VAL) {
         SetError("outside the domain of the projection");
@@ -224,10 +381,11 @@ extern "C" ORVO_PROJ_API ORVOProjCRS *ORVOProjCRSFromKeys(ORVO *gt)
         SetError("no key handle");
         return nullptr;
     }
+    const TableBatch batch;
     try {
         ORVODefn defn;
         ORVOGetDefn(gt, &defn);
-        return CrsOfDefinition(defn, ExactProj4(gt));
+        return CrsOfKeys(gt, defn, ExactProj4(gt));
     } catch (const std::bad_alloc &) {
         SetError("out of memory");
         return nullptr;
@@ -295,12 +453,18 @@ extern "C" ORVO_PROJ_API char *ORVOProjCRSAsProjString(const ORVOProjCRS *crs)
 
 extern "C" ORVO_PROJ_API int ORVOProjCRSToLonLat(const ORVOProjCRS *crs, double *x, double *y)
 {
+    return ORVOProjCRSToLonLatZ(crs, x, y, 0.0);
+}
+
+extern "C" ORVO_PROJ_API int ORVOProjCRSToLonLatZ(const ORVOProjCRS *crs, double *x, double *y,
+                                                  double z)
+{
     if (crs == nullptr || x == nullptr || y == nullptr) {
         SetError("no coordinate system or point");
         return 0;
     }
     try {
-        return ToLonLat(*crs, x, y) ? 1 : 0;
+        return ToLonLat(*crs, x, y, z) ? 1 : 0;
     } catch (const std::bad_alloc &) {
         SetError("out of memory");
         return 0;
@@ -345,10 +509,15 @@ extern "C" ORVO_PROJ_API int ORVOProjImageCorners(ORVO *gt, TIFF *tif, const ORV
     if (crs == nullptr)
         return 1;
     std::string first_problem;
+    // Geocentric X and Y lie at the tie point's Z (0 without one).
+    double z = 0.0;
+    const PJ *horizontal = crs->horizontal ? crs->horizontal.get() : crs->crs.get();
+    if (proj_get_type(horizontal) == PJ_TYPE_GEOCENTRIC_CRS)
+        TiePointZ(gt, &z);
     for (int i = 0; i < 5; ++i) {
         ORVOProjCorner &corner = corners[i];
         double lon = corner.x, lat = corner.y;
-        corner.has_lonlat = ORVOProjCRSToLonLat(crs, &lon, &lat);
+        corner.has_lonlat = ORVOProjCRSToLonLatZ(crs, &lon, &lat, z);
         if (corner.has_lonlat) {
             corner.lon = lon;
             corner.lat = lat;

@@ -128,6 +128,8 @@ int EllipsoidCode(double a, double b, const std::string &name)
 
 int PrimeMeridianCode(double degrees, const std::string &name)
 {
+    if (degrees == 0.0)
+        return 8901; // Greenwich
     return TableCode(8901, 8999, name, [&](int code, std::string *table_name) {
         char *text = nullptr;
         double longitude = 0.0;
@@ -293,6 +295,16 @@ constexpr MethodForm kForms[] = {
     {9820, nullptr, CT_LambertAzimEqualArea, {{8801}, {8802}, {}, {}, {}, {8806}, {8807}}},
     {9832, nullptr, CT_AzimuthalEquidistant, {{8801}, {8802}, {}, {}, {}, {8806}, {8807}}},
     {1028, nullptr, CT_Equirectangular, {{8823}, {8802, 8822}, {}, {}, {}, {8806}, {8807}}},
+    {9842, nullptr, CT_Equirectangular, {{8823, 8801}, {8802, 8822}, {}, {}, {}, {8806}, {8807}}},
+    // Transverse Mercator 3D is the transverse Mercator in the plane.
+    {1111, nullptr, CT_TransverseMercator, {{8801}, {8802}, {}, {}, {8805}, {8806}, {8807}}},
+    // Spherical methods: on a sphere the ellipsoidal formulas of the
+    // transformation are the same (kSphereOnly marks them below).
+    {1027, nullptr, CT_LambertAzimEqualArea, {{8801}, {8802}, {}, {}, {}, {8806}, {8807}}},
+    {1029, nullptr, CT_Equirectangular, {{8823}, {8802}, {}, {}, {}, {8806}, {8807}}},
+    {9823, nullptr, CT_Equirectangular, {{8823, 8801}, {8802, 8822}, {}, {}, {}, {8806}, {8807}}},
+    {9834, nullptr, CT_CylindricalEqualArea, {{8823}, {8802}, {}, {}, {}, {8806}, {8807}}},
+    {9841, nullptr, CT_Mercator, {{8801}, {8802}, {}, {}, {8805}, {8806}, {8807}}},
     {9811, nullptr, CT_NewZealandMapGrid, {{8801}, {8802}, {}, {}, {}, {8806}, {8807}}},
     {9840, nullptr, CT_Orthographic, {{8801}, {8802}, {}, {}, {}, {8806}, {8807}}},
     {0, "Gnomonic", CT_Gnomonic, {{8801}, {8802}, {}, {}, {}, {8806}, {8807}}},
@@ -309,6 +321,11 @@ constexpr MethodForm kForms[] = {
      CT_EquidistantConic,
      {{8823}, {8824}, {8821}, {8822}, {}, {8826, 8806}, {8827, 8807}}},
 };
+
+bool SphereOnly(int method)
+{
+    return method == 1027 || method == 1029 || method == 9823 || method == 9834 || method == 9841;
+}
 
 const MethodForm *FindForm(int method, const std::string &name)
 {
@@ -425,6 +442,11 @@ bool ProjectionPart(PJ_CONTEXT *ctx, const PJ *projected, const Geodesy &g, ORVO
         *why = "its method " + name +
                (method != 0 ? " (EPSG method " + std::to_string(method) + ")" : "") +
                " has no GeoTIFF coordinate transformation that keys can give";
+        return false;
+    }
+    if (SphereOnly(form->method) && std::fabs(g.a - g.b) > 1e-9) {
+        *why = "its method " + name + " (EPSG method " + std::to_string(method) +
+               ") has spherical formulas, which keys give only on a sphere";
         return false;
     }
     const std::vector<Parameter> parms = Parameters(ctx, op.get());

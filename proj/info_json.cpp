@@ -243,13 +243,27 @@ struct CrsEntry {
     std::string problem;
 };
 
-const CrsEntry &CrsOf(const ORVODefn &defn, const std::string &proj4)
+// What besides the definition makes the system of the keys: the
+// vertical keys and a citation the system is taken from.
+std::string OtherSystemKeys(ORVO *gt)
+{
+    std::string key;
+    for (int id : {VerticalCSTypeGeoKey, VerticalUnitsGeoKey}) {
+        unsigned short value = 0;
+        key += std::to_string(ORVOKeyGet(gt, id, &value, 0, 1) == 1 ? value : 0) + "|";
+    }
+    int citation = 0;
+    return key + CitationCrsText(gt, &citation);
+}
+
+const CrsEntry &CrsOf(ORVO *gt, const ORVODefn &defn, const std::string &proj4)
 {
     constexpr size_t kKept = 256;
     thread_local std::list<CrsEntry> order; // most recently used first
     thread_local std::unordered_map<std::string, std::list<CrsEntry>::iterator> index;
     const int code = defn.ModelType == ModelTypeGeographic ? defn.GCSCode : defn.PCSCode;
-    std::string key = std::to_string(defn.ModelType) + "|" + std::to_string(code) + "|" + proj4;
+    std::string key = std::to_string(defn.ModelType) + "|" + std::to_string(code) + "|" + proj4 +
+                      "|" + OtherSystemKeys(gt);
     if (auto it = index.find(key); it != index.end()) {
         order.splice(order.begin(), order, it->second);
         return order.front();
@@ -261,11 +275,32 @@ const CrsEntry &CrsOf(const ORVODefn &defn, const std::string &proj4)
     order.emplace_front();
     CrsEntry &entry = order.front();
     entry.key = key;
-    entry.crs.reset(ORVOProjCRSFromDefn(&defn, proj4.c_str()));
+    entry.crs.reset(ORVOProjCRSOfKeys(gt, &defn, proj4.c_str()));
     if (!entry.crs)
         entry.problem = LastError();
     index.emplace(std::move(key), order.begin());
     return entry;
+}
+
+Json Text(const char *text) { return text != nullptr ? Json(text) : Json(nullptr); }
+
+// The vertical system of the keys; null when they have none.
+Json VerticalJson(ORVO *gt)
+{
+    ORVOVerticalDefn v;
+    if (!ORVOGetVerticalDefn(gt, &v))
+        return nullptr;
+    Json out{
+        {"code", Code(v.VertCSCode)},
+        {"name", Text(v.Name)},
+        {"in_tables", v.InTables != 0},
+        {"datum", {{"code", Code(v.VertDatumCode)}, {"name", Text(v.DatumName)}}},
+        {"unit",
+         {{"code", Code(v.VertUnitCode)},
+          {"name", Text(v.UnitName)},
+          {"to_meters", v.VertUnitToMeters > 0.0 ? Json(v.VertUnitToMeters) : Json(nullptr)}}}};
+    ORVOFreeVerticalDefn(&v);
+    return out;
 }
 
 std::string Dump(const Json &object)
@@ -280,12 +315,11 @@ const char *const kCornerNames[5] = {"upper_left", "lower_left", "upper_right", 
 
 // The corners in model coordinates and longitude/latitude; null when the
 // file gives no model coordinates.
-Json CornersJson(ORVO *gt, TIFF *tif, const ORVODefn &defn, const std::string &proj4)
+Json CornersJson(ORVO *gt, TIFF *tif, const CrsEntry &crs)
 {
     ORVOProjCorner points[5];
     if (!ORVOProjImageCorners(gt, tif, nullptr, points))
         return nullptr;
-    const CrsEntry &crs = CrsOf(defn, proj4);
     std::string problem = crs.problem, system, source;
     if (crs.crs) {
         ORVOProjImageCorners(gt, tif, crs.crs.get(), points);
@@ -299,6 +333,11 @@ Json CornersJson(ORVO *gt, TIFF *tif, const ORVODefn &defn, const std::string &p
     out["lonlat_source"] = system.empty() ? Json(nullptr) : Json(source);
     if (!problem.empty())
         out["lonlat_problem"] = problem;
+    if (crs.crs && ORVOProjCRSGeocentric(crs.crs.get())) {
+        double z = 0.0;
+        const bool tie_point = ORVOProjTiePointZ(gt, &z) != 0;
+        out["lonlat_z"] = {{"z", z}, {"from", tie_point ? "tie point" : "none (Z 0)"}};
+    }
     for (int i = 0; i < 5; ++i) {
         const ORVOProjCorner &c = points[i];
         out[kCornerNames[i]] = {{"pixel", c.pixel},
@@ -351,9 +390,22 @@ Json DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
             ORVOGetDefn(gt, &defn);
         proj4 = given_proj4 != nullptr ? given_proj4 : ExactProj4(gt);
         out["definition"] = DefinitionJson(defn);
+        out["vertical"] = VerticalJson(gt);
     }
-    out["proj4"] = proj4;
-    out["corners"] = CornersJson(gt, tif, defn, proj4);
+    // The system is made only when there are corners to convert, or a
+    // citation to read it from (which alone gives the PROJ.4 string).
+    ORVOProjCorner points[5];
+    const bool corners = ORVOProjImageCorners(gt, tif, nullptr, points) != 0;
+    const bool citation = ORVOProjCitationCRSKey(gt) != 0;
+    const CrsEntry *crs = corners || citation || defn.ModelType == ModelTypeGeocentric
+                              ? &CrsOf(gt, defn, proj4)
+                              : nullptr;
+    const char *crs_proj4 = crs != nullptr && crs->crs ? ORVOProjCRSProj4(crs->crs.get()) : "";
+    out["crs_source"] = citation ? "citation" : "keys";
+    if (citation)
+        out["crs_citation_key"] = ORVOKeyName(ORVOProjCitationCRSKey(gt));
+    out["proj4"] = *crs_proj4 != '\0' ? std::string(crs_proj4) : proj4;
+    out["corners"] = corners ? CornersJson(gt, tif, *crs) : Json(nullptr);
     return out;
 }
 

@@ -337,6 +337,7 @@ extern "C" ORVO_PROJ_API int ORVOProjSetKeysFromCRS(ORVO *gt, const ORVOProjCRS 
         SetError("no key handle or no coordinate system");
         return 0;
     }
+    const TableBatch batch;
     try {
         SetError("");
         return SetKeys(gt, *crs, flags) ? 1 : 0;
@@ -352,6 +353,7 @@ extern "C" ORVO_PROJ_API int ORVOProjCheckKeys(ORVO *gt, const ORVOProjCRS *crs)
         SetError("no key handle or no coordinate system");
         return 0;
     }
+    const TableBatch batch;
     try {
         const std::string what = Compare(gt, *crs);
         if (what.empty()) {

@@ -86,6 +86,20 @@
       (PJ_CONTEXT * ctx, const PJ *obj, const char *angular_units, double angular_units_conv,      \
        const char *unit_auth_name, const char *unit_code),                                         \
       (ctx, obj, angular_units, angular_units_conv, unit_auth_name, unit_code))                    \
+    X(PJ *, proj_crs_alter_cs_linear_unit,                                                         \
+      (PJ_CONTEXT * ctx, const PJ *obj, const char *linear_units, double linear_units_conv,        \
+       const char *unit_auth_name, const char *unit_code),                                         \
+      (ctx, obj, linear_units, linear_units_conv, unit_auth_name, unit_code))                      \
+    X(PJ *, proj_crs_alter_geodetic_crs, (PJ_CONTEXT * ctx, const PJ *obj, const PJ *geodetic),    \
+      (ctx, obj, geodetic))                                                                        \
+    X(PJ *, proj_create_compound_crs,                                                              \
+      (PJ_CONTEXT * ctx, const char *name, PJ *horizontal, PJ *vertical),                          \
+      (ctx, name, horizontal, vertical))                                                           \
+    X(PJ *, proj_create_ellipsoidal_2D_cs,                                                         \
+      (PJ_CONTEXT * ctx, PJ_ELLIPSOIDAL_CS_2D_TYPE type, const char *unit_name, double factor),    \
+      (ctx, type, unit_name, factor))                                                              \
+    X(PJ *, proj_create_geographic_crs_from_datum,                                                 \
+      (PJ_CONTEXT * ctx, const char *name, PJ *datum, PJ *cs), (ctx, name, datum, cs))             \
     X(PJ *, proj_create_crs_to_crs_from_pj,                                                        \
       (PJ_CONTEXT * ctx, const PJ *source_crs, const PJ *target_crs, PJ_AREA *area,                \
        const char *const *options),                                                                \

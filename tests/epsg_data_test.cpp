@@ -80,6 +80,7 @@ const TableShape kTables[] = {
     {"ellipsoid.csv", "ELLIPSOID_CODE", 7, 6},
     {"prime_meridian.csv", "PRIME_MERIDIAN_CODE", 5, 4},
     {"unit_of_measure.csv", "UOM_CODE", 6, 5},
+    {"vertcs.csv", "COORD_REF_SYS_CODE", 6, 5},
     {"projop_wparm.csv", "COORD_OP_CODE", 25, 24},
 };
 
@@ -124,6 +125,7 @@ TEST_F(EpsgDataTest, CodesFoundInTheTablesTheyReferTo)
         {"datum.csv", "PRIME_MERIDIAN_CODE", "prime_meridian.csv"},
         {"ellipsoid.csv", "UOM_CODE", "unit_of_measure.csv"},
         {"prime_meridian.csv", "UOM_CODE", "unit_of_measure.csv"},
+        {"vertcs.csv", "UOM_CODE", "unit_of_measure.csv"},
     };
     for (int n = 1; n <= 7; ++n)
         links.push_back(
@@ -188,6 +190,11 @@ TEST_F(EpsgDataTest, KnownRows)
         {"unit_of_measure.csv", "UOM_CODE", 9110, "FACTOR_B", ""},
         {"unit_of_measure.csv", "UOM_CODE", 9110, "FACTOR_C", ""},
         {"unit_of_measure.csv", "UOM_CODE", 9001, "UNIT_OF_MEAS_TYPE", "length"},
+        {"vertcs.csv", "COORD_REF_SYS_CODE", 5703, "COORD_REF_SYS_NAME", "NAVD88 height"},
+        {"vertcs.csv", "COORD_REF_SYS_CODE", 5703, "DATUM_CODE", "5103"},
+        {"vertcs.csv", "COORD_REF_SYS_CODE", 5703, "DATUM_NAME",
+         "North American Vertical Datum 1988"},
+        {"vertcs.csv", "COORD_REF_SYS_CODE", 6360, "UOM_CODE", "9003"},
         {"projop_wparm.csv", "COORD_OP_CODE", 16033, "COORD_OP_METHOD_CODE", "9807"},
         {"projop_wparm.csv", "COORD_OP_CODE", 16033, "PARAMETER_CODE_2", "8802"},
         {"projop_wparm.csv", "COORD_OP_CODE", 16033, "PARAMETER_VALUE_2", "15"},

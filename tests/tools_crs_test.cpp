@@ -137,6 +137,18 @@ TEST_F(ToolsCrs, RefusalsWriteNothing)
           "ENGCRS[\"A\",EDATUM[\"B\"],CS[Cartesian,2],AXIS[\"x\",east,LENGTHUNIT[\"metre\",1]],"
           "AXIS[\"y\",north,LENGTHUNIT[\"metre\",1]]]"},
          "an engineering system"},
+        // A compound system whose vertical part has no EPSG code.
+        {{"--crs",
+          "COMPOUNDCRS[\"UTM 33N + local\",PROJCRS[\"WGS 84 / UTM zone 33N\",BASEGEOGCRS[\"WGS "
+          "84\",DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS "
+          "84\",6378137,298.257223563]]],CONVERSION[\"UTM zone 33N\",METHOD[\"Transverse "
+          "Mercator\",ID[\"EPSG\",9807]],PARAMETER[\"Longitude of natural "
+          "origin\",15,ANGLEUNIT[\"degree\",0.0174532925199433]],PARAMETER[\"Scale factor at "
+          "natural origin\",0.9996,SCALEUNIT[\"unity\",1]],PARAMETER[\"False "
+          "easting\",500000,LENGTHUNIT[\"metre\",1]]],CS[Cartesian,2],AXIS[\"E\",east],AXIS["
+          "\"N\",north],LENGTHUNIT[\"metre\",1]],VERTCRS[\"local heights\",VDATUM[\"local\"],"
+          "CS[vertical,1],AXIS[\"H\",up,LENGTHUNIT[\"metre\",1]]]]"},
+         "vertical system local heights has no EPSG code"},
         // The read-back check: a later edit changes the system.
         {{"--crs", "EPSG:32633", "--set", "ProjectedCSTypeGeoKey=32632"},
          "do not read back as WGS 84 / UTM zone 33N: the projection differs"},

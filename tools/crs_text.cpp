@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +58,56 @@ const ProjCrs &CrsOfDefinition(const ORVODefn &defn, const std::string &proj4)
         }
     }
     return crs;
+}
+
+const ProjCrs &CrsOfKeys(ORVO *gt, const ORVODefn &defn, const std::string &proj4)
+{
+    const int code = defn.ModelType == ModelTypeGeographic ? defn.GCSCode : defn.PCSCode;
+    std::string key =
+        "keys|" + std::to_string(defn.ModelType) + "|" + std::to_string(code) + "|" + proj4;
+    for (int id : {VerticalCSTypeGeoKey, VerticalUnitsGeoKey}) {
+        unsigned short value = 0;
+        key += "|" + std::to_string(ORVOKeyGet(gt, id, &value, 0, 1) == 1 ? value : 0);
+    }
+    // A system kept in a citation: the citation's bytes are part of it.
+    if (const int citation = ORVOProjCitationCRSKey(gt); citation != 0) {
+        const int count = ORVOKeyInfo(gt, citation, nullptr, nullptr);
+        std::vector<char> text(static_cast<size_t>(count > 0 ? count : 0));
+        const int got = text.empty() ? 0 : ORVOKeyGet(gt, citation, text.data(), 0, count);
+        key += "|" + std::to_string(citation) + "|" + std::string(text.data(), got > 0 ? got : 0);
+    }
+    auto [it, added] = Systems().try_emplace(key);
+    ProjCrs &crs = it->second;
+    if (added) {
+        crs.crs.reset(ORVOProjCRSOfKeys(gt, &defn, proj4.c_str()));
+        if (crs.crs) {
+            crs.source = ORVOProjCRSSource(crs.crs.get());
+        } else {
+            crs.problem = ORVOProjLastError();
+        }
+    }
+    return crs;
+}
+
+void NoteSystemOfKeys(const std::string &where, ORVO *gt, const ProjCrs &crs)
+{
+    if (const int citation = ORVOProjCitationCRSKey(gt); citation != 0) {
+        Note(where, std::string("the keys define no coordinate system; it is taken from the "
+                                "text of ") +
+                        ORVOKeyName(citation) + " through PROJ");
+    }
+    if (crs.crs && *ORVOProjCRSVerticalProblem(crs.crs.get()) != '\0')
+        Note(where, std::string("the vertical system is left out: ") +
+                        ORVOProjCRSVerticalProblem(crs.crs.get()));
+}
+
+std::string Proj4Line(ORVO *gt, const ORVODefn &defn, const std::string &proj4)
+{
+    if (ORVOProjCitationCRSKey(gt) == 0 && defn.ModelType != ModelTypeGeocentric)
+        return proj4;
+    const ProjCrs &crs = CrsOfKeys(gt, defn, proj4);
+    const char *line = crs.crs ? ORVOProjCRSProj4(crs.crs.get()) : "";
+    return *line != '\0' ? std::string(line) : proj4;
 }
 
 namespace {
@@ -133,7 +184,9 @@ int PrintCrsOfFile(const std::string &path, const DirectoryChoice &choice, CrsFo
         Subject subject{path, std::nullopt, 0, named || dir.all};
         if (dir.all)
             subject.directory = dir.index;
-        return PrintCrs(subject, CrsOfDefinition(def.defn, def.proj4), format);
+        const ProjCrs &crs = CrsOfKeys(dir.gt, def.defn, def.proj4);
+        NoteSystemOfKeys(subject.Label(), dir.gt, crs);
+        return PrintCrs(subject, crs, format);
     });
 }
 

@@ -27,8 +27,23 @@ struct ProjCrs {
 };
 
 // PROJ's coordinate system for a definition: from its EPSG code when it
-// names one that PROJ knows, else from its PROJ.4 string.
+// names one that PROJ knows, else from its PROJ.4 string, in the
+// definition's units.
 const ProjCrs &CrsOfDefinition(const ORVODefn &defn, const std::string &proj4);
+
+// The whole system of gt's keys (ORVOProjCRSOfKeys): the system kept in a
+// citation when the keys define none, else that of the definition, with
+// the keys' vertical system as a compound.
+const ProjCrs &CrsOfKeys(ORVO *gt, const ORVODefn &defn, const std::string &proj4);
+
+// The notes on standard error about the system of gt's keys: that it
+// is taken from a citation, that its vertical system is left out.
+void NoteSystemOfKeys(const std::string &where, ORVO *gt, const ProjCrs &crs);
+
+// The PROJ.4 line of gt's keys: proj4, or the bridge's string for a
+// system taken from a citation or a geocentric code.  PROJ is loaded
+// only for those.
+std::string Proj4Line(ORVO *gt, const ORVODefn &defn, const std::string &proj4);
 
 enum class CrsFormat { Wkt, ProjJson };
 

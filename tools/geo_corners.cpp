@@ -7,6 +7,17 @@
 #include "crs_text.h"
 
 namespace orvo::tools {
+namespace {
+
+// A height as the shortest text that reads back as the same double.
+std::string FormatZ(double z)
+{
+    char text[64];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, z);
+    return end.ec == std::errc() ? std::string(text, end.ptr) : std::to_string(z);
+}
+
+} // namespace
 
 Corners ImageCorners(ORVO *gt, TIFF *tif)
 {
@@ -28,7 +39,7 @@ Corners ImageCorners(ORVO *gt, TIFF *tif)
     return corners;
 }
 
-void AddLonLat(Corners &corners, const ProjCrs &crs)
+void AddLonLat(Corners &corners, ORVO *gt, const ProjCrs &crs)
 {
     if (!corners.has_model)
         return;
@@ -36,9 +47,16 @@ void AddLonLat(Corners &corners, const ProjCrs &crs)
         corners.lonlat_problem = crs.problem;
         return;
     }
+    // Geocentric X and Y are taken at the tie point's Z.
+    double z = 0.0;
+    if (ORVOProjCRSGeocentric(crs.crs.get())) {
+        corners.geocentric_z = ORVOProjTiePointZ(gt, &z) ? "at Z " : "at Z 0: no tie point gives Z";
+        if (corners.geocentric_z == "at Z ")
+            corners.geocentric_z += FormatZ(z) + " of the tie point";
+    }
     for (Corner &corner : corners.points) {
         double lon = corner.x, lat = corner.y;
-        corner.has_lonlat = ORVOProjCRSToLonLat(crs.crs.get(), &lon, &lat) != 0;
+        corner.has_lonlat = ORVOProjCRSToLonLatZ(crs.crs.get(), &lon, &lat, z) != 0;
         if (corner.has_lonlat) {
             corner.lon = lon;
             corner.lat = lat;
@@ -80,7 +98,7 @@ void PrintDms(double lon, double lat)
 
 } // namespace
 
-void PrintCorners(const Corners &corners, bool geographic, bool lonlat)
+void PrintCorners(const Corners &corners, bool geographic, double to_degrees, bool lonlat)
 {
     std::printf("\nCorner Coordinates:\n");
     if (!corners.has_model) {
@@ -100,15 +118,16 @@ void PrintCorners(const Corners &corners, bool geographic, bool lonlat)
         if (lonlat && corner.has_lonlat) {
             PrintDms(corner.lon, corner.lat);
         } else if (geographic) {
-            PrintDms(corner.x, corner.y);
+            PrintDms(corner.x * to_degrees, corner.y * to_degrees);
         }
         std::printf("\n");
     }
     if (!lonlat)
         return;
     if (corners.lonlat_problem.empty()) {
-        std::printf("Longitude/latitude in %s (PROJ, from %s)\n", corners.lonlat_system.c_str(),
-                    corners.lonlat_source.c_str());
+        std::printf("Longitude/latitude in %s (PROJ, from %s%s%s)\n", corners.lonlat_system.c_str(),
+                    corners.lonlat_source.c_str(), corners.geocentric_z.empty() ? "" : ", ",
+                    corners.geocentric_z.c_str());
     } else {
         std::printf("Longitude/latitude unavailable: %s\n", corners.lonlat_problem.c_str());
     }

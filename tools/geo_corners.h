@@ -31,6 +31,7 @@ struct Corners {
     std::string lonlat_system;  // geographic system of lon/lat, or ""
     std::string lonlat_source;  // what PROJ read the file's system from
     std::string lonlat_problem; // why some or all lon/lat are missing
+    std::string geocentric_z;   // the Z of a geocentric system's lon/lat
 };
 
 // The corners of the directory that gt and tif stand at, in model
@@ -38,13 +39,14 @@ struct Corners {
 Corners ImageCorners(ORVO *gt, TIFF *tif);
 
 // Adds longitude/latitude to corners that have model coordinates.
-void AddLonLat(Corners &corners, const ProjCrs &crs);
+void AddLonLat(Corners &corners, ORVO *gt, const ProjCrs &crs);
 
 // The text report's "Corner Coordinates:" section.  A geographic model
 // shows each corner also in degrees, minutes and seconds; with lonlat
 // every corner shows PROJ's longitude/latitude so, and a last line names
-// their geographic system (or says why they are missing).
-void PrintCorners(const Corners &corners, bool geographic, bool lonlat);
+// their geographic system (or says why they are missing).  to_degrees
+// converts a geographic model's coordinates (in its angular unit).
+void PrintCorners(const Corners &corners, bool geographic, double to_degrees, bool lonlat);
 
 } // namespace orvo::tools
 

@@ -51,6 +51,11 @@ int PrintJsonOfFile(const std::string &path, const DirectoryChoice &choice)
             // The memo's definition, so that files of one system are
             // normalized once and a missing table is noted for each.
             const Definition &def = DefinitionOf(dir.gt);
+            if (const int citation = ORVOProjCitationCRSKey(dir.gt); citation != 0) {
+                Note(path, std::string("the keys define no coordinate system; it is taken from "
+                                       "the text of ") +
+                               ORVOKeyName(citation) + " through PROJ");
+            }
             text = ORVOProjDirectoryJSON(dir.gt, dir.tif, dir.index, &def.defn, def.proj4.c_str());
         } else {
             text = ORVOProjDirectoryJSON(nullptr, dir.tif, dir.index, nullptr, nullptr);

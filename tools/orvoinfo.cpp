@@ -13,12 +13,14 @@
 
 #include "check_report.h"
 #include "crs_text.h"
+#include "definition_memo.h"
 #include "directory_check.h"
 #include "directory_walk.h"
 #include "epsg_code.h"
 #include "geo_corners.h"
 #include "info_json.h"
 #include "orvo.h"
+#include "orvo_proj.h"
 #include "tool_support.h"
 
 namespace orvo::tools {
@@ -60,7 +62,9 @@ void PrintHelp()
                 "                     described in orvoinfo.schema.json\n"
                 "  -w, --wkt          print the coordinate system as PROJ's WKT2 (2019),\n"
                 "                     from the EPSG code the file names when PROJ knows\n"
-                "                     it, else from the PROJ.4 string\n"
+                "                     it, else from the PROJ.4 string, in the units the\n"
+                "                     keys give; with a vertical system, as a compound\n"
+                "                     system\n"
                 "      --projjson     the same as PROJJSON, one object a line\n"
                 "      --check        check each directory against GeoTIFF 1.1 (OGC\n"
                 "                     19-008r4): one line per finding, 'FILE: error ID:\n"
@@ -75,6 +79,9 @@ void PrintHelp()
                 "PROJ options, +axis for westing/southing grids, +pm and +towgs84.\n"
                 "The library's classic string (ORVOGetProj4Defn) keeps fixed forms:\n"
                 "rounded numbers, the file's units, no prime meridian and no axes.\n"
+                "When the keys define no system but a citation key holds WKT or an\n"
+                "\"ESRI PE String = ...\", the system (PROJ.4 string, corners, WKT,\n"
+                "JSON) is PROJ's reading of that text, noted on standard error.\n"
                 "Text report:\n"
                 "  -x, --no-corners   do not print the corner coordinates\n"
                 "  -l, --lonlat       also give each corner in longitude/latitude of the\n"
@@ -108,6 +115,28 @@ void PrintHelp()
                 "read, 2 for a usage error.\n");
 }
 
+// The vertical system of the keys, after the definition report: its
+// code and name, datum and unit, or that the tables lack the code.
+void PrintVerticalDefn(ORVO *gt)
+{
+    ORVOVerticalDefn v;
+    if (!ORVOGetVerticalDefn(gt, &v))
+        return;
+    if (v.VertCSCode == KvUserDefined)
+        std::printf("Vertical CS: user-defined\n");
+    else if (v.InTables)
+        std::printf("Vertical CS: %d/%s\n", v.VertCSCode, v.Name);
+    else
+        std::printf("Vertical CS: %d (not in the EPSG tables)\n", v.VertCSCode);
+    if (v.VertDatumCode != KvUserDefined)
+        std::printf("Vertical Datum: %d/%s\n", v.VertDatumCode,
+                    v.DatumName != nullptr ? v.DatumName : "(unknown)");
+    if (v.VertUnitCode != KvUserDefined)
+        std::printf("Vertical Units: %d/%s (%fm)\n", v.VertUnitCode,
+                    v.UnitName != nullptr ? v.UnitName : "(unknown)", v.VertUnitToMeters);
+    ORVOFreeVerticalDefn(&v);
+}
+
 // Prints the text report (or listing, or PROJ.4 string) of one directory,
 // `first` of its file; returns its exit status.
 int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, bool first)
@@ -118,9 +147,13 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     if (options.output == Output::Proj4) {
         if (gt == nullptr)
             return kExitOk;
-        const std::string proj4 = Proj4String(gt);
+        // One normalization gives the definition and its string.
+        const Definition &def = DefinitionOf(gt);
+        const std::string proj4 = Proj4Line(gt, def.defn, def.proj4);
         if (ReportMissingTables(path))
             return kExitFailure;
+        if (ORVOProjCitationCRSKey(gt) != 0)
+            NoteSystemOfKeys(path, gt, CrsOfKeys(gt, def.defn, def.proj4));
         // A directory is named with its file, as in the WKT and PROJJSON
         // outputs.
         if (named || dir.all)
@@ -151,18 +184,23 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     std::printf("\n");
     std::fflush(stdout);
     ORVOPrintDefn(&defn, stdout);
+    PrintVerticalDefn(gt);
     if (ReportMissingTables(path))
         return kExitFailure;
-    const std::string proj4 = Proj4String(gt);
+    const std::string keys_proj4 = Proj4String(gt);
     if (ReportMissingTables(path))
         return kExitFailure;
-    std::printf("\nPROJ.4 Definition: %s\n", proj4.c_str());
+    const bool citation = ORVOProjCitationCRSKey(gt) != 0;
+    if (citation)
+        NoteSystemOfKeys(path, gt, CrsOfKeys(gt, defn, keys_proj4));
+    std::printf("\nPROJ.4 Definition: %s\n", Proj4Line(gt, defn, keys_proj4).c_str());
     if (options.corners) {
         Corners corners = ImageCorners(gt, dir.tif);
         if (options.lonlat) {
-            AddLonLat(corners, CrsOfDefinition(defn, proj4));
+            AddLonLat(corners, gt, CrsOfKeys(gt, defn, keys_proj4));
         }
-        PrintCorners(corners, defn.ModelType == ModelTypeGeographic, options.lonlat);
+        const double to_degrees = defn.AngularUnitToDegrees > 0.0 ? defn.AngularUnitToDegrees : 1.0;
+        PrintCorners(corners, defn.ModelType == ModelTypeGeographic, to_degrees, options.lonlat);
     }
     return kExitOk;
 }

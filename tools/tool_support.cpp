@@ -144,9 +144,10 @@ bool EndsWith(std::string_view text, std::string_view end)
 }
 
 // Every table path goes through here, so a lookup that needs a missing
-// table is noted.  Override tables are optional, and the datum table may
-// be the older gdal_datum.csv.  Each name is worked out once: the library
-// asks for a path on every table lookup.
+// table is noted.  Override tables are optional, the datum table may be
+// the older gdal_datum.csv, and tables made before vertcs.csv lack it (a
+// vertical code is then one the tables do not hold).  Each name is worked
+// out once: the library asks for a path on every table lookup.
 struct TableName {
     std::string path;
     // For a table that is needed and cannot be used: what is noted, the
@@ -162,7 +163,7 @@ const char *TablePath(const char *basename)
     if (it == g_table_names.end()) {
         std::string path = g_tables_dir + "/" + std::string(base);
         const bool optional =
-            EndsWith(base, ".override.csv") || base == "gdal_datum.csv" ||
+            EndsWith(base, ".override.csv") || base == "gdal_datum.csv" || base == "vertcs.csv" ||
             (base == "datum.csv" && CheckTable(g_tables_dir + "/gdal_datum.csv").usable);
         std::string missing;
         if (!optional) {
@@ -228,6 +229,11 @@ void Warn(std::string_view file, std::string_view message)
 {
     ++g_warnings;
     Report(file, "warning: " + std::string(message));
+}
+
+void Note(std::string_view file, std::string_view message)
+{
+    Report(file, "note: " + std::string(message));
 }
 
 int WarningCount() { return g_warnings; }

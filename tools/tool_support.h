@@ -39,6 +39,9 @@ int TiffErrorCount();
 
 // "PROGRAM: FILE: warning: message" on standard error, counted.
 void Warn(std::string_view file, std::string_view message);
+// "PROGRAM: FILE: note: message" on standard error, not counted as a
+// warning.
+void Note(std::string_view file, std::string_view message);
 // Warnings reported since InitTool: libtiff's (but for its notes about
 // private tags, which are copied) and the tools' own.
 int WarningCount();

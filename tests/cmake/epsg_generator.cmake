@@ -36,7 +36,7 @@ endif()
 # ---------------------------------------------------------------- driver
 
 set(epsg_tables pcs.csv gcs.csv datum.csv ellipsoid.csv prime_meridian.csv
-    unit_of_measure.csv projop_wparm.csv)
+    unit_of_measure.csv vertcs.csv projop_wparm.csv)
 
 # Fails unless the two directories hold byte-identical tables.
 function(expect_same_tables first second what)

@@ -57,7 +57,8 @@ file(MAKE_DIRECTORY ${WORK})
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed include/orvo.h ${LIBDIR}/liborvo.so ${LIBDIR}/pkgconfig/orvo.pc
         include/orvo_proj.h ${LIBDIR}/liborvo_proj.so ${LIBDIR}/pkgconfig/orvo_proj.pc
-        ${LIBDIR}/cmake/orvo/orvoConfig.cmake share/orvo/epsg_csv/pcs.csv)
+        ${LIBDIR}/cmake/orvo/orvoConfig.cmake share/orvo/epsg_csv/pcs.csv
+        share/orvo/epsg_csv/vertcs.csv)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "${installed} was not installed")
   endif()

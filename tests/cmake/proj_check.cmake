@@ -33,3 +33,12 @@ if(TARGET orvo_proj)
     COMMAND crs_registry_check ${PROJECT_SOURCE_DIR}/data/epsg_csv 4)
   set_tests_properties(crs_registry_check PROPERTIES TIMEOUT 600 PROCESSORS 4)
 endif()
+
+# The bridge's C interface (the shared libraries, as a user's program).
+if(TARGET orvo_proj)
+  add_executable(proj_bridge_test ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/proj_bridge_test.cpp)
+  target_compile_definitions(proj_bridge_test PRIVATE ORVO_CSV_DIR="${PROJECT_SOURCE_DIR}/data/epsg_csv")
+  target_link_libraries(proj_bridge_test PRIVATE orvo_proj orvo GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(proj_bridge_test DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ORVO_CSV=${PROJECT_SOURCE_DIR}/data/epsg_csv")
+endif()

@@ -84,6 +84,8 @@ std::string ClassOf(const std::string &why)
         return "PROJ's text of the code is not the code's system (the keys are the text's)";
     if (text.find("its method ") == 0) {
         const size_t code = text.find(" (EPSG method");
+        if (text.find("spherical formulas") != std::string::npos)
+            return "spherical formulas on an ellipsoid: " + text.substr(11, code - 11);
         return "a method that keys cannot give: " +
                text.substr(11, (code != std::string::npos ? code : text.find(" has no")) - 11);
     }
