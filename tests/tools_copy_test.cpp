@@ -221,25 +221,30 @@ TEST_F(ToolsCopy, TagsKeptApartByLibtiffAreCopied)
 }
 
 // A tag that the directory holds and that libtiff does not hand out
-// (here GrayResponseUnit and ColorResponseUnit, which it reads past)
-// refuses the run, naming the tag; nothing is written.
+// (here GrayResponseUnit and ColorResponseUnit, which it reads past), or
+// that the copy cannot carry (InkNames), refuses the run, naming the tag
+// once with its reason; nothing is written.
 TEST_F(ToolsCopy, TagsThatCannotBeCopiedAreNamed)
 {
     const std::string in = dir_.file("in.tif");
     struct Case {
         RawEntry entry;
-        std::string name;
+        std::string message;
     } cases[] = {
-        {{290, 3, 1, std::string("\x02\0", 2)}, "tag 290 (GrayResponseUnit)"},
-        {{300, 3, 1, std::string("\x02\0", 2)}, "tag 300 (ColorResponseUnit)"},
+        {{290, 3, 1, std::string("\x02\0", 2)},
+         "tag 290 (GrayResponseUnit) cannot be copied: libtiff does not hand out its value"},
+        {{300, 3, 1, std::string("\x02\0", 2)},
+         "tag 300 (ColorResponseUnit) cannot be copied: libtiff does not hand out its value"},
+        {{TIFFTAG_INKNAMES, 2, 2, std::string("K\0", 2)}, "the InkNames tag cannot be copied"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.message);
         WriteFile(in, HandMadeTiff({c.entry}));
         const std::vector<std::string> before = DirectoryNames(dir_.path());
         const Result r = Edit(in, dir_.file("out.tif"));
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find(c.name + " cannot be copied"), std::string::npos) << r.err;
+        // The one message, naming the tag with its reason.
+        EXPECT_EQ(r.err, "orvoapply: " + in + ": " + c.message + "\n");
         EXPECT_EQ(DirectoryNames(dir_.path()), before);
     }
     // A codec's tag in uncompressed data describes nothing, and is left out.

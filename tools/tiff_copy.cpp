@@ -86,11 +86,19 @@ public:
         ok_ = false;
     }
 
+    // A tag the copy refused, with the reason: the final check of every
+    // tag does not name it again with a reason of its own.
+    void FailTag(uint32_t tag, const std::string &what)
+    {
+        refused_.insert(tag);
+        Fail(what);
+    }
+
     // A set that libtiff refused has been reported by libtiff.
     void Check(int set_result, uint32_t tag)
     {
         if (!set_result) {
-            Fail("tag " + std::to_string(tag) + " could not be copied");
+            FailTag(tag, "tag " + std::to_string(tag) + " could not be copied");
             return;
         }
         copied_.insert(tag);
@@ -185,7 +193,7 @@ public:
 
         char *inks = nullptr;
         if (TIFFGetField(in_, TIFFTAG_INKNAMES, &inks)) {
-            Fail("the InkNames tag cannot be copied");
+            FailTag(TIFFTAG_INKNAMES, "the InkNames tag cannot be copied");
         }
     }
 
@@ -255,7 +263,7 @@ public:
         if (DataLossCount() != 0)
             return;
         for (uint32_t tag : file_tags) {
-            if (IsFileLayoutTag(tag) || Copied(NewerFormOf(tag)))
+            if (IsFileLayoutTag(tag) || Copied(NewerFormOf(tag)) || refused_.count(tag) != 0)
                 continue;
             if (edit != nullptr && edit->drop_tags.count(tag) != 0)
                 continue;
@@ -280,23 +288,23 @@ public:
                 continue;
             const TIFFField *field = TIFFFieldWithTag(in_, tag);
             if (field == nullptr) {
-                Fail("tag " + std::to_string(tag) + " cannot be read for copying");
+                FailTag(tag, "tag " + std::to_string(tag) + " cannot be read for copying");
                 continue;
             }
             const TIFFDataType type = TIFFFieldDataType(field);
             if (IsSubDirectoryTag(tag) || type == TIFF_IFD || type == TIFF_IFD8) {
-                Fail("tag " + std::to_string(tag) +
-                     " points to a directory of its own (EXIF, GPS or private), "
-                     "which cannot be copied");
+                FailTag(tag, "tag " + std::to_string(tag) +
+                                 " points to a directory of its own (EXIF, GPS or private), "
+                                 "which cannot be copied");
                 continue;
             }
             if (TIFFFieldIsAnonymous(field) && !RegisterOnOutput(tag, type)) {
                 continue;
             }
             if (TIFFFindField(out_, tag, TIFF_ANY) == nullptr) {
-                Fail("tag " + std::to_string(tag) +
-                     " is unknown to libtiff on the "
-                     "output and cannot be copied");
+                FailTag(tag, "tag " + std::to_string(tag) +
+                                 " is unknown to libtiff on the "
+                                 "output and cannot be copied");
                 continue;
             }
             CopyCustom(tag, field, type);
@@ -316,7 +324,7 @@ public:
         TIFFFieldInfo info = {tag, TIFF_VARIABLE2,     TIFF_VARIABLE2, type, FIELD_CUSTOM, 1,
                               1,   names.back().data()};
         if (TIFFMergeFieldInfo(out_, &info, 1) != 0) {
-            Fail("tag " + std::to_string(tag) + " could not be registered");
+            FailTag(tag, "tag " + std::to_string(tag) + " could not be registered");
             return false;
         }
         return true;
@@ -366,7 +374,7 @@ public:
                 One<float>(tag);
             }
             break;
-        default: Fail("tag " + std::to_string(tag) + " has a type that cannot be copied");
+        default: FailTag(tag, "tag " + std::to_string(tag) + " has a type that cannot be copied");
         }
     }
 
@@ -423,7 +431,8 @@ private:
     TIFF *out_;
     const std::string &name_;
     bool ok_ = true;
-    std::set<uint32_t> copied_; // tags set on the output
+    std::set<uint32_t> copied_;  // tags set on the output
+    std::set<uint32_t> refused_; // tags reported as not copied
 };
 
 } // namespace
