@@ -10,8 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include <sanitizer/common_interface_defs.h>
-
 #include "fuzz_support.h"
 #include "orvo.h"
 
@@ -21,15 +19,7 @@ namespace {
 
 const int kUnits[] = {9101, 9102, 9103, 9104, 9105, 9106, 9107, 9108, 9110, 9122, 0, -1, 32767};
 
-[[noreturn]] void Fail(const char *what)
-{
-    char message[256];
-    std::snprintf(message, sizeof message, "fuzz_angles: %s", what);
-    // fuzz/run closes stderr; the sanitizer's report stream stays open.
-    __sanitizer_report_error_summary(message);
-    std::fprintf(stderr, "%s\n", message);
-    std::abort();
-}
+[[noreturn]] void Fail(const char *what) { orvo_fuzz::Fail("fuzz_angles", what); }
 
 void CheckDms(double angle, const char *axis, int precision)
 {

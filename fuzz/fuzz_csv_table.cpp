@@ -14,8 +14,6 @@
 #include <string>
 #include <strings.h>
 
-#include <sanitizer/common_interface_defs.h>
-
 #include "fuzz_support.h"
 #include "orvo.h"
 
@@ -23,15 +21,7 @@ using orvo_fuzz::ByteReader;
 
 namespace {
 
-[[noreturn]] void Fail(const char *what)
-{
-    char message[256];
-    std::snprintf(message, sizeof message, "fuzz_csv_table: %s", what);
-    // fuzz/run closes stderr; the sanitizer's report stream stays open.
-    __sanitizer_report_error_summary(message);
-    std::fprintf(stderr, "%s\n", message);
-    std::abort();
-}
+[[noreturn]] void Fail(const char *what) { orvo_fuzz::Fail("fuzz_csv_table", what); }
 
 const std::string &TablePath()
 {

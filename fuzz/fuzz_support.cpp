@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <sanitizer/common_interface_defs.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -222,6 +224,15 @@ const std::string &SmallCsvDir()
         closedir(d);
     }
     return g_csv_dir;
+}
+
+void Fail(const char *target, const char *what)
+{
+    char message[256];
+    std::snprintf(message, sizeof message, "%s: %s", target, what);
+    __sanitizer_report_error_summary(message);
+    std::fprintf(stderr, "%s\n", message);
+    std::abort();
 }
 
 void UseSmallCsvTables()

@@ -237,6 +237,11 @@ const std::string &SmallCsvDir();
 // Installs a filename hook that points every table lookup at SmallCsvDir.
 void UseSmallCsvTables();
 
+// Reports a property a target found broken, as "TARGET: WHAT" on the
+// sanitizer's report stream (which fuzz/run keeps open) and on stderr,
+// and aborts so that the input is kept.
+[[noreturn]] void Fail(const char *target, const char *what);
+
 // Writes bytes to a file; false on failure.
 bool WriteFile(const std::string &path, const std::string &bytes);
 

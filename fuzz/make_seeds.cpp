@@ -322,6 +322,43 @@ void AngleSeeds()
     }
 }
 
+// ---- definitions --------------------------------------------------------
+
+void DefinitionSeeds()
+{
+    const std::string fuzz = "fuzz_set_from_defn";
+    // A UTM file with its citations, written over by codes and by a
+    // definition whose codes were cleared.
+    auto old_keys = [](Bytes &b) {
+        b.u8(4);
+        b.u16(GTRasterTypeGeoKey).u16(RasterPixelIsPoint);
+        b.u16(GTCitationGeoKey).u16(21).text("WGS 84 / UTM zone 33N");
+        b.u16(ProjectedCSTypeGeoKey).u16(32633);
+        b.u16(VerticalCSTypeGeoKey).u16(5703);
+    };
+    Bytes coded;
+    coded.u8(1).u16(2154);
+    old_keys(coded);
+    Save(fuzz, 0, coded.s);
+    Bytes geographic;
+    geographic.u8(2).u16(4258);
+    old_keys(geographic);
+    Save(fuzz, 1, geographic.s);
+    // PCSCode, GCSCode, DatumCode, PMCode, EllipsoidCode, ProjectionCode,
+    // ProjMethodCode cleared, then MapSys and Zone worked out again.
+    Bytes cleared;
+    cleared.u8(1).u16(32633);
+    old_keys(cleared);
+    for (int field : {1, 2, 5, 6, 7, 8, 9})
+        cleared.u8(field).u16(KvUserDefined);
+    cleared.u8(37);
+    Save(fuzz, 2, cleared.s);
+    // A user-defined unit of another size (refused).
+    Bytes unit = cleared;
+    unit.u8(3).u16(KvUserDefined).u8(11).f64(0.3048);
+    Save(fuzz, 3, unit.s);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -337,5 +374,6 @@ int main(int argc, char **argv)
     ListingSeeds();
     CsvSeeds();
     AngleSeeds();
+    DefinitionSeeds();
     return 0;
 }

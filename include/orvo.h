@@ -746,9 +746,10 @@ ORVO_API int ORVOSetFromDefn(ORVO *gt, const ORVODefn *defn);
  * what ORVOGetDefn gave before the edit: each citation that names a
  * system whose code changed (as ORVOSetFromDefn judges it) is set to the
  * name of the system that replaced it, or removed when that has no name
- * in the EPSG tables.  GTCitationGeoKey takes the name of the new
- * projected system, or of the geographic one for a system that is not
- * projected.  Returns 1, or 0 when the handle refused a citation (no
+ * in the EPSG tables.  A GTCitationGeoKey that names the old projected
+ * system takes the name of the new system (projected, else geographic),
+ * one that names the old geographic system the new geographic system's
+ * name.  Returns 1, or 0 when the handle refused a citation (no
  * room, out of memory) or an argument is null. */
 ORVO_API int ORVOUpdateCitations(ORVO *gt, const ORVODefn *before);
 /* Releases memory the library returned (lookup names); null is allowed. */

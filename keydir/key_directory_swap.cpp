@@ -41,8 +41,11 @@ ORVO *CopyKeyDirectory(ORVO *gt)
     if (copy == nullptr)
         return nullptr;
     try {
-        for (int i = 1; i <= gt->NumKeys; ++i) {
-            if (!CopyKey(copy, gt->Keys[i])) {
+        // In ascending key id, the order the directory is written in.
+        for (int key = gt->KeyMin; key <= gt->KeyMax && key < kKeyIdCount; ++key) {
+            if (key < 0 || gt->KeyIndex[key] == 0)
+                continue;
+            if (!CopyKey(copy, gt->Keys[gt->KeyIndex[key]])) {
                 ORVOFree(copy);
                 return nullptr;
             }

@@ -7,8 +7,8 @@
 
 namespace orvo::keydir {
 
-// A new handle without a file that holds a copy of every key of gt; null
-// when memory runs out or a key cannot be copied.
+// A new handle without a file that holds a copy of every key of gt, in
+// ascending key id; null when memory runs out or a key cannot be copied.
 ORVO *CopyKeyDirectory(ORVO *gt);
 
 // Exchanges the keys of the two handles (records, index and value

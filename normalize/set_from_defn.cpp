@@ -114,6 +114,7 @@ struct ReplacedSystem {
 struct CitationPlan {
     ReplacedSystem projected, geographic;
     std::string main_name; // the new system's own name (projected, else geographic)
+    bool whole = false;    // the whole system replaced, not one of its codes
 };
 
 // Replaces each citation that names a replaced system by the name of the
@@ -136,10 +137,12 @@ bool ReplaceStaleCitations(ORVO *gt, const CitationPlan &plan)
             if (!rule.own->Named(text))
                 continue;
             replacement = rule.own->new_name;
-        } else {
-            if (!plan.projected.Named(text) && !plan.geographic.Named(text))
-                continue;
+        } else if (plan.projected.Named(text)) {
             replacement = plan.main_name;
+        } else if (plan.geographic.Named(text)) {
+            replacement = plan.whole ? plan.main_name : plan.geographic.new_name;
+        } else {
+            continue;
         }
         const int set = replacement.empty()
                             ? ORVOKeySet(gt, rule.key, TYPE_ASCII, -1)
@@ -156,6 +159,7 @@ bool ReplaceStaleCitations(ORVO *gt, const CitationPlan &plan)
 CitationPlan PlanCitations(ORVO *gt, const ORVODefn &before, const ORVODefn &after, bool whole)
 {
     CitationPlan plan;
+    plan.whole = whole;
     plan.projected.replaced = whole || before.PCSCode != after.PCSCode;
     plan.projected.names = {PCSName(before.PCSCode), Citation(gt, PCSCitationGeoKey)};
     plan.projected.new_name = PCSName(after.PCSCode);
@@ -375,9 +379,11 @@ public:
                 Double(ProjLinearUnitSizeGeoKey, want_.LinearUnitToMeters);
         }
 
+        // A coded projection's table values are degrees and metres, which
+        // parameter keys in other units would misstate: keys only for a
+        // projection without a code, or for values the table does not give.
         now = Now();
-        if (Known(want_.CTMethod) &&
-            (own_pcs || !Known(want_.ProjectionCode) || ProjectionDiffers(now)))
+        if (Known(want_.CTMethod) && (!Known(want_.ProjectionCode) || ProjectionDiffers(now)))
             WriteProjection();
         return full_;
     }
@@ -473,7 +479,7 @@ std::string SetFromDefn(ORVO *gt, const ORVODefn &want)
     NormalizeDefinition(gt, &before);
     Handle scratch(orvo::keydir::CopyKeyDirectory(gt));
     if (scratch.gt == nullptr)
-        return "out of memory";
+        return "the handle's keys cannot be copied (out of memory, or a malformed key)";
     const CitationPlan plan = PlanCitations(gt, before, want, true);
 
     DeleteReplacedKeys(scratch.gt);
@@ -499,7 +505,11 @@ std::string SetFromDefn(ORVO *gt, const ORVODefn &want)
     if (!ok)
         return "the key directory has no room for the citations";
 
-    orvo::keydir::SwapKeyDirectories(gt, keys);
+    // The new keys in ascending id, as the file will hold them.
+    Handle sorted(orvo::keydir::CopyKeyDirectory(keys));
+    if (sorted.gt == nullptr)
+        return "out of memory";
+    orvo::keydir::SwapKeyDirectories(gt, sorted.gt);
     return "";
 }
 

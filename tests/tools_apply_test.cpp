@@ -234,6 +234,18 @@ TEST_F(ToolsApply, CitationsOfTheReplacedSystemNameTheNewOne)
         {geographic, {"-e", "4258"}, etrs},
         {scanned(geographic), {"--set", "GeographicTypeGeoKey=4258"}, scanned(etrs)},
         {scanned(geographic), {"-e", "4258"}, scanned(etrs)},
+        // A new geographic system under the same projected code: the
+        // projected system's citation stays.
+        {"      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+         "      GTCitationGeoKey (Ascii,7): \"WGS 84\"\n"
+         "      ProjectedCSTypeGeoKey (Short,1): PCS_WGS84_UTM_zone_33N\n"
+         "      PCSCitationGeoKey (Ascii,22): \"WGS 84 / UTM zone 33N\"\n",
+         {"--set", "GeographicTypeGeoKey=4258"},
+         "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+         "      GTCitationGeoKey (Ascii,7): \"ETRS89\"\n"
+         "      GeographicTypeGeoKey (Short,1): GCS_EUREF89\n"
+         "      ProjectedCSTypeGeoKey (Short,1): PCS_WGS84_UTM_zone_33N\n"
+         "      PCSCitationGeoKey (Ascii,22): \"WGS 84 / UTM zone 33N\"\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.edit[0] + " " + c.edit[1]);
