@@ -816,6 +816,14 @@ ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn);
  * ORVOGetDefn records for the method).  A user-defined part (32767) is
  * written as KvUserDefined with its values, as GeoTIFF asks.
  *
+ * Header: when the keys written hold ProjRectifiedGridAngleGeoKey (3096,
+ * an oblique projection's slot), which only GeoTIFF 1.1 defines, the key
+ * directory's revision becomes 1.1 (as ORVOSetKeyRevision(gt, 1, 1)), so
+ * that the file does not claim a version without the key; it is refused
+ * when VerticalCSTypeGeoKey holds one of GeoTIFF 1.0's ellipsoid height
+ * codes (5001..5033), which 1.1 does not define.  Otherwise the revision
+ * stays as it is.
+ *
  * What defn must hold, because that is all keys can give back:
  *  - the fields ORVOGetDefn derives exactly as it derives them:
  *    ProjMethodCode, MapSys and Zone follow from ProjectionCode (32767,
