@@ -810,7 +810,8 @@ ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn);
  * the codes do not give as defn has it the part's own keys, a code where
  * the part has one, else its values: geographic system, angular unit,
  * datum, ellipsoid (axes in metres, with GeogLinearUnitsGeoKey metre),
- * prime meridian (its longitude in the angular unit), linear unit,
+ * prime meridian (its longitude in the angular unit, 0 included, for a
+ * user-defined one), linear unit,
  * projection code, and the coordinate transformation with one parameter
  * key per slot it reads (ProjCoordTransGeoKey and the key ids that
  * ORVOGetDefn records for the method).  A user-defined part (32767) is

@@ -769,6 +769,27 @@ TEST_F(ToolsCheck, SystemsWrittenByCrsCheckOk)
     }
 }
 
+// Units keys against the coded system: --fix keeps the system the
+// library reads (the keys' units win), now written as user-defined.
+TEST_F(ToolsCheck, FixOfUnitsKeepsTheSystemTheKeysGive)
+{
+    const GeoTags cases[] = {Tags(With(UtmKeys(), {ProjLinearUnitsGeoKey, 0, 1, 9002})),
+                             GeographicTags({{GeogAngularUnitsGeoKey, 0, 1, 9105}}),
+                             Tags(With(UtmKeys(), {GeogAngularUnitsGeoKey, 0, 1, 9105}))};
+    int n = 0;
+    for (const GeoTags &tags : cases) {
+        SCOPED_TRACE(n);
+        const std::string in = dir_.file("units" + std::to_string(++n) + ".tif"),
+                          out = dir_.file("units_fixed" + std::to_string(n) + ".tif");
+        ASSERT_TRUE(WriteTiff(in, tags));
+        ASSERT_EQ(Apply({"-c", kBundledTables, "--fix", in, out}).status, 0);
+        const Result before = Info({"-c", kBundledTables, "--proj4", in});
+        EXPECT_FALSE(before.out.empty());
+        EXPECT_EQ(Info({"-c", kBundledTables, "--proj4", out}).out, before.out);
+        EXPECT_NE(Info({"-n", out}).out.find("User-Defined"), std::string::npos);
+    }
+}
+
 // --fix names what it cannot repair with the reason and writes nothing;
 // a citation whose WKT PROJ cannot read is one such.
 TEST_F(ToolsCheck, FixReportsWhatItCannotRepair)
