@@ -83,6 +83,8 @@ class Findings {
 public:
     void Error(std::string id, std::string message, Repair repair = Repair::None, int value = 0);
     void Warning(std::string id, std::string message, Repair repair = Repair::None, int value = 0);
+    // A finding nothing can repair, with the reason.
+    void Unrepairable(Level level, std::string id, std::string message, std::string why);
     void Add(Finding finding) { list_.push_back(std::move(finding)); }
     std::vector<Finding> Take() { return std::move(list_); }
 

@@ -215,12 +215,18 @@ std::string KeyLabel(int key) { return KeyName11(key) + " (" + std::to_string(ke
 
 void Findings::Error(std::string id, std::string message, Repair repair, int value)
 {
-    list_.push_back({Level::Error, std::move(id), std::move(message), repair, value, {}});
+    list_.push_back({Level::Error, std::move(id), std::move(message), repair, value, {}, {}});
 }
 
 void Findings::Warning(std::string id, std::string message, Repair repair, int value)
 {
-    list_.push_back({Level::Warning, std::move(id), std::move(message), repair, value, {}});
+    list_.push_back({Level::Warning, std::move(id), std::move(message), repair, value, {}, {}});
+}
+
+void Findings::Unrepairable(Level level, std::string id, std::string message, std::string why)
+{
+    list_.push_back(
+        {level, std::move(id), std::move(message), Repair::None, 0, {}, std::move(why)});
 }
 
 } // namespace orvo::check

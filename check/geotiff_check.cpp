@@ -46,8 +46,11 @@ std::string RepairCommand(const Finding &finding)
         return std::string("orvoapply --key-version ") + (finding.value == 1 ? "1.1" : "1.0");
     case Repair::SetModelType:
         return "orvoapply --set GTModelTypeGeoKey=" + std::to_string(finding.value);
-    case Repair::Rewrite: return "orvoapply --fix";
-    case Repair::SystemRewrite:
+    case Repair::Rewrite:
+    case Repair::SystemFromKeys:
+    case Repair::SystemInKeyUnits: return "orvoapply --fix";
+    case Repair::SystemFromCitation:
+        return "orvoapply --fix, or --crs @FILE with the text of " + KeyLabel(finding.value);
     case Repair::None: break;
     }
     return "";

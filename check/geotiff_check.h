@@ -17,14 +17,27 @@ enum class Level { Error, Warning };
 
 // What mends a finding.
 enum class Repair {
-    None,          // nothing automatic: the keys say too little to choose
-    SystemRewrite, // the coordinate system must be written anew
-    Rewrite,       // writing the key directory again (any orvoapply run)
-    RasterType,    // orvoapply --raster-type (value: 1 area, 2 point)
-    FixCitations,  // orvoapply --fix-citations
-    KeyVersion,    // orvoapply --key-version (value: minor revision 0 or 1)
-    SetModelType,  // orvoapply --set GTModelTypeGeoKey=value
+    None,         // nothing automatic (Finding::why says why)
+    Rewrite,      // writing the key directory again (any orvoapply run)
+    RasterType,   // orvoapply --raster-type (value: 1 area, 2 point)
+    FixCitations, // orvoapply --fix-citations
+    KeyVersion,   // orvoapply --key-version (value: minor revision 0 or 1)
+    SetModelType, // orvoapply --set GTModelTypeGeoKey=value
+    // The system written anew through ORVOSetFromDefn from the keys' own
+    // definition (value: the model type set first, or 0).
+    SystemFromKeys,
+    // The same with the coded system written as user-defined in the units
+    // the keys give (value: kDropProjected | kDropGeodetic, the codes
+    // given up).
+    SystemInKeyUnits,
+    // The system of the citation's WKT through the PROJ bridge, with the
+    // read-back check of --crs (value: the citation key).
+    SystemFromCitation,
 };
+
+// SystemInKeyUnits: which coded systems become user-defined.
+constexpr int kDropProjected = 1;
+constexpr int kDropGeodetic = 2;
 
 struct Finding {
     Level level = Level::Error;
@@ -35,6 +48,7 @@ struct Finding {
     Repair repair = Repair::None;
     int value = 0;    // the repair's argument (a key ID for FixCitations)
     std::string text; // FixCitations: the citation the key gets
+    std::string why;  // Repair::None: why nothing can repair it, or ""
 };
 
 // Checks the current directory of an open file.  A directory without any
@@ -47,8 +61,8 @@ bool HasAnyGeoTiffTag(TIFF *tif);
 // "error" or "warning".
 const char *LevelName(Level level);
 
-// The orvoapply command that mends the finding ("orvoapply --fix-citations"),
-// or "" when there is none.
+// The orvoapply command that mends the finding ("orvoapply --fix-citations",
+// "orvoapply --fix, or --crs ..."), or "" when there is none.
 std::string RepairCommand(const Finding &finding);
 
 // True when orvoapply --fix can apply the finding's repair.

@@ -110,6 +110,9 @@ const CodeFacts &Facts(Table table, int code)
 
 enum class Range { Undefined, Reserved, Epsg, UserDefined, Private };
 
+constexpr const char *kWhichCode = "the keys do not say which code is meant";
+constexpr const char *kNoSystem = "the keys define no system to take the model type from";
+
 Range RangeOf(int value)
 {
     if (value == 0)
@@ -142,15 +145,32 @@ bool HasProjectedSystem(const GeoDirectory &dir)
            dir.Has(ProjCoordTransGeoKey);
 }
 
+bool HoldsWkt(const std::string &text);
+
+// The citation key that holds a WKT or ESRI PE string, or 0.
+int WktCitationKey(const GeoDirectory &dir)
+{
+    for (int key : {PCSCitationGeoKey, GeogCitationGeoKey, GTCitationGeoKey}) {
+        if (const std::string *text = dir.Text(key); text != nullptr && HoldsWkt(*text))
+            return key;
+    }
+    return 0;
+}
+
 void CheckModelType(const GeoDirectory &dir, Findings &out)
 {
     const int inferred = ModelOfKeys(dir);
     const Repair repair = inferred != 0 ? Repair::SetModelType : Repair::None;
+    const auto report = [&](const char *id, const std::string &message) {
+        if (inferred != 0)
+            out.Error(id, message, repair, inferred);
+        else
+            out.Unrepairable(Level::Error, id, message, kNoSystem);
+    };
     if (!dir.Has(GTModelTypeGeoKey)) {
-        out.Error("GTModelTypeGeoKey",
-                  "GTModelTypeGeoKey (1024) is missing, expected 1 (projected), 2 (geographic) "
-                  "or 3 (geocentric)",
-                  repair, inferred);
+        report("GTModelTypeGeoKey",
+               "GTModelTypeGeoKey (1024) is missing, expected 1 (projected), 2 (geographic) "
+               "or 3 (geocentric)");
         return;
     }
     const std::optional<int> model = dir.Short(GTModelTypeGeoKey);
@@ -158,19 +178,24 @@ void CheckModelType(const GeoDirectory &dir, Findings &out)
         return; // its type is reported
     if (*model != ModelTypeProjected && *model != ModelTypeGeographic &&
         *model != ModelTypeGeocentric && *model != KvUserDefined) {
-        out.Error("GTModelTypeGeoKey.value",
-                  Value(GTModelTypeGeoKey, *model) +
-                      ", expected 1 (projected), 2 (geographic), 3 (geocentric) or 32767 "
-                      "(user-defined)",
-                  repair, inferred);
+        report("GTModelTypeGeoKey.value",
+               Value(GTModelTypeGeoKey, *model) +
+                   ", expected 1 (projected), 2 (geographic), 3 (geocentric) or 32767 "
+                   "(user-defined)");
         return;
     }
     if (*model == ModelTypeProjected && !HasProjectedSystem(dir)) {
-        out.Error("GTModelTypeGeoKey",
-                  "GTModelTypeGeoKey (1024) is 1 (projected) without ProjectedCRSGeoKey (3072), "
-                  "ProjectionGeoKey (3074) or ProjMethodGeoKey (3075), expected a projected "
-                  "system",
-                  Repair::SystemRewrite);
+        const std::string message =
+            "GTModelTypeGeoKey (1024) is 1 (projected) without ProjectedCRSGeoKey (3072), "
+            "ProjectionGeoKey (3074) or ProjMethodGeoKey (3075), expected a projected system";
+        // Geodetic keys alone make a geographic system, which is written
+        // anew with its model type.
+        if (inferred == ModelTypeGeographic)
+            out.Error("GTModelTypeGeoKey", message, Repair::SystemFromKeys, inferred);
+        else if (const int cited = WktCitationKey(dir); cited != 0)
+            out.Error("GTModelTypeGeoKey", message, Repair::SystemFromCitation, cited);
+        else
+            out.Unrepairable(Level::Error, "GTModelTypeGeoKey", message, kNoSystem);
     }
     if ((*model == ModelTypeGeographic || *model == ModelTypeGeocentric) &&
         HasProjectedSystem(dir)) {
@@ -178,10 +203,12 @@ void CheckModelType(const GeoDirectory &dir, Findings &out)
         std::string what = "projected system keys";
         if (const std::optional<int> pcs = dir.Short(ProjectedCSTypeGeoKey))
             what = "ProjectedCRSGeoKey (3072) " + std::to_string(*pcs);
+        // The projected system keys say more than the model type: the
+        // system they define is written anew as projected.
         out.Error("GTModelTypeGeoKey",
                   std::string("GTModelTypeGeoKey (1024) is ") + kind + " with " + what +
                       ", expected no projected system",
-                  Repair::SystemRewrite);
+                  Repair::SystemFromKeys, ModelTypeProjected);
     }
 }
 
@@ -221,17 +248,18 @@ void CheckCode(const GeoDirectory &dir, int key, Table table, Findings &out)
     const std::string name = KeyName11(key);
     switch (RangeOf(*value)) {
     case Range::Undefined:
-        out.Error(name,
-                  KeyLabel(key) + " is 0 (undefined), expected an EPSG code (1024..32766), "
-                                  "32767 (user-defined) or a private code (32768..65535)",
-                  Repair::SystemRewrite);
+        out.Unrepairable(Level::Error, name,
+                         KeyLabel(key) + " is 0 (undefined), expected an EPSG code (1024..32766), "
+                                         "32767 (user-defined) or a private code (32768..65535)",
+                         kWhichCode);
         return;
     case Range::Reserved:
-        out.Error(name + ".reserved",
-                  KeyLabel(key) + " is " + std::to_string(*value) +
-                      ", in the reserved range 1..1023; expected an EPSG code (1024..32766), "
-                      "32767 (user-defined) or a private code (32768..65535)",
-                  Repair::SystemRewrite);
+        out.Unrepairable(Level::Error, name + ".reserved",
+                         KeyLabel(key) + " is " + std::to_string(*value) +
+                             ", in the reserved range 1..1023; expected an EPSG code "
+                             "(1024..32766), 32767 (user-defined) or a private code "
+                             "(32768..65535)",
+                         kWhichCode);
         return;
     case Range::Epsg: break;
     case Range::UserDefined:
@@ -243,29 +271,31 @@ void CheckCode(const GeoDirectory &dir, int key, Table table, Findings &out)
     const TableInfo info = InfoOf(table);
     if (facts.found) {
         if (facts.deprecated) {
-            out.Warning("hazard.DeprecatedCode",
-                        KeyLabel(key) + " is " + std::to_string(*value) +
-                            (facts.name.empty() ? "" : " (" + facts.name + ")") + ", a " +
-                            info.what + " the EPSG tables mark as deprecated",
-                        Repair::SystemRewrite);
+            out.Unrepairable(Level::Warning, "hazard.DeprecatedCode",
+                             KeyLabel(key) + " is " + std::to_string(*value) +
+                                 (facts.name.empty() ? "" : " (" + facts.name + ")") + ", a " +
+                                 info.what + " the EPSG tables mark as deprecated",
+                             "the EPSG tables do not say which code replaces it");
         }
         return;
     }
     // A system key that names a system of the other kind is plainly wrong;
     // UTM and State Plane codes the library knows without the tables work.
     if (table == Table::Gcs && Facts(Table::Pcs, *value).found) {
-        out.Error(name,
-                  KeyLabel(key) + " is " + std::to_string(*value) + ", a projected system (" +
-                      Facts(Table::Pcs, *value).name + "), expected a geodetic system",
-                  Repair::SystemRewrite);
+        out.Unrepairable(Level::Error, name,
+                         KeyLabel(key) + " is " + std::to_string(*value) +
+                             ", a projected system (" + Facts(Table::Pcs, *value).name +
+                             "), expected a geodetic system",
+                         kWhichCode);
         return;
     }
     if (table == Table::Pcs) {
         if (Facts(Table::Gcs, *value).found) {
-            out.Error(name,
-                      KeyLabel(key) + " is " + std::to_string(*value) + ", a geographic system (" +
-                          Facts(Table::Gcs, *value).name + "), expected a projected system",
-                      Repair::SystemRewrite);
+            out.Unrepairable(Level::Error, name,
+                             KeyLabel(key) + " is " + std::to_string(*value) +
+                                 ", a geographic system (" + Facts(Table::Gcs, *value).name +
+                                 "), expected a projected system",
+                             kWhichCode);
             return;
         }
         int datum = 0, zone = 0;
@@ -275,20 +305,32 @@ void CheckCode(const GeoDirectory &dir, int key, Table table, Findings &out)
     int zone = 0;
     if (table == Table::Projection && ORVOProjToMapSys(*value, &zone) != KvUserDefined)
         return;
-    out.Warning("hazard.UnknownCode",
-                KeyLabel(key) + " is " + std::to_string(*value) + ", in the EPSG range but not a " +
-                    info.what + " of the EPSG tables",
-                Repair::SystemRewrite);
+    out.Unrepairable(Level::Warning, "hazard.UnknownCode",
+                     KeyLabel(key) + " is " + std::to_string(*value) +
+                         ", in the EPSG range but not a " + info.what + " of the EPSG tables",
+                     "the EPSG tables do not define the code, so its system cannot be written "
+                     "out");
 }
 
-// A key that a user-defined value makes required.
-void Require(const GeoDirectory &dir, int key, bool present, const std::string &what, Findings &out)
+// A key that a user-defined value makes required.  `why` says why nothing
+// can supply it; "" when the keys' own definition does (a citation made of
+// its names, the metre that a missing linear unit is read as), so that
+// writing the system anew mends it.
+void Require(const GeoDirectory &dir, int key, bool present, const std::string &what,
+             const char *why, Findings &out)
 {
-    if (dir.Short(key) == KvUserDefined && !present) {
-        out.Error(KeyName11(key), KeyLabel(key) + " is 32767 (user-defined) without " + what,
-                  Repair::SystemRewrite);
-    }
+    if (dir.Short(key) != KvUserDefined || present)
+        return;
+    const std::string message = KeyLabel(key) + " is 32767 (user-defined) without " + what;
+    if (*why == '\0')
+        out.Error(KeyName11(key), message, Repair::SystemFromKeys);
+    else
+        out.Unrepairable(Level::Error, KeyName11(key), message, why);
 }
+
+constexpr const char *kSupplied = "";
+constexpr const char *kNoDatum = "the keys do not say which datum is meant";
+constexpr const char *kNoValue = "the keys do not give the value, and no default is certain";
 
 bool HasCitation(const GeoDirectory &dir, int key)
 {
@@ -313,23 +355,24 @@ void CheckGeodetic(const GeoDirectory &dir, Findings &out)
     Require(dir, GeographicTypeGeoKey, dir.Has(GeogGeodeticDatumGeoKey) || parts,
             "GeodeticDatumGeoKey (2050), or EllipsoidGeoKey (2056), PrimeMeridianGeoKey "
             "(2051) and GeogAngularUnitsGeoKey (2054)",
-            out);
+            kNoDatum, out);
     Require(dir, GeographicTypeGeoKey, HasCitation(dir, GeogCitationGeoKey),
-            "a citation (GeodeticCitationGeoKey (2049) or GTCitationGeoKey (1026))", out);
-    Require(dir, GeogGeodeticDatumGeoKey, dir.Has(GeogEllipsoidGeoKey), "EllipsoidGeoKey (2056)",
+            "a citation (GeodeticCitationGeoKey (2049) or GTCitationGeoKey (1026))", kSupplied,
             out);
+    Require(dir, GeogGeodeticDatumGeoKey, dir.Has(GeogEllipsoidGeoKey), "EllipsoidGeoKey (2056)",
+            "the keys do not say which ellipsoid is meant", out);
     Require(dir, GeogPrimeMeridianGeoKey, dir.Has(GeogPrimeMeridianLongGeoKey),
-            "PrimeMeridianLongitudeGeoKey (2061)", out);
+            "PrimeMeridianLongitudeGeoKey (2061)", kNoValue, out);
     Require(dir, GeogEllipsoidGeoKey,
             dir.Has(GeogSemiMajorAxisGeoKey) &&
                 (dir.Has(GeogSemiMinorAxisGeoKey) || dir.Has(GeogInvFlatteningGeoKey)),
             "EllipsoidSemiMajorAxisGeoKey (2057) and EllipsoidSemiMinorAxisGeoKey (2058) or "
             "EllipsoidInvFlatteningGeoKey (2059)",
-            out);
+            kNoValue, out);
     Require(dir, GeogLinearUnitsGeoKey, dir.Has(GeogLinearUnitSizeGeoKey),
-            "GeogLinearUnitSizeGeoKey (2053)", out);
+            "GeogLinearUnitSizeGeoKey (2053)", kNoValue, out);
     Require(dir, GeogAngularUnitsGeoKey, dir.Has(GeogAngularUnitSizeGeoKey),
-            "GeogAngularUnitSizeGeoKey (2055)", out);
+            "GeogAngularUnitSizeGeoKey (2055)", kNoValue, out);
 }
 
 void CheckProjected(const GeoDirectory &dir, Findings &out)
@@ -340,11 +383,11 @@ void CheckProjected(const GeoDirectory &dir, Findings &out)
     if (const std::optional<int> method = dir.Short(ProjCoordTransGeoKey)) {
         if ((*method < CT_TransverseMercator || *method > CT_CylindricalEqualArea) &&
             *method < KvUserDefined) {
-            out.Error("ProjMethodGeoKey",
-                      Value(ProjCoordTransGeoKey, *method) +
-                          ", expected a coordinate transformation code (1..28), 32767 "
-                          "(user-defined) or a private code",
-                      Repair::SystemRewrite);
+            out.Unrepairable(Level::Error, "ProjMethodGeoKey",
+                             Value(ProjCoordTransGeoKey, *method) +
+                                 ", expected a coordinate transformation code (1..28), 32767 "
+                                 "(user-defined) or a private code",
+                             "the keys do not say which method is meant");
         }
     }
     const bool geodetic = dir.Has(GeographicTypeGeoKey) || dir.Has(GeogGeodeticDatumGeoKey) ||
@@ -355,18 +398,20 @@ void CheckProjected(const GeoDirectory &dir, Findings &out)
     Require(dir, ProjectedCSTypeGeoKey, geodetic,
             "a geodetic system (GeodeticCRSGeoKey (2048), GeodeticDatumGeoKey (2050) or "
             "EllipsoidGeoKey (2056))",
-            out);
+            kNoDatum, out);
     Require(dir, ProjectedCSTypeGeoKey, has_projection,
             "a projection (ProjectionGeoKey (3074), or ProjMethodGeoKey (3075) with its "
             "parameters)",
-            out);
+            "the keys do not say which projection is meant", out);
     Require(dir, ProjectedCSTypeGeoKey, dir.Has(ProjLinearUnitsGeoKey),
-            "ProjLinearUnitsGeoKey (3076)", out);
+            "ProjLinearUnitsGeoKey (3076)", kSupplied, out);
     Require(dir, ProjectedCSTypeGeoKey, HasCitation(dir, PCSCitationGeoKey),
-            "a citation (ProjectedCitationGeoKey (3073) or GTCitationGeoKey (1026))", out);
-    Require(dir, ProjectionGeoKey, dir.Has(ProjCoordTransGeoKey), "ProjMethodGeoKey (3075)", out);
+            "a citation (ProjectedCitationGeoKey (3073) or GTCitationGeoKey (1026))", kSupplied,
+            out);
+    Require(dir, ProjectionGeoKey, dir.Has(ProjCoordTransGeoKey), "ProjMethodGeoKey (3075)",
+            "the keys do not say which method is meant", out);
     Require(dir, ProjLinearUnitsGeoKey, dir.Has(ProjLinearUnitSizeGeoKey),
-            "ProjLinearUnitSizeGeoKey (3077)", out);
+            "ProjLinearUnitSizeGeoKey (3077)", kNoValue, out);
 }
 
 void CheckVertical(const GeoDirectory &dir, Findings &out)
@@ -376,9 +421,13 @@ void CheckVertical(const GeoDirectory &dir, Findings &out)
     CheckCode(dir, VerticalDatumGeoKey, Table::None, out);
     CheckCode(dir, VerticalUnitsGeoKey, Table::Length, out);
     Require(dir, VerticalCSTypeGeoKey, dir.Has(VerticalDatumGeoKey) && dir.Has(VerticalUnitsGeoKey),
-            "VerticalDatumGeoKey (4098) and VerticalUnitsGeoKey (4099)", out);
+            "VerticalDatumGeoKey (4098) and VerticalUnitsGeoKey (4099)",
+            "the keys do not say which vertical datum or unit is meant", out);
     Require(dir, VerticalCSTypeGeoKey, HasCitation(dir, VerticalCitationGeoKey),
-            "a citation (VerticalCitationGeoKey (4097) or GTCitationGeoKey (1026))", out);
+            "a citation (VerticalCitationGeoKey (4097) or GTCitationGeoKey (1026))",
+            "the vertical system has no name to cite: the EPSG tables here hold no vertical "
+            "datums",
+            out);
 }
 
 // ---------------------------------------------------------------------
@@ -509,7 +558,7 @@ void CheckCitations(const GeoDirectory &dir, Findings &out)
                 out.Warning("hazard.WktInCitation",
                             KeyLabel(key) + " holds a WKT or ESRI PE string and no keys define the "
                                             "system: readers that take only the keys find none",
-                            Repair::SystemRewrite);
+                            Repair::SystemFromCitation, key);
             }
             continue;
         }
@@ -556,7 +605,7 @@ void CheckUnits(const GeoDirectory &dir, const KeySystems &systems, Findings &ou
                             ") is in unit " + std::to_string(own) +
                             ": readers that follow the code and those that follow the key "
                             "disagree",
-                        Repair::SystemRewrite);
+                        Repair::SystemInKeyUnits, kDropProjected);
         }
     }
     const std::optional<int> angular = dir.Short(GeogAngularUnitsGeoKey);
@@ -571,7 +620,8 @@ void CheckUnits(const GeoDirectory &dir, const KeySystems &systems, Findings &ou
                             ") is in unit " + std::to_string(own) +
                             ": readers that follow the code and those that follow the key "
                             "disagree",
-                        Repair::SystemRewrite);
+                        Repair::SystemInKeyUnits,
+                        kDropGeodetic | (systems.pcs != 0 ? kDropProjected : 0));
         }
     }
 }

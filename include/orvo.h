@@ -810,11 +810,20 @@ ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn);
  * the codes do not give as defn has it the part's own keys, a code where
  * the part has one, else its values: geographic system, angular unit,
  * datum, ellipsoid (axes in metres, with GeogLinearUnitsGeoKey metre),
- * prime meridian (its longitude in the angular unit), linear unit,
+ * prime meridian (its longitude in the angular unit, 0 included, for a
+ * user-defined one), linear unit,
  * projection code, and the coordinate transformation with one parameter
  * key per slot it reads (ProjCoordTransGeoKey and the key ids that
  * ORVOGetDefn records for the method).  A user-defined part (32767) is
  * written as KvUserDefined with its values, as GeoTIFF asks.
+ *
+ * Header: when the keys written hold ProjRectifiedGridAngleGeoKey (3096,
+ * an oblique projection's slot), which only GeoTIFF 1.1 defines, the key
+ * directory's revision becomes 1.1 (as ORVOSetKeyRevision(gt, 1, 1)), so
+ * that the file does not claim a version without the key; it is refused
+ * when VerticalCSTypeGeoKey holds one of GeoTIFF 1.0's ellipsoid height
+ * codes (5001..5033), which 1.1 does not define.  Otherwise the revision
+ * stays as it is.
  *
  * What defn must hold, because that is all keys can give back:
  *  - the fields ORVOGetDefn derives exactly as it derives them:

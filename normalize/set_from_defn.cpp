@@ -361,8 +361,12 @@ public:
         if (now.PMCode != want_.PMCode || own_gcs)
             Short(GeogPrimeMeridianGeoKey, want_.PMCode);
         now = Now();
-        if (!Known(want_.PMCode) && (now.PMLongitude != want_.PMLongitude || own_gcs) &&
-            want_.PMLongitude != 0.0) {
+        // A user-defined prime meridian needs its longitude key, 0 included:
+        // GeoTIFF requires it.
+        const bool own_pm = !Known(want_.PMCode) && !Known(now.PMCode) &&
+                            ORVOKeyInfo(keys_, GeogPrimeMeridianLongGeoKey, nullptr, nullptr) == 0;
+        if (!Known(want_.PMCode) && (now.PMLongitude != want_.PMLongitude ||
+                                     (own_gcs && want_.PMLongitude != 0.0) || own_pm)) {
             double value = 0.0;
             if (!AngleInUnit(want_.PMLongitude, want_.AngularUnitCode, &value))
                 return "PMLongitude: " + Number(want_.PMLongitude) +
@@ -509,7 +513,25 @@ std::string SetFromDefn(ORVO *gt, const ORVODefn &want)
     Handle sorted(orvo::keydir::CopyKeyDirectory(keys));
     if (sorted.gt == nullptr)
         return "out of memory";
+    // A key that only GeoTIFF 1.1 defines needs a 1.1 header, or the file
+    // claims a version that lacks the key; the header is checked first, so
+    // that a refusal leaves the handle unchanged.
+    const bool needs_11 =
+        ORVOKeyInfo(sorted.gt, ProjRectifiedGridAngleGeoKey, nullptr, nullptr) > 0;
+    if (needs_11 && gt->MinorRevision != 1) {
+        int type = 0;
+        unsigned short vertical = 0;
+        if (ORVOKeyInfo(sorted.gt, VerticalCSTypeGeoKey, nullptr, &type) == 1 &&
+            type == TYPE_SHORT &&
+            ORVOKeyGet(sorted.gt, VerticalCSTypeGeoKey, &vertical, 0, 1) == 1 && vertical >= 5001 &&
+            vertical <= 5033)
+            return "ProjRectifiedGridAngleGeoKey: needs a GeoTIFF 1.1 header, but "
+                   "VerticalCSTypeGeoKey " +
+                   std::to_string(vertical) + " is a GeoTIFF 1.0 code that 1.1 does not define";
+    }
     orvo::keydir::SwapKeyDirectories(gt, sorted.gt);
+    if (needs_11 && !ORVOSetKeyRevision(gt, 1, 1))
+        return "the key directory revision cannot be set";
     return "";
 }
 

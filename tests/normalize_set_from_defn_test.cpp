@@ -483,6 +483,53 @@ TEST(SetFromDefn, UserDefinedSystemOnCodedParts)
 
 // A definition that keys cannot carry is refused with the field named,
 // and the handle keeps every key as it was.
+// An oblique projection written by its values needs
+// ProjRectifiedGridAngleGeoKey, which only GeoTIFF 1.1 defines: the header
+// becomes 1.1, unless a vertical code of 1.0 alone forbids it; a system
+// without the key leaves the header as it was.
+TEST(SetFromDefn, KeyOfGeoTiff11GetsItsHeader)
+{
+    const std::string dir = BundledTablesDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no bundled EPSG tables";
+    CsvTables tables(dir);
+    Errors errors;
+    HandlePtr michigan = CodeKeys(3078, true);
+    ORVODefn oblique = Normalize(michigan.get());
+    ASSERT_EQ(oblique.CTMethod, CT_ObliqueMercator);
+    oblique.PCSCode = KvUserDefined;
+    oblique.ProjectionCode = KvUserDefined;
+    oblique.ProjMethodCode = KvUserDefined;
+    oblique.MapSys = KvUserDefined;
+    oblique.Zone = KvUserDefined;
+    const auto minor = [](ORVO *gt) {
+        int versions[3] = {0, 0, 0};
+        ORVODirectoryInfo(gt, versions, nullptr);
+        return versions[2];
+    };
+
+    HandlePtr gt = NewKeyHandle();
+    ASSERT_EQ(minor(gt.get()), 0);
+    ASSERT_EQ(ORVOSetFromDefn(gt.get(), &oblique), 1) << g_error;
+    EXPECT_EQ(ORVOKeyInfo(gt.get(), ProjRectifiedGridAngleGeoKey, nullptr, nullptr), 1);
+    EXPECT_EQ(minor(gt.get()), 1);
+    EXPECT_EQ(Difference(Normalize(gt.get()), oblique), "");
+
+    HandlePtr utm = NewKeyHandle();
+    const ORVODefn coded = Normalize(CodeKeys(32633, true).get());
+    ASSERT_EQ(ORVOSetFromDefn(utm.get(), &coded), 1) << g_error;
+    EXPECT_EQ(minor(utm.get()), 0);
+
+    HandlePtr ellipsoidal = NewKeyHandle();
+    ORVOKeySet(ellipsoidal.get(), VerticalCSTypeGeoKey, TYPE_SHORT, 1, 5030);
+    const std::string before = orvo_test::PrintListing(ellipsoidal.get());
+    g_error.clear();
+    EXPECT_EQ(ORVOSetFromDefn(ellipsoidal.get(), &oblique), 0);
+    EXPECT_EQ(g_error.rfind("ORVOSetFromDefn: ProjRectifiedGridAngleGeoKey: ", 0), 0u) << g_error;
+    EXPECT_EQ(orvo_test::PrintListing(ellipsoidal.get()), before);
+    EXPECT_EQ(minor(ellipsoidal.get()), 0);
+}
+
 TEST(SetFromDefn, RefusalNamesTheFieldAndChangesNothing)
 {
     const std::string dir = BundledTablesDir();

@@ -249,7 +249,21 @@ std::vector<CheckCase> Cases()
          Write(Tags(UtmKeys(ModelTypeGeographic))),
          "error",
          "GTModelTypeGeoKey",
-         {}});
+         {"--fix"}});
+    add({"geocentric model, projected code",
+         Write(Tags(UtmKeys(ModelTypeGeocentric))),
+         "error",
+         "GTModelTypeGeoKey",
+         {"--fix"}});
+    {
+        GeoTags t = GeographicTags({});
+        t.key_directory[7] = ModelTypeProjected;
+        add({"projected model with geodetic keys alone",
+             Write(t),
+             "error",
+             "GTModelTypeGeoKey",
+             {"--fix"}});
+    }
     add({"projected model without a projected system",
          Write(Tags(Without(UtmKeys(), ProjectedCSTypeGeoKey))),
          "error",
@@ -293,6 +307,11 @@ std::vector<CheckCase> Cases()
          "error",
          "GeodeticCRSGeoKey",
          {}});
+    add({"user-defined geodetic system without citation",
+         Write(GeographicTags({{GeogGeodeticDatumGeoKey, 0, 1, 6326}}, KvUserDefined)),
+         "error",
+         "GeodeticCRSGeoKey",
+         {"--fix"}});
     add({"user-defined ellipsoid without axes",
          Write(GeographicTags({{GeogGeodeticDatumGeoKey, 0, 1, KvUserDefined},
                                {GeogEllipsoidGeoKey, 0, 1, KvUserDefined}})),
@@ -304,6 +323,22 @@ std::vector<CheckCase> Cases()
                          {ProjectionGeoKey, 0, 1, 16033}))),
          "error",
          "ProjectedCRSGeoKey",
+         {"--fix"}});
+    add({"user-defined projected system without citation",
+         Write(Tags(With(With(With(Without(UtmKeys(1, 1, KvUserDefined), GTCitationGeoKey),
+                                   {GeographicTypeGeoKey, 0, 1, 4326}),
+                              {ProjectionGeoKey, 0, 1, 16033}),
+                         {ProjLinearUnitsGeoKey, 0, 1, 9001}))),
+         "error",
+         "ProjectedCRSGeoKey",
+         {"--fix"}});
+    add({"user-defined projection without method",
+         Write(
+             Tags(With(With(With(UtmKeys(1, 1, KvUserDefined), {GeographicTypeGeoKey, 0, 1, 4326}),
+                            {ProjectionGeoKey, 0, 1, KvUserDefined}),
+                       {ProjLinearUnitsGeoKey, 0, 1, 9001}))),
+         "error",
+         "ProjectionGeoKey",
          {}});
     add({"user-defined vertical system without datum",
          Write(Tags(With(UtmKeys(), {VerticalCSTypeGeoKey, 0, 1, KvUserDefined}))),
@@ -362,7 +397,47 @@ std::vector<CheckCase> Cases()
         GeoTags t = Tags(Without(UtmKeys(KvUserDefined), ProjectedCSTypeGeoKey));
         t.ascii_params = "ESRI PE String = PROJCS[\"WGS_1984_UTM_Zone_33N\"]|";
         t.key_directory[4 + 4 * 2 + 2] = static_cast<unsigned short>(t.ascii_params->size());
-        add({"WKT in a citation without keys", Write(t), "warning", "hazard.WktInCitation", {}});
+        add({"unreadable WKT in a citation without keys",
+             Write(t),
+             "warning",
+             "hazard.WktInCitation",
+             {}});
+    }
+    {
+        const std::string wkt =
+            "PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+            "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+            "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+            "PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",0.0],"
+            "PARAMETER[\"Central_Meridian\",15.0],PARAMETER[\"Scale_Factor\",0.9996],"
+            "PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]";
+        for (const int model : {KvUserDefined, ModelTypeProjected}) {
+            GeoTags t = Tags(Without(UtmKeys(model), ProjectedCSTypeGeoKey));
+            t.ascii_params = "ESRI PE String = " + wkt + "|";
+            t.key_directory[4 + 4 * 2 + 2] = static_cast<unsigned short>(t.ascii_params->size());
+            add({model == KvUserDefined ? "ESRI PE string in a citation without keys"
+                                        : "projected model with its system in a citation",
+                 Write(t),
+                 model == KvUserDefined ? "warning" : "error",
+                 model == KvUserDefined ? "hazard.WktInCitation" : "GTModelTypeGeoKey",
+                 {"--fix"}});
+        }
+    }
+    {
+        const std::string wkt = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\","
+                                "6378137,298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\","
+                                "0.0174532925199433]]";
+        GeoTags t = GeographicTags({});
+        Entries e = {{GTModelTypeGeoKey, 0, 1, ModelTypeGeographic},
+                     {GTRasterTypeGeoKey, 0, 1, RasterPixelIsArea},
+                     {GTCitationGeoKey, kAscii, static_cast<unsigned short>(wkt.size() + 1), 0}};
+        t.key_directory = MakeKeyDirectory(e, {});
+        t.ascii_params = wkt + "|";
+        add({"WKT of a geographic system in a citation",
+             Write(t),
+             "warning",
+             "hazard.WktInCitation",
+             {"--fix"}});
     }
     {
         GeoTags t = Tags(With(UtmKeys(), {ProjRectifiedGridAngleGeoKey, kDouble, 1, 0}));
@@ -382,7 +457,17 @@ std::vector<CheckCase> Cases()
          Write(Tags(With(UtmKeys(), {ProjLinearUnitsGeoKey, 0, 1, 9002}))),
          "warning",
          "hazard.UnitsContradictSystem",
-         {}});
+         {"--fix"}});
+    add({"angular units against the code",
+         Write(GeographicTags({{GeogAngularUnitsGeoKey, 0, 1, 9105}})),
+         "warning",
+         "hazard.UnitsContradictSystem",
+         {"--fix"}});
+    add({"angular units against a projected code",
+         Write(Tags(With(UtmKeys(), {GeogAngularUnitsGeoKey, 0, 1, 9105}))),
+         "warning",
+         "hazard.UnitsContradictSystem",
+         {"--fix"}});
     {
         GeoTags t = Tags(UtmKeys(1, RasterPixelIsPoint));
         t.tie_points.clear();
@@ -656,6 +741,86 @@ TEST_F(ToolsCheck, UserDefinedSystemsWrittenByOrvoapplyCheckOk)
     const Result r = Check({out});
     EXPECT_EQ(r.out, out + ": ok\n") << r.err;
     EXPECT_EQ(r.status, 0);
+}
+
+// Files that orvoapply --crs writes check ok: coded and user-defined
+// systems (an oblique projection among them, whose angle key needs the
+// 1.1 header), a compound system and a geocentric one.
+TEST_F(ToolsCheck, SystemsWrittenByCrsCheckOk)
+{
+    const char *const kSystems[] = {"EPSG:32633", "EPSG:4326",       "EPSG:2154",     "EPSG:27700",
+                                    "EPSG:2056",  "EPSG:3031",       "EPSG:29872",    "EPSG:3078",
+                                    "EPSG:4978",  "EPSG:32633+5773", "EPSG:4326+3855"};
+    int n = 0;
+    for (const char *system : kSystems) {
+        for (const bool user_defined : {false, true}) {
+            SCOPED_TRACE(std::string(system) + (user_defined ? " --user-defined" : ""));
+            const std::string out = dir_.file("crs" + std::to_string(++n) + ".tif");
+            std::vector<std::string> args = {"-c", kBundledTables, "--crs", system};
+            if (user_defined)
+                args.push_back("--user-defined");
+            args.push_back(kSampleTiff);
+            args.push_back(out);
+            const Result applied = Apply(args);
+            ASSERT_EQ(applied.status, 0) << applied.err;
+            const Result r = Check({out});
+            EXPECT_EQ(r.out, out + ": ok\n") << r.err;
+        }
+    }
+}
+
+// Units keys against the coded system: --fix keeps the system the
+// library reads (the keys' units win), now written as user-defined.
+TEST_F(ToolsCheck, FixOfUnitsKeepsTheSystemTheKeysGive)
+{
+    const GeoTags cases[] = {Tags(With(UtmKeys(), {ProjLinearUnitsGeoKey, 0, 1, 9002})),
+                             GeographicTags({{GeogAngularUnitsGeoKey, 0, 1, 9105}}),
+                             Tags(With(UtmKeys(), {GeogAngularUnitsGeoKey, 0, 1, 9105}))};
+    int n = 0;
+    for (const GeoTags &tags : cases) {
+        SCOPED_TRACE(n);
+        const std::string in = dir_.file("units" + std::to_string(++n) + ".tif"),
+                          out = dir_.file("units_fixed" + std::to_string(n) + ".tif");
+        ASSERT_TRUE(WriteTiff(in, tags));
+        ASSERT_EQ(Apply({"-c", kBundledTables, "--fix", in, out}).status, 0);
+        const Result before = Info({"-c", kBundledTables, "--proj4", in});
+        EXPECT_FALSE(before.out.empty());
+        EXPECT_EQ(Info({"-c", kBundledTables, "--proj4", out}).out, before.out);
+        EXPECT_NE(Info({"-n", out}).out.find("User-Defined"), std::string::npos);
+    }
+}
+
+// --fix names what it cannot repair with the reason and writes nothing;
+// a citation whose WKT PROJ cannot read is one such.
+TEST_F(ToolsCheck, FixReportsWhatItCannotRepair)
+{
+    const std::string in = dir_.file("reserved.tif"), out = dir_.file("out.tif");
+    ASSERT_TRUE(WriteTiff(in, Tags(UtmKeys(1, 1, 500))));
+    const Result r = Check({in});
+    EXPECT_NE(r.out.find("(not repairable: the keys do not say which code is meant)"),
+              std::string::npos)
+        << r.out;
+    const Result fix = Apply({"-c", kBundledTables, "--fix", in, out});
+    EXPECT_EQ(fix.status, 1);
+    EXPECT_NE(fix.err.find("not repairable (the keys do not say which code is meant): error "
+                           "ProjectedCRSGeoKey.reserved"),
+              std::string::npos)
+        << fix.err;
+    EXPECT_TRUE(ReadFile(out).empty());
+
+    GeoTags t = Tags(Without(UtmKeys(KvUserDefined), ProjectedCSTypeGeoKey));
+    t.ascii_params = "ESRI PE String = PROJCS[\"WGS_1984_UTM_Zone_33N\"]|";
+    t.key_directory[4 + 4 * 2 + 2] = static_cast<unsigned short>(t.ascii_params->size());
+    ASSERT_TRUE(WriteTiff(in, t));
+    EXPECT_NE(Check({in}).out.find("[repair: orvoapply --fix, or --crs @FILE with the text of "
+                                   "GTCitationGeoKey (1026)]"),
+              std::string::npos);
+    const Result unread = Apply({"-c", kBundledTables, "--fix", in, out});
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_NE(unread.err.find("PROJ reads no coordinate system from GTCitationGeoKey"),
+              std::string::npos)
+        << unread.err;
+    EXPECT_TRUE(ReadFile(out).empty());
 }
 
 TEST_F(ToolsCheck, LevelsExitStatusesAndDirectories)

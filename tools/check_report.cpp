@@ -104,8 +104,8 @@ Json FindingJson(const Located &l)
 
 std::string RepairNote(const Finding &f)
 {
-    if (f.repair == check::Repair::SystemRewrite)
-        return " (not repairable yet: the coordinate system must be written anew)";
+    if (!f.why.empty())
+        return " (not repairable: " + f.why + ")";
     const std::string repair = check::RepairCommand(f);
     return repair.empty() ? "" : " [repair: " + repair + "]";
 }

@@ -1,7 +1,9 @@
 // The repairs of orvoapply that mend what orvoinfo --check finds:
 // --raster-type (with the tie points or matrix moved by half a pixel, so
 // every pixel keeps its ground position), --fix-citations, --key-version
-// and --fix, which applies every repair the file's findings name.
+// and --fix, which applies every repair the file's findings name, the
+// coordinate system written anew among them (from the keys' own
+// definition, or from a citation's WKT through the PROJ bridge).
 #ifndef ORVO_TOOLS_KEY_REPAIR_H
 #define ORVO_TOOLS_KEY_REPAIR_H
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "crs_source.h"
 #include "orvo.h"
 
 namespace orvo::tools {
@@ -28,6 +31,9 @@ struct Repairs {
 struct RepairedTags {
     std::map<int, std::vector<double>> values;
     std::set<uint32_t> replaced;
+    // A system taken from a citation, which the written keys must read
+    // back as (crs.crs null when none was).
+    CrsSource crs;
 };
 
 // Applies the repairs to gt, the keys of directory `index` of `in`
@@ -36,6 +42,11 @@ struct RepairedTags {
 // or, with fix, when a finding has no repair; nothing is then written.
 bool ApplyRepairs(TIFF *in, long index, const std::string &in_name, const Repairs &repairs,
                   ORVO *gt, RepairedTags &tags);
+
+// The check of what --fix wrote: directory `index` of the file at `path`
+// must give no finding; reports each one left against out_name and
+// returns false when any is.
+bool CheckFixedFile(const std::string &path, long index, const std::string &out_name);
 
 } // namespace orvo::tools
 

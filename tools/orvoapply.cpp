@@ -117,10 +117,13 @@ void PrintHelp()
                 "                      write the key directory header of that GeoTIFF\n"
                 "                      version; refused when a key needs the other one\n"
                 "      --fix           every repair that a finding of the directory names,\n"
-                "                      in one run; when a finding has none (it needs the\n"
-                "                      system written anew, or the keys say too little),\n"
-                "                      each such finding is reported, nothing is written\n"
-                "                      and the exit status is 1\n"
+                "                      in one run, the coordinate system written anew\n"
+                "                      among them (from the keys' own definition, or\n"
+                "                      from a citation's WKT through PROJ, read back as\n"
+                "                      --crs is); the file written must check ok. When a\n"
+                "                      finding has no repair (the keys say too little),\n"
+                "                      each is reported with the reason, nothing is\n"
+                "                      written and the exit status is 1\n"
                 "Other options:\n"
                 "  -d, --dir N         change TIFF directory N, counted from 0 (default 0);\n"
                 "                      the other directories are copied unchanged\n"
@@ -614,8 +617,8 @@ int Apply(const Options &options)
         geo.drop_tags.insert(kModelTags.begin(), kModelTags.end());
         break;
     }
+    RepairedTags repaired;
     if (options.repairs.Any()) {
-        RepairedTags repaired;
         if (!ApplyRepairs(in.get(), options.directory, options.in, options.repairs, geo.keys.get(),
                           repaired)) {
             return kExitFailure;
@@ -668,6 +671,14 @@ int Apply(const Options &options)
     // The keys as they are in the file, against the system asked for.
     if (options.source == Source::Crs &&
         !CheckWrittenCrs(options.crs, output.TemporaryPath(), options.directory, options.out))
+        return kExitFailure;
+    // A system --fix took from a citation must read back as PROJ read it,
+    // and what --fix wrote must check without findings.
+    if (repaired.crs.crs &&
+        !CheckWrittenCrs(repaired.crs, output.TemporaryPath(), options.directory, options.out))
+        return kExitFailure;
+    if (options.repairs.fix &&
+        !CheckFixedFile(output.TemporaryPath(), options.directory, options.out))
         return kExitFailure;
     return output.Commit() ? kExitOk : kExitFailure;
 }
