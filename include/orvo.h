@@ -86,6 +86,7 @@
  *   ORVODecToDMS ..................... own text
  *   ORVOGetProj4Defn ................. any
  *   ORVOGetExactProj4Defn ............ handle
+ *   ORVOGetDefnAndExactProj4 ......... handle
  *   ORVOProj4ToLatLong ............... any
  *   ORVOProj4FromLatLong ............. any
  *   ORVOImageToPCS, ORVOPCSToImage ... handle
@@ -747,6 +748,12 @@ ORVO_API char *ORVOGetProj4Defn(ORVODefn *defn);
  *  - "+proj=longlat" for a geographic model, which carries no units.
  * A method without any PROJ.4 form gives a string without +proj. */
 ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt);
+/* ORVOGetDefn and ORVOGetExactProj4Defn of the same handle in one
+ * normalization: fills defn exactly as ORVOGetDefn does and returns the
+ * string ORVOGetExactProj4Defn returns (released with free(); null only
+ * when memory runs out, defn filled all the same), releasing the tables
+ * once at its end.  For a report that needs both. */
+ORVO_API char *ORVOGetDefnAndExactProj4(ORVO *gt, ORVODefn *defn);
 /* No projection engine is carried: both return 0 and change nothing. */
 ORVO_API int ORVOProj4ToLatLong(ORVODefn *defn, int count, double *x, double *y);
 ORVO_API int ORVOProj4FromLatLong(ORVODefn *defn, int count, double *x, double *y);

@@ -20,6 +20,9 @@ namespace orvo::tools {
 // trailing blank ("" when none was made).  Every PROJ.4 string that the
 // JSON, WKT and longitude/latitude outputs use comes from here.
 std::string Proj4String(ORVO *gt);
+// The same string with the definition it came from (ORVOGetDefn's), both
+// from one normalization of the keys.
+std::string DefinitionAndProj4(ORVO *gt, ORVODefn *defn);
 
 // The EPSG code that a definition names for its whole system (the
 // projected system, or the geographic one of a geographic model), or 0.

@@ -128,8 +128,9 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     if (options.output == Output::Listing)
         return kExitOk;
 
+    // One normalization gives the definition and its PROJ.4 string.
     ORVODefn defn;
-    ORVOGetDefn(gt, &defn);
+    const std::string proj4 = DefinitionAndProj4(gt, &defn);
     if (ReportMissingTables(path))
         return kExitFailure;
     std::printf("\n");
@@ -137,7 +138,6 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     ORVOPrintDefn(&defn, stdout);
     if (ReportMissingTables(path))
         return kExitFailure;
-    const std::string proj4 = Proj4String(gt);
     std::printf("\nPROJ.4 Definition: %s\n", proj4.c_str());
     if (options.corners) {
         Corners corners = ImageCorners(gt, dir.tif);
