@@ -96,6 +96,7 @@ void FreeSnapshot(TableSnapshot *snapshot)
     _ORVOFree(snapshot->FieldHashes);
     _ORVOFree(snapshot->LineStarts);
     _ORVOFree(snapshot->FirstFieldValues);
+    _ORVOFree(snapshot->IndexBlock);
     _ORVOFree(snapshot->RawBlock);
     _ORVOFree(snapshot->FileName);
     if (snapshot->KeptFile >= 0) {
@@ -120,32 +121,81 @@ void IndexFieldNames(TableSnapshot *snapshot)
     }
 }
 
-// Reads the whole of an opened file into the snapshot and indexes its
-// lines; false, leaving the snapshot without text, when the read comes
-// up short.
+// An aligned block holding size bytes and a NUL after them; *text is
+// where they go.
+void *AlignedTextBlock(std::size_t size, char **text)
+{
+    void *block = CPLMallocUnfilled(size + 1 + kTextAlignment);
+    *text = reinterpret_cast<char *>(
+        (reinterpret_cast<std::uintptr_t>(block) + kTextAlignment - 1) & ~(kTextAlignment - 1));
+    return block;
+}
+
+// Where the data lines of a text start when its lines are plainly the
+// stretches between line feeds (as the line index finds them: no line
+// break inside quotes and no CR but right before an LF) and their first
+// fields ascend.  -1 otherwise.  Quotes and CRs are rare in a table, so
+// this is a few memchr calls and one more per line, a fraction of what
+// indexing the lines costs.
+long QuickDataStart(const char *text, std::size_t size)
+{
+    const char *end = text + size;
+    if (size == 0 || *text == '\n' || *text == '\r')
+        return -1; // no header line to read past
+    for (const char *cr = text; (cr = static_cast<const char *>(std::memchr(cr, '\r', end - cr)));
+         ++cr)
+        if (cr + 1 == end || cr[1] != '\n')
+            return -1;
+    // Quotes count as the index counts them: not after a backslash.
+    bool inside = false;
+    const char *opened = nullptr;
+    for (const char *q = text; (q = static_cast<const char *>(std::memchr(q, '"', end - q))); ++q) {
+        if (q > text && q[-1] == '\\')
+            continue;
+        inside = !inside;
+        if (inside)
+            opened = q;
+        else if (std::memchr(opened, '\n', q - opened) != nullptr)
+            return -1;
+    }
+    if (inside)
+        return -1;
+    const char *header_end = static_cast<const char *>(std::memchr(text, '\n', size));
+    const char *data = header_end == nullptr ? end : header_end + 1;
+    // The first column must ascend, as the index would find it, for the
+    // halving to find what a line-by-line scan finds.
+    if (!CSVLinesAscend(data, end))
+        return -1;
+    return data - text;
+}
+
+// Reads the whole of an opened file into the snapshot; false, leaving the
+// snapshot without text, when the read comes up short.  The lines are
+// indexed when a scan first needs it (CSVIndexTable): a lookup by an
+// ascending first column reads the text as it is.
 bool ReadText(TableSnapshot *snapshot, FILE *fp, std::size_t size)
 {
     if (size >= static_cast<std::size_t>(INT_MAX))
         return false; // the line index counts in int
-    void *block = CPLMallocUnfilled(size + 1 + kTextAlignment);
-    auto text = reinterpret_cast<char *>(
-        (reinterpret_cast<std::uintptr_t>(block) + kTextAlignment - 1) & ~(kTextAlignment - 1));
+    char *text = nullptr;
+    void *block = AlignedTextBlock(size, &text);
     vesk_Seek(fp, 0, 0, 0);
     if (vesk_ReadSeq(fp, text, size, 0) != size) {
         _ORVOFree(block);
         return false;
     }
     text[size] = '\0';
-    LineIndex lines = CSVIndexLines(text, size);
     snapshot->RawBlock = block;
     snapshot->RawText = text;
-    snapshot->LineStarts = lines.Starts;
-    snapshot->LineCount = lines.Count;
-    snapshot->FirstFieldValues = lines.FirstFieldValues;
+    snapshot->TextSize = size;
+    snapshot->QuickDataStart = QuickDataStart(text, size);
     snapshot->Loaded = true;
-    const std::size_t lines_kept = static_cast<std::size_t>(lines.Count);
-    snapshot->Bytes += size + 1 + kTextAlignment + lines_kept * sizeof(char *) +
-                       (lines.FirstFieldValues != nullptr ? lines_kept * sizeof(int) : 0);
+    // The text, its indexed copy and an index of lines of 32 bytes on
+    // average (an EPSG table's are longer), counted now so that the
+    // pool's account of a snapshot never changes.
+    const std::size_t lines_guess = size / 32 + 1;
+    snapshot->Bytes +=
+        2 * (size + 1 + kTextAlignment) + lines_guess * (sizeof(char *) + sizeof(int));
     return true;
 }
 
@@ -604,6 +654,22 @@ ThreadTable *CSVFindTable(const char *path)
         FromPool(table, nullptr);
     }
     return table->Snapshot->Present ? table : nullptr;
+}
+
+void CSVIndexTable(TableSnapshot *snapshot)
+{
+    if (snapshot->Indexed.load(std::memory_order_acquire) || !snapshot->Loaded)
+        return;
+    std::call_once(snapshot->IndexOnce, [snapshot] {
+        char *copy = nullptr;
+        snapshot->IndexBlock = AlignedTextBlock(snapshot->TextSize, &copy);
+        std::memcpy(copy, snapshot->RawText, snapshot->TextSize + 1);
+        LineIndex lines = CSVIndexLines(copy, snapshot->TextSize);
+        snapshot->LineStarts = lines.Starts;
+        snapshot->LineCount = lines.Count;
+        snapshot->FirstFieldValues = lines.FirstFieldValues;
+        snapshot->Indexed.store(true, std::memory_order_release);
+    });
 }
 
 bool CSVLoadTable(ThreadTable *table)
