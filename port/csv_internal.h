@@ -56,7 +56,11 @@ struct TableSnapshot {
     // file read, whose content one fstat() of KeptFile checks.
     bool DirectoryAnswers = false;
     FileIdentity DirectoryIdentity;
-    int KeptFile = -1;                    // the table file, open, for DirectoryAnswers
+    int KeptFile = -1; // the table file, open, for DirectoryAnswers
+    // The watch answers for the name (port/csv_watch.h): the snapshot is
+    // current while the watch's stamp is still WatchStamp.
+    bool Watched = false;
+    std::uint64_t WatchStamp = 0;
     char **FieldNames = nullptr;          // the header's fields (null when absent)
     std::uint32_t *FieldHashes = nullptr; // caseless hash of each field name
     char *RawText = nullptr;              // the whole file as read, NUL after it; never written

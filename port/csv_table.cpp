@@ -16,6 +16,7 @@
 
 #include "orvo.h"
 #include "port/csv_internal.h"
+#include "port/csv_watch.h"
 #include "port/port_internal.h"
 #include "port/thread_exit.h"
 #include "port/vesk.h"
@@ -235,6 +236,10 @@ TableSnapshot *LoadSnapshot(const char *path)
     snapshot->LastUse.store(g_use_clock.fetch_add(1, std::memory_order_relaxed) + 1,
                             std::memory_order_relaxed);
 
+    // The watch is in place before the stamp is taken and the stamp before
+    // the file is read: any change after the read moves the stamp.
+    const bool watched = CSVWatchTablePath(path);
+    const std::uint64_t watch_stamp = watched ? CSVWatchStamp() : 0;
     struct timespec read_at;
     clock_gettime(CLOCK_REALTIME, &read_at);
     const std::int64_t trusted_before = Nanoseconds(read_at) - kRacyNs;
@@ -243,9 +248,12 @@ TableSnapshot *LoadSnapshot(const char *path)
     FILE *fp = vesk_OpenRegular(path, "rb", &st);
     if (fp == nullptr) {
         struct stat entry;
-        snapshot->DirectoryAnswers = directory.Directory && directory.ModifiedNs < trusted_before &&
-                                     ::lstat(path, &entry) != 0 && errno == ENOENT;
+        const bool no_entry = ::lstat(path, &entry) != 0 && errno == ENOENT;
+        snapshot->DirectoryAnswers =
+            directory.Directory && directory.ModifiedNs < trusted_before && no_entry;
         snapshot->DirectoryIdentity = directory;
+        snapshot->Watched = watch_stamp != 0 && no_entry;
+        snapshot->WatchStamp = watch_stamp;
         return snapshot;
     }
     snapshot->Identity = IdentityOf(st);
@@ -256,11 +264,14 @@ TableSnapshot *LoadSnapshot(const char *path)
     IndexFieldNames(snapshot);
     ReadText(snapshot, fp, static_cast<std::size_t>(st.st_size));
     // The directory answers for the name when the name is the file itself
-    // (no link) and the directory did not change just before.
+    // (no link) and the directory did not change just before; so does the
+    // watch, whatever the time.
     struct stat entry;
-    if (directory.Directory && directory.ModifiedNs < trusted_before &&
-        ::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) && entry.st_ino == st.st_ino &&
-        entry.st_dev == st.st_dev) {
+    const bool the_file = ::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) &&
+                          entry.st_ino == st.st_ino && entry.st_dev == st.st_dev;
+    snapshot->Watched = watch_stamp != 0 && the_file;
+    snapshot->WatchStamp = watch_stamp;
+    if (directory.Directory && directory.ModifiedNs < trusted_before && the_file) {
         snapshot->KeptFile = KeepFile(fp);
         snapshot->DirectoryAnswers = snapshot->KeptFile >= 0;
         snapshot->DirectoryIdentity = directory;
@@ -390,6 +401,18 @@ struct ThreadTables {
     static constexpr int kCheckedDirectories = 4;
     CheckedDirectory checked[kCheckedDirectories];
     int checked_count = 0;
+    // The watch's stamp, looked at once between two releases.
+    std::uint64_t watch_stamp = 0;
+    bool watch_looked = false;
+
+    std::uint64_t WatchStampNow()
+    {
+        if (!watch_looked) {
+            watch_stamp = CSVWatchStamp();
+            watch_looked = true;
+        }
+        return watch_stamp;
+    }
 
     // Everything the thread holds, given back when it ends.
     void Clear()
@@ -631,6 +654,12 @@ ThreadTable *CSVFindTable(const char *path)
         const TableSnapshot *snapshot = table->Snapshot;
         const bool unchanged_pool =
             table->Uncached || table->Generation == g_generation.load(std::memory_order_acquire);
+        // Nothing changed since the snapshot was read, says the watch.
+        if (snapshot->Watched && unchanged_pool &&
+            t_tables.WatchStampNow() == snapshot->WatchStamp) {
+            Stamp(table->Snapshot);
+            return snapshot->Present ? table : nullptr;
+        }
         if (snapshot->DirectoryAnswers && unchanged_pool &&
             SameFile(t_tables.DirectoryNow(table->Path), snapshot->DirectoryIdentity)) {
             // The name still means what it meant: an absent table is still
@@ -735,6 +764,7 @@ void CSVReleaseAfterCall()
     if (hold.owns_lock())
         hold.unlock();
     tables.checked_count = 0;
+    tables.watch_looked = false;
     orvoCPLReadLine(nullptr);
 }
 
