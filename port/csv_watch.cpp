@@ -54,8 +54,8 @@ bool LocalFileSystem(unsigned long type)
 // the table file itself, for writes through another of its links.  Masks
 // are added to what a directory already has (a table directory may lie
 // above another).
-constexpr std::uint32_t kEntryEvents = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                                       IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kEntryEvents =
+    IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr std::uint32_t kDirectoryEvents =
     kEntryEvents | IN_MODIFY | IN_CLOSE_WRITE | IN_ONLYDIR | IN_MASK_ADD;
 constexpr std::uint32_t kAncestorEvents = kEntryEvents | IN_ONLYDIR | IN_MASK_ADD;
@@ -128,8 +128,7 @@ bool Watchable(const char *dir)
         return false;
     for (;;) {
         struct statfs fs;
-        if (::statfs(resolved, &fs) != 0 ||
-            !LocalFileSystem(static_cast<unsigned long>(fs.f_type)))
+        if (::statfs(resolved, &fs) != 0 || !LocalFileSystem(static_cast<unsigned long>(fs.f_type)))
             return false;
         if (std::strcmp(resolved, "/") == 0)
             return true;
@@ -195,8 +194,7 @@ std::uint64_t CSVWatchStamp()
     g_changes.fetch_add(1, std::memory_order_seq_cst);
     alignas(struct inotify_event) char events[4096];
     ssize_t got = 0;
-    while ((got = ::read(fd, events, sizeof events)) > 0) {
-    }
+    while ((got = ::read(fd, events, sizeof events)) > 0) {}
     if (got < 0 && errno != EAGAIN && errno != EINTR) {
         // The watch cannot be read: every table is checked by status.  The
         // descriptor stays open, so that a thread about to look at it
