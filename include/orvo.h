@@ -79,6 +79,8 @@
  *   ORVOMapSysToPCS, ORVOMapSysToProj  any
  *   ORVOPCSToMapSys, ORVOProjToMapSys  any
  *   ORVOGetDefn ...................... handle
+ *   ORVOSetFromDefn .................. handle
+ *   ORVOUpdateCitations .............. handle
  *   ORVOFreeMemory ................... any
  *   ORVODeaccessCSV .................. any; frees the calling thread's records at once
  *   ORVOBeginCSVBatch, ORVOEndCSVBatch  any; the batch is the calling thread's
@@ -507,6 +509,8 @@ ORVO_API int ORVOImportChecked(ORVO *gt, ORVOScanCallback scan, void *aux,
 #define ErrClassFatal 4
 #define ErrNoOutOfMemory 2
 #define ErrNoFileIO 3
+/* A request the library cannot carry out as asked (ORVOSetFromDefn). */
+#define ErrNoNotSupported 6
 #define ErrNoAssertionFailed 7
 
 typedef void (*orvoCPLErrorHandler)(int eclass, int errnum, const char *msg);
@@ -699,6 +703,68 @@ typedef struct ORVODefn {
  * releases the tables it used at its end (the pool keeps them: see
  * ORVO_TABLE_POOL_BOUND).  Always returns 1. */
 ORVO_API int ORVOGetDefn(ORVO *gt, ORVODefn *defn);
+
+/* The inverse of ORVOGetDefn: replaces the coordinate system of the
+ * handle's keys by the one of defn.  Returns 1 when done, so that
+ * ORVOGetDefn on the handle gives back defn (every field equal) and
+ * ORVOGetExactProj4Defn the string of that definition.  Returns 0 when
+ * the keys cannot carry defn, with an error (orvoCPLError, class
+ * ErrClassFailure, number ErrNoNotSupported) that starts with the field
+ * that would not come back ("LinearUnitToMeters: ..."), and the handle
+ * unchanged.  A null handle or definition is refused the same way.
+ *
+ * Keys removed: GTModelTypeGeoKey, the geographic system's keys (2048 to
+ * 2062) and the projected system's (3072 to 3096).  Kept: the raster
+ * type, vertical keys, data description keys and every other key.
+ * Citations: each of GTCitationGeoKey, PCSCitationGeoKey and
+ * GeogCitationGeoKey whose text is the name of the replaced projected or
+ * geographic system (its name in the EPSG tables or the text of its own
+ * citation key; blanks, '|' and case aside) is set to the name of the new
+ * system in the tables, or removed when that has none; other citations
+ * stay.  A projected system with a name gets PCSCitationGeoKey, a
+ * geographic one GeogCitationGeoKey.
+ *
+ * Keys written: the codes the definition has (ProjectedCSTypeGeoKey, or
+ * GeographicTypeGeoKey for a geographic model), and for each part that
+ * the codes do not give as defn has it the part's own keys, a code where
+ * the part has one, else its values: geographic system, angular unit,
+ * datum, ellipsoid (axes in metres, with GeogLinearUnitsGeoKey metre),
+ * prime meridian (its longitude in the angular unit), linear unit,
+ * projection code, and the coordinate transformation with one parameter
+ * key per slot it reads (ProjCoordTransGeoKey and the key ids that
+ * ORVOGetDefn records for the method).  A user-defined part (32767) is
+ * written as KvUserDefined with its values, as GeoTIFF asks.
+ *
+ * What defn must hold, because that is all keys can give back:
+ *  - the fields ORVOGetDefn derives exactly as it derives them:
+ *    ProjMethodCode, MapSys and Zone follow from ProjectionCode (32767,
+ *    32767 and 32767 without one), and the parts of a coded system
+ *    follow from the tables unless keys override them;
+ *  - a unit without a code is the metre (LinearUnitToMeters 1) or the
+ *    degree (AngularUnitToDegrees 1): ORVOGetDefn reads no unit sizes;
+ *  - parameter values as ORVOGetDefn holds them: the tables' values in
+ *    degrees and metres for slots that come from ProjectionCode, and for
+ *    slots written as keys (no projection code, or values that differ
+ *    from the projection's) the values of the keys, in the definition's
+ *    angular and linear units as GeoTIFF's parameter keys hold them;
+ *  - a projection without a code needs a GeoTIFF coordinate
+ *    transformation (CTMethod) whose slots ORVOGetDefn reads;
+ *  - finite numbers; ModelType 1, 2, 3 or 32767; ParmCount 0 or 7.
+ * A record to fill starts best from what ORVOGetDefn gives for an empty
+ * handle (ORVONewX(NULL, 0)).  The EPSG tables are read as by ORVOGetDefn
+ * and released at the end. */
+ORVO_API int ORVOSetFromDefn(ORVO *gt, const ORVODefn *defn);
+
+/* After an edit that changed the projected or the geographic system code
+ * of the keys (ProjectedCSTypeGeoKey, GeographicTypeGeoKey), with before
+ * what ORVOGetDefn gave before the edit: each citation that names a
+ * system whose code changed (as ORVOSetFromDefn judges it) is set to the
+ * name of the system that replaced it, or removed when that has no name
+ * in the EPSG tables.  GTCitationGeoKey takes the name of the new
+ * projected system, or of the geographic one for a system that is not
+ * projected.  Returns 1, or 0 when the handle refused a citation (no
+ * room, out of memory) or an argument is null. */
+ORVO_API int ORVOUpdateCitations(ORVO *gt, const ORVODefn *before);
 /* Releases memory the library returned (lookup names); null is allowed. */
 ORVO_API void ORVOFreeMemory(void *ptr);
 /* Frees every table of the pool and every block it keeps, as

@@ -190,6 +190,64 @@ TEST_F(ToolsApply, EpsgCodeKeepsTheOtherKeys)
     EXPECT_NE(geo.find("RasterPixelIsPoint"), std::string::npos) << geo;
 }
 
+// A citation that names the replaced system names the new one after a
+// code replaced it, by --epsg or by --set of the system code; a citation
+// that names something else stays.
+TEST_F(ToolsApply, CitationsOfTheReplacedSystemNameTheNewOne)
+{
+    const std::string utm = "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+                            "      GTRasterTypeGeoKey (Short,1): RasterPixelIsArea\n"
+                            "      GTCitationGeoKey (Ascii,23): \"wgs 84 / UTM zone 33N|\"\n"
+                            "      GeogCitationGeoKey (Ascii,7): \"WGS 84\"\n"
+                            "      ProjectedCSTypeGeoKey (Short,1): PCS_WGS84_UTM_zone_33N\n"
+                            "      PCSCitationGeoKey (Ascii,22): \"WGS 84 / UTM zone 33N\"\n";
+    const std::string lambert = "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+                                "      GTRasterTypeGeoKey (Short,1): RasterPixelIsArea\n"
+                                "      GTCitationGeoKey (Ascii,22): \"RGF93 v1 / Lambert-93\"\n"
+                                "      GeogCitationGeoKey (Ascii,9): \"RGF93 v1\"\n"
+                                "      ProjectedCSTypeGeoKey (Short,1): Unknown-2154\n"
+                                "      PCSCitationGeoKey (Ascii,22): \"RGF93 v1 / Lambert-93\"\n";
+    const std::string geographic = "      GTModelTypeGeoKey (Short,1): ModelTypeGeographic\n"
+                                   "      GTCitationGeoKey (Ascii,7): \"WGS 84\"\n"
+                                   "      GeographicTypeGeoKey (Short,1): GCS_WGS_84\n"
+                                   "      GeogCitationGeoKey (Ascii,12): \"survey datum\"\n";
+    const std::string etrs = "      GTModelTypeGeoKey (Short,1): ModelTypeGeographic\n"
+                             "      GTCitationGeoKey (Ascii,7): \"ETRS89\"\n"
+                             "      GeographicTypeGeoKey (Short,1): GCS_EUREF89\n"
+                             "      GeogCitationGeoKey (Ascii,7): \"ETRS89\"\n";
+    // A citation that names something else than the system.
+    auto scanned = [](std::string keys) {
+        const std::string head = "      GTCitationGeoKey (Ascii,7): ";
+        const size_t at = keys.find(head);
+        return keys.replace(at, keys.find('\n', at) - at,
+                            "      GTCitationGeoKey (Ascii,13): \"scanned 1998\"");
+    };
+    struct Case {
+        std::string keys;
+        std::vector<std::string> edit;
+        std::string expected;
+    } cases[] = {
+        {utm, {"-e", "2154"}, lambert},
+        {utm, {"--set", "ProjectedCSTypeGeoKey=2154"}, lambert},
+        // The geographic system's own citation names it, whatever its text.
+        {geographic, {"--set", "GeographicTypeGeoKey=4258"}, etrs},
+        {geographic, {"-e", "4258"}, etrs},
+        {scanned(geographic), {"--set", "GeographicTypeGeoKey=4258"}, scanned(etrs)},
+        {scanned(geographic), {"-e", "4258"}, scanned(etrs)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edit[0] + " " + c.edit[1]);
+        WriteFile(dir_.file("keys.txt"), KeyListing(c.keys));
+        ASSERT_EQ(Apply({"-g", dir_.file("keys.txt"), in_, dir_.file("old.tif")}).status, 0);
+        std::vector<std::string> args = {"-c", kBundledTables};
+        args.insert(args.end(), c.edit.begin(), c.edit.end());
+        args.insert(args.end(), {dir_.file("old.tif"), out_});
+        const Result r = Apply(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Keys(out_), KeyListing(c.expected));
+    }
+}
+
 // Without tables, a run that needs them fails and says where it looked.
 TEST_F(ToolsApply, MissingTablesAreAnError)
 {

@@ -137,8 +137,8 @@ TEST_F(ToolsEdit, InPlaceReplacesTheFileWhole)
     EXPECT_EQ(ReadFile(in_), bytes);
     EXPECT_EQ(DirectoryNames(dir_.path()), std::vector<std::string>{"in.tif"});
 
-    // Usage: one file, and no OUT that is IN without it.
-    EXPECT_EQ(Apply({"-i", "-s", in_, dir_.file("other.tif")}).status, 2);
+    // Usage: a file to replace, and no OUT that is IN without --in-place.
+    EXPECT_EQ(Apply({"-i", "-s"}).status, 2);
     EXPECT_EQ(Apply({"-s", in_, in_}).status, 2);
 }
 

@@ -42,7 +42,7 @@ std::optional<int> ParseCodeArgument(std::string_view arg)
 
 bool DefinitionOfCode(int code, CodeDefinition &out)
 {
-    const int model = SystemOfCode(code, false).model;
+    const int model = ModelOfCode(code);
     if (model == 0) {
         Report(CodeLabel(code), "unknown code: not a projected or geographic system in the "
                                 "EPSG tables (" +

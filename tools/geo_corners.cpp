@@ -10,25 +10,20 @@ namespace orvo::tools {
 
 Corners ImageCorners(ORVO *gt, TIFF *tif)
 {
-    uint32_t width = 0, height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    const double w = width, h = height;
+    ORVOProjCorner points[5];
     Corners corners;
+    corners.has_model = ORVOProjImageCorners(gt, tif, nullptr, points) != 0;
     corners.points = {
-        {"upper_left", "Upper Left", 0.0, 0.0}, {"lower_left", "Lower Left", 0.0, h},
-        {"upper_right", "Upper Right", w, 0.0}, {"lower_right", "Lower Right", w, h},
-        {"center", "Center", w / 2.0, h / 2.0},
+        {"upper_left", "Upper Left"},   {"lower_left", "Lower Left"},
+        {"upper_right", "Upper Right"}, {"lower_right", "Lower Right"},
+        {"center", "Center"},
     };
-    corners.has_model = true;
-    for (Corner &corner : corners.points) {
-        double x = corner.pixel, y = corner.line;
-        if (!ORVOImageToPCS(gt, &x, &y)) {
-            corners.has_model = false;
-            break;
-        }
-        corner.x = x;
-        corner.y = y;
+    for (size_t i = 0; i < corners.points.size(); ++i) {
+        Corner &corner = corners.points[i];
+        corner.pixel = points[i].pixel;
+        corner.line = points[i].line;
+        corner.x = corners.has_model ? points[i].x : 0.0;
+        corner.y = corners.has_model ? points[i].y : 0.0;
     }
     return corners;
 }
@@ -37,14 +32,21 @@ void AddLonLat(Corners &corners, const ProjCrs &crs)
 {
     if (!corners.has_model)
         return;
+    if (!crs.crs) {
+        corners.lonlat_problem = crs.problem;
+        return;
+    }
     for (Corner &corner : corners.points) {
-        std::string problem;
-        corner.has_lonlat = ToLonLat(crs, corner.x, corner.y, &corner.lon, &corner.lat, &problem);
-        if (!corner.has_lonlat && corners.lonlat_problem.empty()) {
-            corners.lonlat_problem = problem;
+        double lon = corner.x, lat = corner.y;
+        corner.has_lonlat = ORVOProjCRSToLonLat(crs.crs.get(), &lon, &lat) != 0;
+        if (corner.has_lonlat) {
+            corner.lon = lon;
+            corner.lat = lat;
+        } else if (corners.lonlat_problem.empty()) {
+            corners.lonlat_problem = ORVOProjLastError();
         }
     }
-    corners.lonlat_system = LonLatSystemName(crs);
+    corners.lonlat_system = ORVOProjCRSLonLatSystem(crs.crs.get());
     if (!corners.lonlat_system.empty())
         corners.lonlat_source = crs.source;
 }

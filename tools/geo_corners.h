@@ -16,7 +16,7 @@ struct ProjCrs;
 struct Corner {
     const char *key;   // "upper_left", ...: the JSON member name
     const char *label; // "Upper Left", ...: the text report's label
-    double pixel, line;
+    double pixel = 0.0, line = 0.0;
     double x = 0.0, y = 0.0; // model coordinates
     bool has_lonlat = false;
     double lon = 0.0, lat = 0.0; // decimal degrees, east and north positive

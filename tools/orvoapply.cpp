@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "code_system.h"
+#include "crs_source.h"
 #include "key_edit.h"
 #include "orvo.h"
 #include "output_file.h"
@@ -25,8 +26,11 @@ namespace {
 // Long options without a short form.
 constexpr int kSetOption = 1000;
 constexpr int kDeleteOption = 1001;
+constexpr int kCrsOption = 1002;
+constexpr int kUserDefinedOption = 1003;
+constexpr int kLikeOption = 1004;
 
-enum class Source { None, Listing, Epsg, Strip };
+enum class Source { None, Listing, Epsg, Strip, Crs, Like };
 
 struct Options {
     Source source = Source::None;
@@ -36,13 +40,17 @@ struct Options {
     bool all = false;      // --all: every directory (with --strip)
     bool in_place = false; // --in-place: OUT is IN
     std::vector<KeyEdit> edits;
+    std::string crs_argument; // --crs
+    bool user_defined = false;
+    CrsSource crs;
+    std::string like; // --like
     std::string in, out;
 };
 
 void PrintHelp()
 {
     std::printf("Usage: orvoapply [OPTION]... IN.tif OUT.tif\n"
-                "       orvoapply [OPTION]... --in-place FILE.tif\n"
+                "       orvoapply [OPTION]... --in-place FILE.tif...\n"
                 "Write OUT.tif as a copy of IN.tif (every directory and SubIFD, image\n"
                 "data copied without recompression) with its GeoTIFF keys and model\n"
                 "tags replaced or edited.  IN.tif is not modified; OUT.tif appears only\n"
@@ -55,21 +63,46 @@ void PrintHelp()
                 "  -e, --epsg CODE     set an EPSG projected or geographic system: the\n"
                 "                      keys that name the old system are replaced, the\n"
                 "                      others (raster type, vertical keys, citations) and\n"
-                "                      the model tags are kept\n"
+                "                      the model tags are kept; citations that name the\n"
+                "                      old system name the new one\n"
+                "      --crs SPEC      set the coordinate system SPEC, any that PROJ reads:\n"
+                "                      AUTH:CODE (EPSG:32633, ESRI:54030), WKT1, WKT2,\n"
+                "                      ESRI WKT, PROJJSON or a PROJ string; @FILE reads\n"
+                "                      SPEC from FILE.  A system PROJ identifies as one\n"
+                "                      EPSG code (100 %%, equivalent) is written as that\n"
+                "                      code, any other as its defining keys (EPSG codes\n"
+                "                      for the datum, ellipsoid, prime meridian and units\n"
+                "                      PROJ identifies, values for the rest); a compound\n"
+                "                      system adds the vertical keys of its vertical part.\n"
+                "                      The citations name the system.  The keys written\n"
+                "                      are read back and compared with SPEC (PROJ's\n"
+                "                      equivalence, else points over its area of use\n"
+                "                      within 1 mm): what differs, or a system keys cannot\n"
+                "                      carry, is reported and nothing is written\n"
+                "      --user-defined  with --crs: always write the defining keys, never\n"
+                "                      the system's own code\n"
+                "      --like REF.tif  take the key directory and the model tags (tie\n"
+                "                      points, pixel scale, transformation) of REF.tif's\n"
+                "                      first directory; REF.tif must have GeoTIFF tags\n"
                 "  -s, --strip         remove all GeoTIFF keys and model tags\n"
                 "Key edits, after the above, in the order given (several allowed):\n"
                 "      --set KEY=VALUE set one key; KEY is a name (GeoTIFF 1.0 or 1.1)\n"
                 "                      or a number, VALUE a code name or number, numbers\n"
                 "                      separated by commas, or a text, as the key's type\n"
                 "                      asks (an unknown key takes the type its value\n"
-                "                      reads as: integers SHORT, numbers DOUBLE, else text)\n"
+                "                      reads as: integers SHORT, numbers DOUBLE, else text);\n"
+                "                      a new ProjectedCSTypeGeoKey or GeographicTypeGeoKey\n"
+                "                      code updates the citations as -e does\n"
                 "      --delete KEY    remove one key\n"
                 "Other options:\n"
                 "  -d, --dir N         change TIFF directory N, counted from 0 (default 0);\n"
                 "                      the other directories are copied unchanged\n"
                 "  -a, --all           with --strip: strip every directory and SubIFD\n"
-                "  -i, --in-place      replace FILE.tif itself, through the same temporary\n"
-                "                      file and rename: never a half-written file\n"
+                "  -i, --in-place      replace each FILE.tif itself, through its own\n"
+                "                      temporary file and rename: never a half-written\n"
+                "                      file; a file that fails is left as it was, the\n"
+                "                      others are still done, and the run ends with 1\n"
+                "                      naming every file that failed\n"
                 "  -c, --csv DIR       read the EPSG tables from DIR (before $ORVO_CSV)\n"
                 "  -h, --help          show this help and exit\n"
                 "  -V, --version       show the version and exit\n"
@@ -82,7 +115,8 @@ void PrintHelp()
                 "links to it keep the old content).\n"
                 "\n"
                 "Exit status: 0 on success; 1 when a file cannot be read or written, the\n"
-                "new keys cannot be made, the EPSG tables are missing, or anything of\n"
+                "new keys cannot be made or do not read back as --crs gave them, the\n"
+                "EPSG tables are missing, PROJ cannot be loaded, or anything of\n"
                 "the input would be lost (libtiff drops a tag, a structure cannot be\n"
                 "copied); 2 for a usage error.\n");
 }
@@ -237,29 +271,10 @@ bool ReadListing(const std::string &path, NewGeoTiff &geo)
     return true;
 }
 
-// The keys of the old coordinate system that a coded system replaces:
-// the geographic system's definition and, for every code, the projected
-// system's (a geographic code leaves no projected system behind).
-// Citations are updated rather than dropped, and every other key (raster
-// type, vertical system, data description) stays.
-void DeleteReplacedKeys(ORVO *gt, bool projected)
-{
-    for (int key = GeographicTypeGeoKey; key <= 2062; ++key) {
-        if (key != GeogCitationGeoKey)
-            ORVOKeySet(gt, key, TYPE_SHORT, -1);
-    }
-    for (int key = ProjectedCSTypeGeoKey; key <= ProjRectifiedGridAngleGeoKey; ++key) {
-        if (!projected || key != PCSCitationGeoKey)
-            ORVOKeySet(gt, key, TYPE_SHORT, -1);
-    }
-}
-
-bool SetCitation(ORVO *gt, int key, const std::string &name)
-{
-    return name.empty() || ORVOKeySet(gt, key, TYPE_ASCII, 0, name.c_str());
-}
-
-// Replaces the coordinate system of the directory's keys by an EPSG code.
+// Replaces the coordinate system of the directory's keys by an EPSG code:
+// the code's definition, as the tables give it, is written by the library
+// (which keeps the raster type, vertical keys and the citations that do
+// not name the old system).
 bool ApplyEpsg(long code, ORVO *gt)
 {
     const std::string label = CodeLabel(code);
@@ -268,26 +283,47 @@ bool ApplyEpsg(long code, ORVO *gt)
         return false;
     }
     const int epsg = static_cast<int>(code);
-    const CodeSystem system = SystemOfCode(epsg, true);
+    const int model = ModelOfCode(epsg);
     ORVODeaccessCSV();
     if (ReportMissingTables(label))
         return false;
-    if (system.model == 0) {
+    if (model == 0) {
         Report(label, "unknown code: not a projected or geographic system in "
                       "the EPSG tables");
         return false;
     }
-    const bool projected = system.model == ModelTypeProjected;
-    DeleteReplacedKeys(gt, projected);
-    const int key = projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey;
-    bool ok = ORVOKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, system.model) &&
-              ORVOKeySet(gt, key, TYPE_SHORT, 1, epsg) &&
-              SetCitation(gt, projected ? PCSCitationGeoKey : GeogCitationGeoKey, system.name);
-    if (ok && projected && ORVOKeyInfo(gt, GeogCitationGeoKey, nullptr, nullptr) > 0) {
-        ok = SetCitation(gt, GeogCitationGeoKey, system.gcs_name);
+    HandlePtr coded = NewDetachedHandle();
+    if (!coded) {
+        Report(label, "out of memory");
+        return false;
     }
-    if (!ok) {
+    const bool projected = model == ModelTypeProjected;
+    ORVOKeySet(coded.get(), GTModelTypeGeoKey, TYPE_SHORT, 1, model);
+    ORVOKeySet(coded.get(), projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey, TYPE_SHORT, 1,
+               epsg);
+    ORVODefn defn;
+    ORVOGetDefn(coded.get(), &defn);
+    SetCurrentFile(label);
+    if (!ORVOSetFromDefn(gt, &defn)) {
         Report(label, "cannot set the keys");
+        return false;
+    }
+    return true;
+}
+
+// One --set or --delete.  A new projected or geographic system code
+// makes the citations that name the old system name the new one.
+bool ApplyEdit(ORVO *gt, const KeyEdit &edit, const std::string &file)
+{
+    const bool system_code =
+        !edit.remove && (edit.key == ProjectedCSTypeGeoKey || edit.key == GeographicTypeGeoKey);
+    ORVODefn before;
+    if (system_code)
+        ORVOGetDefn(gt, &before);
+    if (!ApplyKeyEdit(gt, edit, file))
+        return false;
+    if (system_code && !ORVOUpdateCitations(gt, &before)) {
+        Report(file, edit.option + ": cannot update the citations");
         return false;
     }
     return true;
@@ -395,7 +431,9 @@ int Apply(const Options &options)
         Report(options.in, "has no TIFF directory " + std::to_string(options.directory));
         return kExitFailure;
     }
+    const int tiff_errors = TiffErrorCount(), data_loss = DataLossCount();
     switch (options.source) {
+    case Source::Crs:
     case Source::Epsg:
     case Source::None: // key edits alone
         geo.keys = LoadKeys(in.get(), options.in, options.directory);
@@ -404,6 +442,8 @@ int Apply(const Options &options)
         if (options.source == Source::Epsg && !ApplyEpsg(options.epsg, geo.keys.get())) {
             return kExitFailure;
         }
+        if (options.source == Source::Crs && !ApplyCrs(options.crs, geo.keys.get()))
+            return kExitFailure;
         geo.drop_tags = kGeoKeyTags;
         break;
     case Source::Strip:
@@ -411,9 +451,15 @@ int Apply(const Options &options)
         geo.drop_tags.insert(kModelTags.begin(), kModelTags.end());
         break;
     case Source::Listing: break;
+    case Source::Like:
+        if (!ReadReference(options.like, &geo.keys, &geo.model_tags))
+            return kExitFailure;
+        geo.drop_tags = kGeoKeyTags;
+        geo.drop_tags.insert(kModelTags.begin(), kModelTags.end());
+        break;
     }
     for (const KeyEdit &key_edit : options.edits) {
-        if (!ApplyKeyEdit(geo.keys.get(), key_edit, options.in))
+        if (!ApplyEdit(geo.keys.get(), key_edit, options.in))
             return kExitFailure;
     }
 
@@ -445,13 +491,17 @@ int Apply(const Options &options)
     // Every libtiff error of the run, the opens included, and every
     // warning that dropped data fails it: the output would not hold what
     // the input holds.
-    if (TiffErrorCount() != 0)
+    if (TiffErrorCount() != tiff_errors)
         return kExitFailure;
-    if (DataLossCount() != 0) {
+    if (DataLossCount() != data_loss) {
         Report(options.out, "not written: libtiff dropped or changed data of the input "
                             "(see the warnings above)");
         return kExitFailure;
     }
+    // The keys as they are in the file, against the system asked for.
+    if (options.source == Source::Crs &&
+        !CheckWrittenCrs(options.crs, output.TemporaryPath(), options.directory, options.out))
+        return kExitFailure;
     return output.Commit() ? kExitOk : kExitFailure;
 }
 
@@ -467,6 +517,9 @@ int Main(int argc, char **argv)
         {"in-place", no_argument, nullptr, 'i'},
         {"set", required_argument, nullptr, kSetOption},
         {"delete", required_argument, nullptr, kDeleteOption},
+        {"crs", required_argument, nullptr, kCrsOption},
+        {"user-defined", no_argument, nullptr, kUserDefinedOption},
+        {"like", required_argument, nullptr, kLikeOption},
         {"csv", required_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -489,6 +542,17 @@ int Main(int argc, char **argv)
             options.edits.push_back(*key_edit);
             break;
         }
+        case kCrsOption:
+            options.source = Source::Crs;
+            options.crs_argument = optarg;
+            ++sources;
+            break;
+        case kUserDefinedOption: options.user_defined = true; break;
+        case kLikeOption:
+            options.source = Source::Like;
+            options.like = optarg;
+            ++sources;
+            break;
         case 'a': options.all = true; break;
         case 'i': options.in_place = true; break;
         case 'g':
@@ -526,18 +590,22 @@ int Main(int argc, char **argv)
         }
     }
     if (sources > 1 || (sources == 0 && options.edits.empty())) {
-        return UsageError("give one of --listing, --epsg and --strip, or --set and --delete");
+        return UsageError("give one of --listing, --epsg, --crs, --like and --strip, or --set "
+                          "and --delete");
     }
+    if (options.user_defined && options.source != Source::Crs)
+        return UsageError("--user-defined goes with --crs");
     if (options.source == Source::Strip && !options.edits.empty()) {
         return UsageError("--set and --delete cannot be combined with --strip");
     }
     if (options.all && (options.source != Source::Strip || directory_given)) {
         return UsageError("--all goes with --strip, and not with --dir");
     }
+    std::vector<std::string> files;
     if (options.in_place) {
-        if (argc - optind != 1)
-            return UsageError("expected one FILE.tif with --in-place");
-        options.in = options.out = argv[optind];
+        if (argc - optind < 1)
+            return UsageError("expected FILE.tif with --in-place");
+        files.assign(argv + optind, argv + argc);
     } else {
         if (argc - optind != 2)
             return UsageError("expected IN.tif and OUT.tif");
@@ -549,7 +617,23 @@ int Main(int argc, char **argv)
     }
     if (!SetUpTables(tables))
         return kExitFailure;
-    return Apply(options);
+    if (options.source == Source::Crs &&
+        !ReadCrs(options.crs_argument, options.user_defined, &options.crs))
+        return kExitFailure;
+    if (!options.in_place)
+        return Apply(options);
+    // The same edits for each file in place, each on its own.
+    std::string failed;
+    for (const std::string &file : files) {
+        options.in = options.out = file;
+        if (Apply(options) != kExitOk)
+            failed += (failed.empty() ? "" : ", ") + file;
+    }
+    if (failed.empty())
+        return kExitOk;
+    if (files.size() > 1)
+        Report("", "left unchanged after a failure: " + failed);
+    return kExitFailure;
 }
 
 } // namespace

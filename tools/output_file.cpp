@@ -217,4 +217,6 @@ bool OutputFile::Commit()
     return true;
 }
 
+std::string OutputFile::TemporaryPath() const { return created_ ? g_temp_path : ""; }
+
 } // namespace orvo::tools

@@ -40,6 +40,10 @@ public:
     // Flushes the closed file to disk and renames it over the final path.
     bool Commit();
 
+    // The temporary file's path, once Open made it ("" before), for reading
+    // the output back before it is committed.
+    std::string TemporaryPath() const;
+
 private:
     std::string path_;
     mode_t mode_ = 0644;

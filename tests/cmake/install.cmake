@@ -50,11 +50,13 @@ endfunction()
 set(prefix ${WORK}/prefix)
 set(sample ${SOURCE_DIR}/examples/utm33n_sample.tif)
 set(example ${SOURCE_DIR}/examples/read_crs.c)
+set(proj_example ${SOURCE_DIR}/examples/crs_wkt.c)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed include/orvo.h ${LIBDIR}/liborvo.so ${LIBDIR}/pkgconfig/orvo.pc
+        include/orvo_proj.h ${LIBDIR}/liborvo_proj.so ${LIBDIR}/pkgconfig/orvo_proj.pc
         ${LIBDIR}/cmake/orvo/orvoConfig.cmake share/orvo/epsg_csv/pcs.csv)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "${installed} was not installed")
@@ -84,13 +86,17 @@ run("configuring the find_package consumer" ${CMAKE_COMMAND}
     -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK}/cmake-build
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
     "-DCMAKE_C_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}"
-    -DORVO_EXAMPLE_SOURCE=${example})
+    -DORVO_EXAMPLE_SOURCE=${example} -DORVO_PROJ_EXAMPLE_SOURCE=${proj_example})
 run("building the find_package consumer" ${CMAKE_COMMAND} --build ${WORK}/cmake-build)
 run("running the find_package consumer" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
     ${WORK}/cmake-build/read_crs ${sample})
 expect_in("${run_output}" "PCS 32633, GCS 4326, datum 6326" "find_package consumer")
 expect_in("${run_output}" "+proj=utm +zone=33 +ellps=WGS84 +units=m" "find_package consumer")
 expect_in("${run_output}" "upper left: 500000.000 5000000.000" "find_package consumer")
+run("running the find_package consumer of the PROJ bridge" ${CMAKE_COMMAND} -E env
+    --unset=ORVO_CSV ${WORK}/cmake-build/crs_wkt ${sample})
+expect_in("${run_output}" "PROJCRS[\"WGS 84 / UTM zone 33N\"" "PROJ bridge consumer")
+expect_in("${run_output}" "upper left: 15.000000 45.1" "PROJ bridge consumer")
 
 # With pkg-config.
 if(NOT PKG_CONFIG)
@@ -111,6 +117,14 @@ run("running the pkg-config consumer" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
     --unset=LD_LIBRARY_PATH ${WORK}/read_crs_pc ${sample})
 expect_in("${run_output}" "PCS 32633, GCS 4326, datum 6326" "pkg-config consumer")
 expect_in("${run_output}" "+proj=utm +zone=33 +ellps=WGS84 +units=m" "pkg-config consumer")
+run("pkg-config of the PROJ bridge" ${PKG_CONFIG} --cflags --libs orvo_proj)
+string(STRIP "${run_output}" pc_proj_flags)
+separate_arguments(pc_proj_flags UNIX_COMMAND "${pc_proj_flags}")
+run("compiling the PROJ bridge example with pkg-config flags" ${C_COMPILER} ${extra}
+    ${proj_example} -o ${WORK}/crs_wkt_pc ${pc_proj_flags} -Wl,-rpath,${pc_libdir})
+run("running the pkg-config consumer of the PROJ bridge" ${CMAKE_COMMAND} -E env
+    --unset=ORVO_CSV --unset=LD_LIBRARY_PATH ${WORK}/crs_wkt_pc ${sample})
+expect_in("${run_output}" "upper left: 15.000000 45.1" "pkg-config PROJ bridge consumer")
 
 # The tables it read are the installed ones (the library also knows the
 # source tree's, which come later in its search).

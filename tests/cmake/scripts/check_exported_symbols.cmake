@@ -1,4 +1,5 @@
-# Run as a script: cmake -DNM=... -DOBJDUMP=... -DLIBRARY=... -DHEADER=... -P
+# Run as a script: cmake -DNM=... -DOBJDUMP=... -DLIBRARY=... -DHEADER=...
+#   [-DMACRO=...] -P   (MACRO: the header's export macro, ORVO_API by default)
 cmake_policy(VERSION 3.25)
 foreach(var NM OBJDUMP LIBRARY HEADER)
   if(NOT DEFINED ${var})
@@ -6,10 +7,14 @@ foreach(var NM OBJDUMP LIBRARY HEADER)
   endif()
 endforeach()
 
-# Every declaration that starts a line with ORVO_API; its name is the last
+if(NOT DEFINED MACRO)
+  set(MACRO ORVO_API)
+endif()
+
+# Every declaration that starts a line with the macro; its name is the last
 # identifier before "(", "[" or ";".
 file(READ "${HEADER}" header)
-string(REGEX MATCHALL "(^|\n)ORVO_API[^(;[]+" declarations "${header}")
+string(REGEX MATCHALL "(^|\n)${MACRO}[^(;[]+" declarations "${header}")
 set(expected)
 foreach(decl IN LISTS declarations)
   string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*[ \t\r\n*]*$" name "${decl}")
@@ -19,7 +24,7 @@ endforeach()
 list(REMOVE_DUPLICATES expected)
 list(LENGTH expected expected_count)
 if(expected_count EQUAL 0)
-  message(FATAL_ERROR "no ORVO_API declarations found in ${HEADER}")
+  message(FATAL_ERROR "no ${MACRO} declarations found in ${HEADER}")
 endif()
 
 execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
@@ -60,12 +65,12 @@ string(REGEX MATCH "SONAME[ \t]+[^\n]+" soname "${dyn}")
 set(failed FALSE)
 if(unexpected)
   list(JOIN unexpected " " text)
-  message(SEND_ERROR "exported but not declared with ORVO_API: ${text}")
+  message(SEND_ERROR "exported but not declared with ${MACRO}: ${text}")
   set(failed TRUE)
 endif()
 if(missing)
   list(JOIN missing " " text)
-  message(SEND_ERROR "declared with ORVO_API but not exported: ${text}")
+  message(SEND_ERROR "declared with ${MACRO} but not exported: ${text}")
   set(failed TRUE)
 endif()
 if(NOT soname)
