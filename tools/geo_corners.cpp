@@ -28,10 +28,12 @@ Corners ImageCorners(ORVO *gt, TIFF *tif)
     return corners;
 }
 
-void AddLonLat(Corners &corners, const ProjCrs &crs)
+namespace {
+
+// Through PROJ's own system of the definition: the operation PROJ finds
+// to its geographic system.
+void AddLonLatOfCrs(Corners &corners, const ProjCrs &crs)
 {
-    if (!corners.has_model)
-        return;
     if (!crs.crs) {
         corners.lonlat_problem = crs.problem;
         return;
@@ -49,6 +51,49 @@ void AddLonLat(Corners &corners, const ProjCrs &crs)
     corners.lonlat_system = ORVOProjCRSLonLatSystem(crs.crs.get());
     if (!corners.lonlat_system.empty())
         corners.lonlat_source = crs.source;
+}
+
+// The name of the definition's geographic system, as PROJ names that of
+// the system it reads: the EPSG tables' name when the definition names
+// the whole system's EPSG code, "unknown" for a system of keys alone.
+std::string GeographicSystemName(const ORVODefn &defn)
+{
+    const int code = defn.ModelType == ModelTypeGeographic ? defn.GCSCode : defn.PCSCode;
+    char *name = nullptr;
+    std::string result = "unknown";
+    if (code > 0 && code != KvUserDefined && defn.GCSCode != KvUserDefined &&
+        ORVOGetGCSInfo(defn.GCSCode, &name, nullptr, nullptr, nullptr) != 0 && name != nullptr)
+        result = name;
+    ORVOFreeMemory(name);
+    return result;
+}
+
+} // namespace
+
+void AddLonLat(Corners &corners, const ORVODefn &defn, const std::string &proj4)
+{
+    if (!corners.has_model)
+        return;
+    bool converted = false;
+    for (Corner &corner : corners.points) {
+        double lon = corner.x, lat = corner.y;
+        const int result = ORVOProjDefnToLonLat(&defn, proj4.c_str(), &lon, &lat);
+        if (result < 0)
+            return AddLonLatOfCrs(corners, CrsOfDefinition(defn, proj4));
+        corner.has_lonlat = result == 1;
+        if (corner.has_lonlat) {
+            corner.lon = lon;
+            corner.lat = lat;
+            converted = true;
+        } else if (corners.lonlat_problem.empty()) {
+            corners.lonlat_problem = ORVOProjLastError();
+        }
+    }
+    // As PROJ names a system it has no conversion for: not at all.
+    if (converted || corners.lonlat_problem.find("outside the domain") == 0) {
+        corners.lonlat_system = GeographicSystemName(defn);
+        corners.lonlat_source = proj4;
+    }
 }
 
 namespace {

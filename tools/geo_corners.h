@@ -29,7 +29,8 @@ struct Corners {
     std::vector<Corner> points; // upper left, lower left, upper right,
                                 // lower right, centre
     std::string lonlat_system;  // geographic system of lon/lat, or ""
-    std::string lonlat_source;  // what PROJ read the file's system from
+    std::string lonlat_source;  // what PROJ read the file's system from:
+                                // the PROJ.4 string, or EPSG:CODE
     std::string lonlat_problem; // why some or all lon/lat are missing
 };
 
@@ -37,8 +38,12 @@ struct Corners {
 // coordinates.
 Corners ImageCorners(ORVO *gt, TIFF *tif);
 
-// Adds longitude/latitude to corners that have model coordinates.
-void AddLonLat(Corners &corners, const ProjCrs &crs);
+// Adds longitude/latitude to corners that have model coordinates, for
+// the definition and its exact PROJ.4 string: through the bridge's
+// pipeline of the string (ORVOProjDefnToLonLat), without reading the
+// system from PROJ's database; where the string has no projection to
+// invert, through PROJ's own system of the definition (CrsOfDefinition).
+void AddLonLat(Corners &corners, const ORVODefn &defn, const std::string &proj4);
 
 // The text report's "Corner Coordinates:" section.  A geographic model
 // shows each corner also in degrees, minutes and seconds; with lonlat

@@ -266,7 +266,7 @@ Json DirectoryJson(const DirectoryView &dir)
     out["definition"] = DefinitionJson(def.defn);
     out["proj4"] = def.proj4;
     Corners corners = ImageCorners(dir.gt, dir.tif);
-    AddLonLat(corners, CrsOfDefinition(def.defn, def.proj4));
+    AddLonLat(corners, def.defn, def.proj4);
     out["corners"] = CornersJson(corners);
     return out;
 }

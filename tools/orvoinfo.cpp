@@ -142,7 +142,7 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     if (options.corners) {
         Corners corners = ImageCorners(gt, dir.tif);
         if (options.lonlat) {
-            AddLonLat(corners, CrsOfDefinition(defn, proj4));
+            AddLonLat(corners, defn, proj4);
         }
         PrintCorners(corners, defn.ModelType == ModelTypeGeographic, options.lonlat);
     }

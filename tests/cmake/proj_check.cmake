@@ -22,3 +22,13 @@ target_link_libraries(exact_proj4_test PRIVATE orvo_test_support GTest::gtest_ma
                       PkgConfig::ORVO_PROJ)
 gtest_discover_tests(exact_proj4_test DISCOVERY_TIMEOUT 60
   PROPERTIES ENVIRONMENT "ORVO_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+
+# Longitude/latitude through the bridge's pipelines against PROJ's own
+# operation, for the EPSG projected systems of the bundled tables.
+if(TARGET orvo_proj)
+  add_executable(lonlat_pipeline_test ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/lonlat_pipeline_test.cpp)
+  target_link_libraries(lonlat_pipeline_test PRIVATE orvo_proj GTest::gtest_main)
+  target_compile_definitions(lonlat_pipeline_test PRIVATE
+    ORVO_TABLES_DIR="${PROJECT_SOURCE_DIR}/data/epsg_csv")
+  gtest_discover_tests(lonlat_pipeline_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
+endif()

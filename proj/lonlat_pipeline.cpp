@@ -1,0 +1,173 @@
+// Longitude/latitude of a definition's model coordinates without PROJ's
+// database: the inverse of the exact PROJ.4 string's projection, onto the
+// system's own geographic system, as one PROJ pipeline.  Reading a system
+// by its EPSG code and searching for the operation to its geographic
+// system cost PROJ about a third of a millisecond per system; a pipeline
+// of a string costs it a few microseconds, and the operation is the same:
+// the inverse projection, its units and axes, no datum shift.
+#include <cmath>
+#include <cstddef>
+#include <list>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "orvo_proj.h"
+#include "proj/bridge_context.h"
+#include "proj/bridge_internal.h"
+
+namespace orvo::proj {
+namespace {
+
+// Pipelines kept per thread: enough for the systems of a large survey,
+// few enough that memory stays flat however many systems a run meets.
+constexpr std::size_t kCachedPipelines = 256;
+
+// The pipeline text of an exact PROJ.4 string of a projected system, or
+// "" when the string has no projection.  The prime meridian is left out
+// (longitudes count from the system's own meridian, as its geographic
+// system gives them) and so is the datum shift, which the inverse
+// projection never applies.
+std::string PipelineText(std::string_view proj4)
+{
+    std::string step;
+    bool projection = false;
+    while (!proj4.empty()) {
+        const std::size_t start = proj4.find_first_not_of(' ');
+        if (start == std::string_view::npos)
+            break;
+        proj4.remove_prefix(start);
+        const std::size_t end = proj4.find(' ');
+        const std::string_view token = proj4.substr(0, end);
+        proj4.remove_prefix(end == std::string_view::npos ? proj4.size() : end);
+        if (token.rfind("+pm=", 0) == 0 || token.rfind("+towgs84=", 0) == 0 ||
+            token.rfind("+type=", 0) == 0)
+            continue;
+        if (token.rfind("+proj=", 0) == 0) {
+            const std::string_view name = token.substr(6);
+            // Not a projection: the tools' own conversions or PROJ's
+            // search serve those.
+            if (name == "longlat" || name == "latlong" || name == "lonlat" || name == "latlon" ||
+                name == "geocent" || name == "cart" || name == "pipeline")
+                return "";
+            projection = true;
+        }
+        step += ' ';
+        step += token;
+    }
+    if (!projection)
+        return "";
+    return "+proj=pipeline +step +inv" + step + " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
+}
+
+struct Pipeline {
+    std::shared_ptr<Context> context; // declared first: outlives the operation
+    PjPtr op;                         // null when PROJ cannot make it
+    std::string problem;              // why op is null
+};
+
+// The calling thread's pipelines by exact string, the least recently used
+// dropped first.
+class PipelineCache {
+public:
+    // The pipeline of the string, made on first use; null when the string
+    // has no projection.
+    const Pipeline *Get(const std::string &proj4)
+    {
+        if (auto found = index_.find(proj4); found != index_.end()) {
+            order_.splice(order_.begin(), order_, found->second);
+            return &found->second->second;
+        }
+        const std::string text = PipelineText(proj4);
+        if (text.empty())
+            return nullptr;
+        Pipeline made;
+        made.context = ThreadContext();
+        if (!made.context) {
+            made.problem = LastError();
+        } else {
+            made.op.reset(proj_create(made.context->ctx, text.c_str()));
+            if (!made.op)
+                made.problem = "PROJ cannot invert '" + proj4 + "' (" +
+                               ProjProblem(made.context->ctx) + ")";
+        }
+        if (order_.size() == kCachedPipelines) {
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+        order_.emplace_front(proj4, std::move(made));
+        index_.emplace(order_.front().first, order_.begin());
+        return &order_.front().second;
+    }
+
+    std::size_t Size() const { return order_.size(); }
+
+private:
+    using Entry = std::pair<std::string, Pipeline>;
+    std::list<Entry> order_; // most recently used first
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+};
+
+thread_local PipelineCache t_pipelines;
+
+} // namespace
+
+int DefnToLonLat(const ORVODefn &defn, const std::string &proj4, double *x, double *y)
+{
+    if (defn.ModelType == ModelTypeGeographic) {
+        // Model coordinates are the system's own longitude and latitude,
+        // in its angular unit.
+        const double lon = *x * defn.AngularUnitToDegrees;
+        const double lat = *y * defn.AngularUnitToDegrees;
+        if (!std::isfinite(lon) || !std::isfinite(lat)) {
+            SetError("outside the domain of the projection");
+            return 0;
+        }
+        *x = lon;
+        *y = lat;
+        return 1;
+    }
+    if (defn.ModelType != ModelTypeProjected)
+        return -1;
+    const Pipeline *pipeline = t_pipelines.Get(proj4);
+    if (pipeline == nullptr)
+        return -1;
+    if (!pipeline->op) {
+        SetError(pipeline->problem);
+        return 0;
+    }
+    const PJ_COORD out = proj_trans(pipeline->op.get(), PJ_FWD, proj_coord(*x, *y, 0.0, 0.0));
+    if (!std::isfinite(out.xy.x) || !std::isfinite(out.xy.y) || std::fabs(out.xy.x) == HUGE_VAL ||
+        std::fabs(out.xy.y) == HUGE_VAL) {
+        SetError("outside the domain of the projection");
+        return 0;
+    }
+    *x = out.xy.x;
+    *y = out.xy.y;
+    return 1;
+}
+
+std::size_t CachedPipelines() { return t_pipelines.Size(); }
+
+} // namespace orvo::proj
+
+extern "C" ORVO_PROJ_API int ORVOProjDefnToLonLat(const ORVODefn *defn, const char *proj4,
+                                                  double *x, double *y)
+{
+    if (defn == nullptr || proj4 == nullptr || x == nullptr || y == nullptr) {
+        orvo::proj::SetError("no definition or point");
+        return 0;
+    }
+    try {
+        return orvo::proj::DefnToLonLat(*defn, proj4, x, y);
+    } catch (const std::bad_alloc &) {
+        orvo::proj::SetError("out of memory");
+        return 0;
+    }
+}
+
+extern "C" ORVO_PROJ_API int ORVOProjCachedPipelines(void)
+{
+    return static_cast<int>(orvo::proj::CachedPipelines());
+}
