@@ -89,8 +89,8 @@ public:
         } else {
             made.op.reset(proj_create(made.context->ctx, text.c_str()));
             if (!made.op)
-                made.problem = "PROJ cannot invert '" + proj4 + "' (" +
-                               ProjProblem(made.context->ctx) + ")";
+                made.problem =
+                    "PROJ cannot invert '" + proj4 + "' (" + ProjProblem(made.context->ctx) + ")";
         }
         if (order_.size() == kCachedPipelines) {
             index_.erase(order_.back().first);

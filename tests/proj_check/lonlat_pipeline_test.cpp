@@ -124,10 +124,10 @@ TEST_F(LonLatPipeline, SameAsPROJsOwnOperationForEveryProjectedSystem)
                 ++only_pipeline;
                 continue;
             }
-            ASSERT_EQ(new_ok, old_ok) << def.proj4 << " at " << x0 + offset[0] / unit << ", "
-                                      << y0 + offset[1] / unit << ": " << ORVOProjLastError() << " / "
-                                      << old_problem << " / " << old_x << ", " << old_y << " / "
-                                      << new_x << ", " << new_y;
+            ASSERT_EQ(new_ok, old_ok)
+                << def.proj4 << " at " << x0 + offset[0] / unit << ", " << y0 + offset[1] / unit
+                << ": " << ORVOProjLastError() << " / " << old_problem << " / " << old_x << ", "
+                << old_y << " / " << new_x << ", " << new_y;
             if (!old_ok)
                 continue;
             double dlon = std::fabs(new_x - old_x);
@@ -141,8 +141,7 @@ TEST_F(LonLatPipeline, SameAsPROJsOwnOperationForEveryProjectedSystem)
             ++compared;
             char *name = nullptr;
             ORVOGetGCSInfo(def.defn.GCSCode, &name, nullptr, nullptr, nullptr);
-            EXPECT_EQ(std::string(name != nullptr ? name : ""),
-                      ORVOProjCRSLonLatSystem(crs.get()));
+            EXPECT_EQ(std::string(name != nullptr ? name : ""), ORVOProjCRSLonLatSystem(crs.get()));
             ORVOFreeMemory(name);
         }
     }
