@@ -91,20 +91,20 @@ ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
  * longitudes from that system's prime meridian, in place; the same as
  * ORVOProjCRSToLonLat of the system ORVOProjCRSFromDefn reads, without
  * reading it: for a projected system, the inverse of the string's
- * projection (its units and axes, no datum shift) as one PROJ pipeline,
- * made without PROJ's database; for a geographic model, its angular unit
- * in degrees.  Returns 1; 0 leaves x and y unchanged and says why (PROJ
+ * projection (its units and axes, no datum shift) as one PROJ operation
+ * made from the string, without PROJ's database; for a geographic model,
+ * its angular unit in degrees.  Returns 1; 0 leaves x and y unchanged and says why (PROJ
  * cannot invert the string, or the point is outside the projection's
  * domain); -1 when the string has no projection PROJ could invert
  * (geocentric models, methods without a PROJ.4 form), where
  * ORVOProjCRSToLonLat of PROJ's own system may still convert.  The
- * calling thread keeps the pipelines of the last 256 strings it used
+ * calling thread keeps the operations of the last 256 strings it used
  * (least recently used dropped first), so memory stays flat however many
  * systems a program meets. */
 ORVO_PROJ_API int ORVOProjDefnToLonLat(const ORVODefn *defn, const char *proj4, double *x,
                                        double *y);
-/* The number of pipelines the calling thread keeps (at most 256). */
-ORVO_PROJ_API int ORVOProjCachedPipelines(void);
+/* The number of those operations the calling thread keeps (at most 256). */
+ORVO_PROJ_API int ORVOProjCachedLonLatOperations(void);
 
 /* One image corner (or the centre): pixel and line, model coordinates and,
  * when has_lonlat, longitude/latitude as ORVOProjCRSToLonLat gives them. */

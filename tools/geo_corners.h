@@ -40,7 +40,7 @@ Corners ImageCorners(ORVO *gt, TIFF *tif);
 
 // Adds longitude/latitude to corners that have model coordinates, for
 // the definition and its exact PROJ.4 string: through the bridge's
-// pipeline of the string (ORVOProjDefnToLonLat), without reading the
+// operation of the string (ORVOProjDefnToLonLat), without reading the
 // system from PROJ's database; where the string has no projection to
 // invert, through PROJ's own system of the definition (CrsOfDefinition).
 void AddLonLat(Corners &corners, const ORVODefn &defn, const std::string &proj4);

@@ -26,9 +26,9 @@ gtest_discover_tests(exact_proj4_test DISCOVERY_TIMEOUT 60
 # Longitude/latitude through the bridge's pipelines against PROJ's own
 # operation, for the EPSG projected systems of the bundled tables.
 if(TARGET orvo_proj)
-  add_executable(lonlat_pipeline_test ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/lonlat_pipeline_test.cpp)
-  target_link_libraries(lonlat_pipeline_test PRIVATE orvo_proj GTest::gtest_main)
-  target_compile_definitions(lonlat_pipeline_test PRIVATE
+  add_executable(lonlat_operation_test ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/lonlat_operation_test.cpp)
+  target_link_libraries(lonlat_operation_test PRIVATE orvo_proj GTest::gtest_main)
+  target_compile_definitions(lonlat_operation_test PRIVATE
     ORVO_TABLES_DIR="${PROJECT_SOURCE_DIR}/data/epsg_csv")
-  gtest_discover_tests(lonlat_pipeline_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
+  gtest_discover_tests(lonlat_operation_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
 endif()

@@ -1,10 +1,11 @@
 // Longitude/latitude of a definition's model coordinates without PROJ's
 // database: the inverse of the exact PROJ.4 string's projection, onto the
-// system's own geographic system, as one PROJ pipeline.  Reading a system
-// by its EPSG code and searching for the operation to its geographic
-// system cost PROJ about a third of a millisecond per system; a pipeline
-// of a string costs it a few microseconds, and the operation is the same:
-// the inverse projection, its units and axes, no datum shift.
+// system's own geographic system, as one PROJ operation made from the
+// string.  Reading a system by its EPSG code and searching for the
+// operation to its geographic system cost PROJ about a third of a
+// millisecond per system; the operation of a string costs it a tenth of
+// that, and it is the same: the inverse projection, its units and axes,
+// no datum shift.
 #include <cmath>
 #include <cstddef>
 #include <list>
@@ -20,16 +21,19 @@
 namespace orvo::proj {
 namespace {
 
-// Pipelines kept per thread: enough for the systems of a large survey,
+// Operations kept per thread: enough for the systems of a large survey,
 // few enough that memory stays flat however many systems a run meets.
-constexpr std::size_t kCachedPipelines = 256;
+constexpr std::size_t kCachedOperations = 256;
 
-// The pipeline text of an exact PROJ.4 string of a projected system, or
-// "" when the string has no projection.  The prime meridian is left out
+// The text of the operation of an exact PROJ.4 string of a projected
+// system, or "" when the string has no projection.  It is the projection
+// alone, whose inverse the conversion runs: PROJ makes it in about two
+// thirds of the time it takes for the same as a pipeline with a unit
+// conversion, and the degrees come from radians by one multiplication.  The prime meridian is left out
 // (longitudes count from the system's own meridian, as its geographic
 // system gives them) and so is the datum shift, which the inverse
 // projection never applies.
-std::string PipelineText(std::string_view proj4)
+std::string OperationText(std::string_view proj4)
 {
     std::string step;
     bool projection = false;
@@ -56,33 +60,31 @@ std::string PipelineText(std::string_view proj4)
         step += ' ';
         step += token;
     }
-    if (!projection)
-        return "";
-    return "+proj=pipeline +step +inv" + step + " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
+    return projection ? step : "";
 }
 
-struct Pipeline {
+struct Operation {
     std::shared_ptr<Context> context; // declared first: outlives the operation
     PjPtr op;                         // null when PROJ cannot make it
     std::string problem;              // why op is null
 };
 
-// The calling thread's pipelines by exact string, the least recently used
+// The calling thread's operations by exact string, the least recently used
 // dropped first.
-class PipelineCache {
+class OperationCache {
 public:
-    // The pipeline of the string, made on first use; null when the string
+    // The operation of the string, made on first use; null when the string
     // has no projection.
-    const Pipeline *Get(const std::string &proj4)
+    const Operation *Get(const std::string &proj4)
     {
         if (auto found = index_.find(proj4); found != index_.end()) {
             order_.splice(order_.begin(), order_, found->second);
             return &found->second->second;
         }
-        const std::string text = PipelineText(proj4);
+        const std::string text = OperationText(proj4);
         if (text.empty())
             return nullptr;
-        Pipeline made;
+        Operation made;
         made.context = ThreadContext();
         if (!made.context) {
             made.problem = LastError();
@@ -92,7 +94,7 @@ public:
                 made.problem =
                     "PROJ cannot invert '" + proj4 + "' (" + ProjProblem(made.context->ctx) + ")";
         }
-        if (order_.size() == kCachedPipelines) {
+        if (order_.size() == kCachedOperations) {
             index_.erase(order_.back().first);
             order_.pop_back();
         }
@@ -104,12 +106,12 @@ public:
     std::size_t Size() const { return order_.size(); }
 
 private:
-    using Entry = std::pair<std::string, Pipeline>;
+    using Entry = std::pair<std::string, Operation>;
     std::list<Entry> order_; // most recently used first
     std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };
 
-thread_local PipelineCache t_pipelines;
+thread_local OperationCache t_operations;
 
 } // namespace
 
@@ -130,25 +132,25 @@ int DefnToLonLat(const ORVODefn &defn, const std::string &proj4, double *x, doub
     }
     if (defn.ModelType != ModelTypeProjected)
         return -1;
-    const Pipeline *pipeline = t_pipelines.Get(proj4);
-    if (pipeline == nullptr)
+    const Operation *operation = t_operations.Get(proj4);
+    if (operation == nullptr)
         return -1;
-    if (!pipeline->op) {
-        SetError(pipeline->problem);
+    if (!operation->op) {
+        SetError(operation->problem);
         return 0;
     }
-    const PJ_COORD out = proj_trans(pipeline->op.get(), PJ_FWD, proj_coord(*x, *y, 0.0, 0.0));
-    if (!std::isfinite(out.xy.x) || !std::isfinite(out.xy.y) || std::fabs(out.xy.x) == HUGE_VAL ||
-        std::fabs(out.xy.y) == HUGE_VAL) {
+    const PJ_COORD out = proj_trans(operation->op.get(), PJ_INV, proj_coord(*x, *y, 0.0, 0.0));
+    if (!std::isfinite(out.lp.lam) || !std::isfinite(out.lp.phi) ||
+        std::fabs(out.lp.lam) == HUGE_VAL || std::fabs(out.lp.phi) == HUGE_VAL) {
         SetError("outside the domain of the projection");
         return 0;
     }
-    *x = out.xy.x;
-    *y = out.xy.y;
+    *x = out.lp.lam * (180.0 / M_PI);
+    *y = out.lp.phi * (180.0 / M_PI);
     return 1;
 }
 
-std::size_t CachedPipelines() { return t_pipelines.Size(); }
+std::size_t CachedOperations() { return t_operations.Size(); }
 
 } // namespace orvo::proj
 
@@ -167,7 +169,7 @@ extern "C" ORVO_PROJ_API int ORVOProjDefnToLonLat(const ORVODefn *defn, const ch
     }
 }
 
-extern "C" ORVO_PROJ_API int ORVOProjCachedPipelines(void)
+extern "C" ORVO_PROJ_API int ORVOProjCachedLonLatOperations(void)
 {
-    return static_cast<int>(orvo::proj::CachedPipelines());
+    return static_cast<int>(orvo::proj::CachedOperations());
 }

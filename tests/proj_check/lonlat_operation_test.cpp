@@ -1,8 +1,8 @@
-// Longitude/latitude through the PROJ bridge's pipelines of exact PROJ.4
+// Longitude/latitude through the PROJ bridge's operations of exact PROJ.4
 // strings against the operation PROJ finds from its own reading of each
 // EPSG projected system of the bundled tables: the same to 1e-9 degrees
 // at points around each system's false origin, the same geographic
-// system's name, and the pipeline cache bounded.
+// system's name, and the cache of operations bounded.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,16 +85,16 @@ Definition DefinitionOf(int pcs)
     return def;
 }
 
-class LonLatPipeline : public ::testing::Test {
+class LonLatOperation : public ::testing::Test {
 protected:
     void SetUp() override { setenv("ORVO_CSV", ORVO_TABLES_DIR, 1); }
 };
 
-TEST_F(LonLatPipeline, SameAsPROJsOwnOperationForEveryProjectedSystem)
+TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
 {
     const std::vector<int> codes = ProjectedCodes();
     ASSERT_GT(codes.size(), 4000u);
-    int compared = 0, points = 0, left_to_proj = 0, only_pipeline = 0;
+    int compared = 0, points = 0, left_to_proj = 0, only_string = 0;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const int code = codes[i];
         SCOPED_TRACE("EPSG:" + std::to_string(code));
@@ -115,13 +115,13 @@ TEST_F(LonLatPipeline, SameAsPROJsOwnOperationForEveryProjectedSystem)
             const int new_ok = ORVOProjDefnToLonLat(&def.defn, def.proj4.c_str(), &new_x, &new_y);
             if (new_ok < 0) {
                 ++left_to_proj;
-                break; // no pipeline: the tools ask PROJ's own system
+                break; // no operation: the tools ask PROJ's own system
             }
             // Where PROJ cannot use its own definition of a code (a few
-            // west-orientated and zoned methods), the pipeline of the
+            // west-orientated and zoned methods), the operation of the
             // tables' string still converts: more points, never fewer.
             if (new_ok && !old_ok) {
-                ++only_pipeline;
+                ++only_string;
                 continue;
             }
             ASSERT_EQ(new_ok, old_ok)
@@ -146,13 +146,13 @@ TEST_F(LonLatPipeline, SameAsPROJsOwnOperationForEveryProjectedSystem)
         }
     }
     std::printf("compared %d systems at %d points; %d left to PROJ's own system, %d points "
-                "converted by the pipeline only\n",
-                compared, points, left_to_proj, only_pipeline);
+                "converted from the string only\n",
+                compared, points, left_to_proj, only_string);
     EXPECT_GT(compared, 4000);
     EXPECT_LT(left_to_proj, compared / 20);
 }
 
-TEST_F(LonLatPipeline, GeographicModelsAreTheirOwnDegrees)
+TEST_F(LonLatOperation, GeographicModelsAreTheirOwnDegrees)
 {
     ORVODefn defn{};
     defn.ModelType = ModelTypeGeographic;
@@ -170,7 +170,7 @@ TEST_F(LonLatPipeline, GeographicModelsAreTheirOwnDegrees)
     EXPECT_NE(std::string(ORVOProjLastError()).find("+proj=nosuch"), std::string::npos);
 }
 
-TEST_F(LonLatPipeline, TheCacheKeepsAFewHundredSystems)
+TEST_F(LonLatOperation, TheCacheKeepsAFewHundredSystems)
 {
     ORVODefn defn{};
     defn.ModelType = ModelTypeProjected;
@@ -182,9 +182,9 @@ TEST_F(LonLatPipeline, TheCacheKeepsAFewHundredSystems)
         ASSERT_EQ(ORVOProjDefnToLonLat(&defn, proj4.c_str(), &x, &y), 1) << proj4;
         EXPECT_NEAR(x, zone % 360 > 180 ? zone % 360 - 360 : zone % 360, 1e-9);
         EXPECT_NEAR(y, 0.0, 1e-9);
-        EXPECT_LE(ORVOProjCachedPipelines(), 256);
+        EXPECT_LE(ORVOProjCachedLonLatOperations(), 256);
     }
-    EXPECT_EQ(ORVOProjCachedPipelines(), 256);
+    EXPECT_EQ(ORVOProjCachedLonLatOperations(), 256);
 }
 
 } // namespace
