@@ -349,15 +349,12 @@ struct AscendWalk {
     {
         if (p >= end || *p == '\n' || *p == '\r')
             return true; // an empty line, or the end
-        int key = 0;
-        // Plain digits before a comma, as nearly every key reads.
-        int digits = 0;
-        while (digits < 9 && p + digits < end && p[digits] >= '0' && p[digits] <= '9')
-            key = key * 10 + (p[digits++] - '0');
-        if (digits == 0 || p + digits >= end || p[digits] != ',') {
-            if (!CSVLineKey(p, end, &key))
-                return false;
-        }
+        // Plain digits before a comma, as nearly every key reads (the
+        // index reads them so too), else the key as the quick search
+        // reads it.
+        int key = PlainFirstField(p, end);
+        if (key < 0 && !CSVLineKey(p, end, &key))
+            return false;
         if (key < previous)
             return false;
         previous = key;
