@@ -70,6 +70,9 @@ struct TableSnapshot {
     // it (no line break inside quotes, no CR but before an LF: its lines
     // are then what the index finds), else -1.
     long QuickDataStart = -1;
+    // Lookups the quick search made; past kQuickLookups the index is made
+    // and searched instead, which is cheaper per lookup.
+    std::atomic<int> QuickLookups{0};
     // The line index, made on the first scan that needs it (CSVIndexTable)
     // over a copy of the text whose line ends are NUL-ed; fixed once made.
     std::once_flag IndexOnce;
@@ -80,6 +83,7 @@ struct TableSnapshot {
     void *IndexBlock = nullptr;      // the copy of the text the index points into
     std::size_t Bytes = 0;           // memory held (the index counted ahead), for the pool's bound
 };
+constexpr int kQuickLookups = 32;
 // Makes the line index of a loaded snapshot, once for all threads.
 void CSVIndexTable(TableSnapshot *snapshot);
 // The first field's value of the line at line (a line of text that ends

@@ -175,7 +175,12 @@ char **CSVScanLoadedLines(ThreadTable *table, int key_column, const char *value,
 {
     TableSnapshot *snapshot = table->Snapshot;
     const bool by_first_field = key_column == 0 && criterion == CSVMatchInteger;
-    if (by_first_field && snapshot->QuickDataStart >= 0) {
+    // The first lookups of a table search its text as read; a table
+    // looked up more often is indexed once, for a binary search of a few
+    // comparisons per lookup.  Both find the same line.
+    if (by_first_field && snapshot->QuickDataStart >= 0 &&
+        !snapshot->Indexed.load(std::memory_order_acquire) &&
+        snapshot->QuickLookups.fetch_add(1, std::memory_order_relaxed) < kQuickLookups) {
         QuickSearch search(snapshot);
         const char *line = search.Find(orvo::port::AtoiValue(value));
         return line == nullptr ? nullptr
