@@ -14,7 +14,7 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 mkdir -p "$build"
 emcmake cmake -S "$root" -B "$build/lib" -DCMAKE_BUILD_TYPE=Release -DORVO_WITHOUT_LIBTIFF=ON \
-  -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_TOOLS=OFF -DORVO_BUILD_BENCH=OFF \
+  -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_TOOLS=OFF -DORVO_BUILD_BENCH=OFF -DORVO_BUILD_PROJ_BRIDGE=OFF \
   -DCMAKE_CXX_FLAGS="-include $root/js/src/charconv_double.h" >"$build/configure.log" ||
   { cat "$build/configure.log" >&2; exit 1; }
 cmake --build "$build/lib" --target orvo_internal -j "$jobs"

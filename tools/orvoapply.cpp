@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "code_system.h"
-#include "directory_check.h"
 #include "crs_source.h"
+#include "directory_check.h"
 #include "key_edit.h"
 #include "key_repair.h"
 #include "orvo.h"
@@ -48,7 +48,7 @@ struct Options {
     bool all = false;      // --all: every directory (with --strip)
     bool in_place = false; // --in-place: OUT is IN
     std::vector<KeyEdit> edits;
-    Repairs repairs; // applied before the key edits
+    Repairs repairs;          // applied before the key edits
     std::string crs_argument; // --crs
     bool user_defined = false;
     CrsSource crs;
