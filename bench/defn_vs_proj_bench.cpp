@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     const double orvo = MedianPerCode(codes, OrvoOnce);
     const double proj = MedianPerCode(codes, ProjOnce);
     std::printf("figure: %zu codes, median per code: orvo %.1f us, PROJ %.1f us, ratio %.3f "
-                "(target <= 0.25)\n",
+                "(target <= 0.08)\n",
                 codes.size(), orvo, proj, orvo / proj);
 #endif
     const double one = Throughput(1);

@@ -90,6 +90,7 @@
  *   ORVODecToDMS ..................... own text
  *   ORVOGetProj4Defn ................. any
  *   ORVOGetExactProj4Defn ............ handle
+ *   ORVOGetDefnAndExactProj4 ......... handle
  *   ORVOProj4ToLatLong ............... any
  *   ORVOProj4FromLatLong ............. any
  *   ORVOImageToPCS, ORVOPCSToImage ... handle
@@ -671,15 +672,28 @@ ORVO_API const char *orvoCSVGetField(const char *path, const char *key_field, co
 ORVO_API void orvoCSVDeaccess(const char *path);
 
 /* The table pool.  A table file is read once for the process and shared
- * by all threads.  The release at the end of ORVOGetDefn, ORVOPrintDefn
- * and ORVOGetExactProj4Defn keeps the tables: the next use of a released
- * table checks its file with one stat() (device, inode, size,
- * modification and change times) and
- * reads it again when it changed, was replaced or is gone; a missing table
- * is remembered and checked the same way.  (While a table's directory is
- * unchanged, one stat() of the directory per release answers for the
- * names in it, and the table is checked with one fstat() of its file,
- * which the pool keeps open.)  orvoCSVDeaccess and ORVODeaccessCSV free
+ * by all threads.  The release at the end of ORVOGetDefn, ORVOPrintDefn,
+ * ORVOGetExactProj4Defn and ORVOGetDefnAndExactProj4 keeps the tables:
+ * the next definition call checks each released table and reads it again
+ * when it changed, was replaced or is gone (by whatever thread or
+ * process); a missing table is remembered and checked the same way.
+ * The check is one look at an inotify watch that the library keeps on the
+ * table directories, on the directories above them and on the table
+ * files: one ioctl() per call while nothing changed, whatever the number
+ * of tables.  Where no watch can be had the check is one stat() of each
+ * table (device, inode, size, modification and change times; while a
+ * table's directory is unchanged, one stat() of the directory per release
+ * answers for the names in it, and one fstat() of the table file, which
+ * the pool keeps open, for its content): for a relative path or one
+ * through a symbolic link, on a file system other than a local one
+ * (network and cluster file systems and FUSE, where changes may come
+ * from another machine), without inotify or past its limits, for a table
+ * name that is a link, and in a process forked after the tables were
+ * read, for the tables it inherited.  A change written through a memory
+ * map of a watched table is not reported by inotify: rewrite tables with
+ * write() or by renaming a new file over them.  The watch's descriptor is
+ * close-on-exec and inherited by no child's reads.  orvoCSVDeaccess and
+ * ORVODeaccessCSV free
  * the tables, and close their files, at once.  The pool keeps at most this
  * many bytes of tables (text and index), dropping the least recently used
  * first; a table larger than the whole bound is used by the call that
@@ -918,6 +932,12 @@ ORVO_API char *ORVOGetProj4Defn(ORVODefn *defn);
  *  - "+proj=longlat" for a geographic model, which carries no units.
  * A method without any PROJ.4 form gives a string without +proj. */
 ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt);
+/* ORVOGetDefn and ORVOGetExactProj4Defn of the same handle in one
+ * normalization: fills defn exactly as ORVOGetDefn does and returns the
+ * string ORVOGetExactProj4Defn returns (released with free(); null only
+ * when memory runs out, defn filled all the same), releasing the tables
+ * once at its end.  For a report that needs both. */
+ORVO_API char *ORVOGetDefnAndExactProj4(ORVO *gt, ORVODefn *defn);
 /* No projection engine is carried: both return 0 and change nothing. */
 ORVO_API int ORVOProj4ToLatLong(ORVODefn *defn, int count, double *x, double *y);
 ORVO_API int ORVOProj4FromLatLong(ORVODefn *defn, int count, double *x, double *y);

@@ -134,6 +134,29 @@ ORVO_PROJ_API int ORVOProjCRSToLonLatZ(const ORVOProjCRS *crs, double *x, double
 /* The name of that geographic system; "" when there is no conversion. */
 ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
 
+/* Model coordinates of a definition that ORVOGetDefn made (or
+ * ORVOGetDefnAndExactProj4, which gives both), with the exact PROJ.4
+ * string of the same keys, to longitude and latitude in decimal degrees of
+ * the definition's own geographic system, east and north positive and
+ * longitudes from that system's prime meridian, in place; the same as
+ * ORVOProjCRSToLonLat of the system ORVOProjCRSFromDefn reads, without
+ * reading it: for a projected system, the inverse of the string's
+ * projection (its units and axes, no datum shift) as one PROJ operation
+ * made from the string, without PROJ's database; for a geographic model,
+ * its angular unit in degrees.  Returns 1; 0 leaves x and y unchanged and
+ * says why (the point is outside the projection's domain); -1 when the
+ * string has no projection to invert (geocentric models, methods without
+ * a PROJ.4 form) or PROJ cannot make its inverse (ORVOProjLastError says
+ * why), where ORVOProjCRSToLonLat of PROJ's own system may still convert.
+ * The
+ * calling thread keeps the operations of the last 256 strings it used
+ * (least recently used dropped first), so memory stays flat however many
+ * systems a program meets. */
+ORVO_PROJ_API int ORVOProjDefnToLonLat(const ORVODefn *defn, const char *proj4, double *x,
+                                       double *y);
+/* The number of those operations the calling thread keeps (at most 256). */
+ORVO_PROJ_API int ORVOProjCachedLonLatOperations(void);
+
 /* One image corner (or the centre): pixel and line, model coordinates and,
  * when has_lonlat, longitude/latitude as ORVOProjCRSToLonLat gives them. */
 typedef struct ORVOProjCorner {
@@ -153,6 +176,25 @@ typedef struct ORVOProjCorner {
  * geocentric system's corners are taken at the Z of ORVOProjTiePointZ. */
 ORVO_PROJ_API int ORVOProjImageCorners(ORVO *gt, TIFF *tif, const ORVOProjCRS *crs,
                                        ORVOProjCorner corners[5]);
+
+/* Longitude/latitude of corners (model coordinates in x and y, as
+ * ORVOProjImageCorners gives them without a crs) in the system of gt's
+ * keys, without reading that system, where ORVOProjDefnToLonLat of the
+ * keys' definition and exact PROJ.4 string gives its conversion: a
+ * projected model whose system is not taken from a citation
+ * (ORVOProjCitationCRSKey) and whose keys name no vertical system, with
+ * a string PROJ makes an inverse of.  defn and proj4 are those of gt's
+ * keys (ORVOGetDefnAndExactProj4).  Returns 1 with has_lonlat, lon and lat
+ * of each corner set (ORVOProjLastError says why a corner has none, ""
+ * when all have), and, when system is not null, *system the name of the
+ * geographic system (the EPSG tables' name of the projected code's
+ * geographic system, "unknown" for keys without a code; released with
+ * ORVOProjFree).  Returns -1, the corners unchanged, where the
+ * longitude/latitude need PROJ's reading of the whole system
+ * (ORVOProjCRSOfKeys, then ORVOProjImageCorners).  Uses the calling
+ * thread's operations, as ORVOProjDefnToLonLat does. */
+ORVO_PROJ_API int ORVOProjCornersToLonLat(ORVO *gt, const ORVODefn *defn, const char *proj4,
+                                          ORVOProjCorner corners[5], char **system);
 
 /* ORVOProjSetKeysFromCRS flags. */
 #define ORVO_PROJ_USER_DEFINED 1 /* never write the system's own code */

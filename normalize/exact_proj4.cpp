@@ -678,19 +678,34 @@ std::string ExactProj4(ORVO *gt, const ORVODefn &defn, int from_keys, const EPSG
 
 using namespace orvo::normalize;
 
-extern "C" ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt)
+namespace {
+
+// One normalization of the keys into defn, and the exact string of it.
+char *NormalizedExactProj4(ORVO *gt, ORVODefn *defn)
 {
     // As after every definition, the call's end releases the tables.
     const orvo::port::CSVCallScope call;
     char *result = nullptr;
     try {
-        ORVODefn defn;
         EPSGProjection row;
         orvo::epsg::PCSAxes axes;
-        const int from_keys = NormalizeDefinition(gt, &defn, &row, &axes);
-        result = strdup(ExactProj4(gt, defn, from_keys, row, axes).c_str());
+        const int from_keys = NormalizeDefinition(gt, defn, &row, &axes);
+        result = strdup(ExactProj4(gt, *defn, from_keys, row, axes).c_str());
     } catch (...) { // out of memory
         result = nullptr;
     }
     return result;
+}
+
+} // namespace
+
+extern "C" ORVO_API char *ORVOGetExactProj4Defn(ORVO *gt)
+{
+    ORVODefn defn;
+    return NormalizedExactProj4(gt, &defn);
+}
+
+extern "C" ORVO_API char *ORVOGetDefnAndExactProj4(ORVO *gt, ORVODefn *defn)
+{
+    return NormalizedExactProj4(gt, defn);
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 #include "orvo.h"
 #include "port/csv.h"
@@ -55,16 +56,48 @@ struct TableSnapshot {
     // file read, whose content one fstat() of KeptFile checks.
     bool DirectoryAnswers = false;
     FileIdentity DirectoryIdentity;
-    int KeptFile = -1;                    // the table file, open, for DirectoryAnswers
+    int KeptFile = -1; // the table file, open, for DirectoryAnswers
+    // The watch answers for the name (port/csv_watch.h): the snapshot is
+    // current while the watch's stamp is still WatchStamp.
+    bool Watched = false;
+    std::uint64_t WatchStamp = 0;
     char **FieldNames = nullptr;          // the header's fields (null when absent)
     std::uint32_t *FieldHashes = nullptr; // caseless hash of each field name
+    char *RawText = nullptr;              // the whole file as read, NUL after it; never written
+    void *RawBlock = nullptr;             // the allocation RawText lies in
+    std::size_t TextSize = 0;
+    // Where the data lines start in RawText when the quick search may read
+    // it (no line break inside quotes, no CR but before an LF: its lines
+    // are then what the index finds), else -1.
+    long QuickDataStart = -1;
+    // Lookups the quick search made; past kQuickLookups the index is made
+    // and searched instead, which is cheaper per lookup.
+    std::atomic<int> QuickLookups{0};
+    // The line index, made on the first scan that needs it (CSVIndexTable)
+    // over a copy of the text whose line ends are NUL-ed; fixed once made.
+    std::once_flag IndexOnce;
+    std::atomic<bool> Indexed{false};
     int LineCount = 0;
-    char **LineStarts = nullptr;     // start of each data line in RawText
+    char **LineStarts = nullptr;     // start of each data line in IndexBlock
     int *FirstFieldValues = nullptr; // only when the first column never decreases
-    char *RawText = nullptr;         // the whole file, line ends NUL-ed
-    void *RawBlock = nullptr;        // the allocation RawText lies in
-    std::size_t Bytes = 0;           // memory held, for the pool's bound
+    void *IndexBlock = nullptr;      // the copy of the text the index points into
+    std::size_t Bytes = 0;           // memory held (the index counted ahead), for the pool's bound
 };
+constexpr int kQuickLookups = 32;
+// Makes the line index of a loaded snapshot, once for all threads.
+void CSVIndexTable(TableSnapshot *snapshot);
+// The first field's value of the line at line (a line of text that ends
+// at its next LF, CR LF or end, and holds no line break inside quotes),
+// as the index reads it; false for a line the index gives no value (one
+// that starts with a NUL) or longer than kQuickLineBytes.  With copy (of
+// kQuickLineBytes), the line is left there without its line end.
+constexpr std::size_t kQuickLineBytes = 1024;
+bool CSVLineKey(const char *line, const char *end, int *key, char *copy = nullptr,
+                const char **line_end = nullptr);
+// Whether the data lines from data to end (lines between line feeds, as
+// the quick search reads them) all have a key CSVLineKey reads and their
+// keys never decrease.  Empty lines are skipped.
+bool CSVLinesAscend(const char *data, const char *end);
 void RetainSnapshot(TableSnapshot *snapshot);
 void ReleaseSnapshot(TableSnapshot *snapshot);
 

@@ -335,6 +335,90 @@ __attribute__((target("avx2,popcnt,bmi,pclmul"))) LineIndex SweepAvx2(char *text
 
 #endif
 
+// The walk of CSVLinesAscend over the line feeds of the text, a block of
+// bytes at a time: Feeds gives the mask of the line feeds in the block at
+// p (bit i for byte i).
+struct AscendWalk {
+    const char *end;
+    const char *line; // start of the line being read, or null between lines
+    int previous = INT_MIN;
+
+    // Takes the line starting at p; false when the quick search could not
+    // read it as the index does, or its key is below the one before.
+    bool Line(const char *p)
+    {
+        if (p >= end || *p == '\n' || *p == '\r')
+            return true; // an empty line, or the end
+        // Plain digits before a comma, as nearly every key reads (the
+        // index reads them so too), else the key as the quick search
+        // reads it.
+        int key = PlainFirstField(p, end);
+        if (key < 0 && !CSVLineKey(p, end, &key))
+            return false;
+        if (key < previous)
+            return false;
+        previous = key;
+        line = p;
+        return true;
+    }
+
+    // The line feed at p ends the line being read.
+    bool Feed(const char *p)
+    {
+        if (line != nullptr && static_cast<std::size_t>(p - line) >= kQuickLineBytes)
+            return false;
+        line = nullptr;
+        return Line(p + 1);
+    }
+
+    // Feeds::Mask(p): the line feeds of the Feeds::kBlock bytes at p.
+    template <class Feeds>
+    __attribute__((always_inline)) inline bool Run(const char *data)
+    {
+        constexpr std::size_t block = Feeds::kBlock;
+        if (!Line(data))
+            return false;
+        const char *p = data;
+        for (; static_cast<std::size_t>(end - p) >= block; p += block)
+            for (std::uint64_t mask = Feeds::Mask(p); mask != 0; mask &= mask - 1)
+                if (!Feed(p + __builtin_ctzll(mask)))
+                    return false;
+        for (; p < end; ++p)
+            if (*p == '\n' && !Feed(p))
+                return false;
+        return line == nullptr || static_cast<std::size_t>(end - line) < kQuickLineBytes;
+    }
+};
+
+struct PortableFeeds {
+    static constexpr std::size_t kBlock = 8;
+    static std::uint64_t Mask(const char *p)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+            word = __builtin_bswap64(word);
+        return WordMatches(word, '\n');
+    }
+};
+
+#if defined(ORVO_CSV_X86) && defined(__SSE2__)
+struct Avx2Feeds {
+    static constexpr std::size_t kBlock = 32;
+    __attribute__((target("avx2"))) static std::uint64_t Mask(const char *p)
+    {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        return Avx2Scanner::Matches(chunk, '\n');
+    }
+};
+
+__attribute__((target("avx2,bmi"))) bool LinesAscendAvx2(const char *data, const char *end)
+{
+    AscendWalk walk{end, nullptr};
+    return walk.Run<Avx2Feeds>(data);
+}
+#endif
+
 } // namespace
 
 namespace {
@@ -395,6 +479,17 @@ LineIndex CSVIndexLines(char *text, std::size_t size)
     if (forced != LineScanner::Best)
         return CSVIndexLinesUsing(forced, text, size);
     return BestSweep(text, size);
+}
+
+bool CSVLinesAscend(const char *data, const char *end)
+{
+#if defined(ORVO_CSV_X86) && defined(__SSE2__)
+    static const bool has_avx2 = CSVLineScannerAvailable(LineScanner::Avx2);
+    if (has_avx2 && g_forced_scanner.load(std::memory_order_relaxed) != LineScanner::Portable)
+        return LinesAscendAvx2(data, end);
+#endif
+    AscendWalk walk{end, nullptr};
+    return walk.Run<PortableFeeds>(data);
 }
 
 } // namespace orvo::port

@@ -46,32 +46,149 @@ bool RecordMatches(char **record, int key_column, const char *value, int criteri
            orvo::port::CSVKeyMatches(record[key_column], value, criterion);
 }
 
-// With repeated values the line returned is the first the halving meets.
+// The first line whose key is not below the key: with repeated values
+// the first of them, as a line-by-line scan meets it.
 char **CSVFindByFirstField(ThreadTable *table, int key)
 {
     const TableSnapshot *snapshot = table->Snapshot;
     int low = 0;
-    int high = snapshot->LineCount - 1;
-    while (low <= high) {
+    int high = snapshot->LineCount;
+    while (low < high) {
         int middle = low + (high - low) / 2;
-        int found = snapshot->FirstFieldValues[middle];
-        if (found > key) {
-            high = middle - 1;
-        } else if (found < key) {
+        if (snapshot->FirstFieldValues[middle] < key)
             low = middle + 1;
-        } else {
-            table->CurrentLine = middle;
-            return orvo::port::CSVSplitRecordInto(snapshot->LineStarts[middle], &table->RecordBlock,
-                                                  &table->RecordBlockBytes);
-        }
+        else
+            high = middle;
     }
-    return nullptr;
+    if (low == snapshot->LineCount || snapshot->FirstFieldValues[low] != key)
+        return nullptr;
+    table->CurrentLine = low;
+    return orvo::port::CSVSplitRecordInto(snapshot->LineStarts[low], &table->RecordBlock,
+                                          &table->RecordBlockBytes);
 }
+
+} // namespace
+
+bool CSVLineKey(const char *line, const char *end, int *key, char *copy, const char **line_end)
+{
+    const char *feed = static_cast<const char *>(std::memchr(line, '\n', end - line));
+    const char *stop = feed != nullptr ? feed : end;
+    if (line_end != nullptr)
+        *line_end = stop;
+    if (stop > line && stop[-1] == '\r')
+        --stop;
+    const std::size_t length = static_cast<std::size_t>(stop - line);
+    if (length == 0 || length + 1 > kQuickLineBytes || *line == '\0')
+        return false;
+    // Plain digits before a comma, as nearly every key reads, need no copy.
+    int value = 0;
+    std::size_t digits = 0;
+    for (; digits < length && digits < 9 && line[digits] >= '0' && line[digits] <= '9'; ++digits)
+        value = value * 10 + (line[digits] - '0');
+    if (copy == nullptr && digits > 0 && digits < length && line[digits] == ',') {
+        *key = value;
+        return true;
+    }
+    char own[kQuickLineBytes];
+    char *text = copy != nullptr ? copy : own;
+    std::memcpy(text, line, length);
+    text[length] = '\0';
+    const char *q = text;
+    while (*q != '\0' && *q != ',' && *q != '"')
+        ++q;
+    *key = *q == '"' ? CSVFirstFieldValue(text) : AtoiValue(text);
+    return true;
+}
+
+namespace {
+
+// The quick search: a binary search for a key of the first column on the
+// text as it was read, instead of indexing its lines, for a table whose
+// lines are the stretches between line feeds and whose first column
+// ascends (QuickDataStart).  It finds the first line of the key, as a
+// line-by-line scan does.
+class QuickSearch {
+public:
+    explicit QuickSearch(const TableSnapshot *snapshot)
+        : begin_(snapshot->RawText + snapshot->QuickDataStart),
+          end_(snapshot->RawText + snapshot->TextSize)
+    {}
+
+    // The line of the key, NUL-ended, or null.
+    const char *Find(int key)
+    {
+        const char *low = LineAtOrAfter(begin_);
+        const char *high = end_;
+        // Halving while more than a few lines are left: every line before
+        // low has a smaller key, every line from high on is not smaller.
+        while (high - low > kLinearBytes) {
+            const char *line = LineAtOrAfter(low + (high - low) / 2);
+            if (line >= high)
+                break;
+            if (KeyOf(line) < key)
+                low = LineAtOrAfter(line_end_);
+            else
+                high = line;
+        }
+        for (const char *line = low; line < end_; line = LineAtOrAfter(line_end_)) {
+            const int found = KeyOf(line);
+            if (found >= key)
+                return found == key && CSVLineKey(line, end_, &key_, copy_) ? copy_ : nullptr;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr long kLinearBytes = 512;
+
+    // The first line that starts at or after p, past empty lines (end_
+    // when none).
+    const char *LineAtOrAfter(const char *p) const
+    {
+        if (p > begin_ && p[-1] != '\n') {
+            p = static_cast<const char *>(std::memchr(p, '\n', end_ - p));
+            if (p == nullptr)
+                return end_;
+            ++p;
+        }
+        while (p < end_ && (*p == '\n' || *p == '\r'))
+            ++p;
+        return p;
+    }
+
+    // Every line has a key: the load checked them all.
+    int KeyOf(const char *line)
+    {
+        key_ = 0;
+        CSVLineKey(line, end_, &key_, nullptr, &line_end_);
+        return key_;
+    }
+
+    const char *begin_;
+    const char *end_;
+    const char *line_end_ = nullptr; // of the line KeyOf read last
+    int key_ = 0;
+    char copy_[kQuickLineBytes];
+};
 
 char **CSVScanLoadedLines(ThreadTable *table, int key_column, const char *value, int criterion)
 {
-    const TableSnapshot *snapshot = table->Snapshot;
-    if (key_column == 0 && criterion == CSVMatchInteger && snapshot->FirstFieldValues != nullptr)
+    TableSnapshot *snapshot = table->Snapshot;
+    const bool by_first_field = key_column == 0 && criterion == CSVMatchInteger;
+    // The first lookups of a table search its text as read; a table
+    // looked up more often is indexed once, for a binary search of a few
+    // comparisons per lookup.  Both find the same line.
+    if (by_first_field && snapshot->QuickDataStart >= 0 &&
+        !snapshot->Indexed.load(std::memory_order_acquire) &&
+        snapshot->QuickLookups.fetch_add(1, std::memory_order_relaxed) < kQuickLookups) {
+        QuickSearch search(snapshot);
+        const char *line = search.Find(orvo::port::AtoiValue(value));
+        return line == nullptr ? nullptr
+                               : orvo::port::CSVSplitRecordInto(line, &table->RecordBlock,
+                                                                &table->RecordBlockBytes);
+    }
+    orvo::port::CSVIndexTable(snapshot);
+    if (by_first_field && snapshot->FirstFieldValues != nullptr)
         return CSVFindByFirstField(table, orvo::port::AtoiValue(value));
 
     while (table->CurrentLine + 1 < snapshot->LineCount) {

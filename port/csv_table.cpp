@@ -16,6 +16,7 @@
 
 #include "orvo.h"
 #include "port/csv_internal.h"
+#include "port/csv_watch.h"
 #include "port/port_internal.h"
 #include "port/thread_exit.h"
 #include "port/vesk.h"
@@ -96,6 +97,7 @@ void FreeSnapshot(TableSnapshot *snapshot)
     _ORVOFree(snapshot->FieldHashes);
     _ORVOFree(snapshot->LineStarts);
     _ORVOFree(snapshot->FirstFieldValues);
+    _ORVOFree(snapshot->IndexBlock);
     _ORVOFree(snapshot->RawBlock);
     _ORVOFree(snapshot->FileName);
     if (snapshot->KeptFile >= 0) {
@@ -120,32 +122,81 @@ void IndexFieldNames(TableSnapshot *snapshot)
     }
 }
 
-// Reads the whole of an opened file into the snapshot and indexes its
-// lines; false, leaving the snapshot without text, when the read comes
-// up short.
+// An aligned block holding size bytes and a NUL after them; *text is
+// where they go.
+void *AlignedTextBlock(std::size_t size, char **text)
+{
+    void *block = CPLMallocUnfilled(size + 1 + kTextAlignment);
+    *text = reinterpret_cast<char *>(
+        (reinterpret_cast<std::uintptr_t>(block) + kTextAlignment - 1) & ~(kTextAlignment - 1));
+    return block;
+}
+
+// Where the data lines of a text start when its lines are plainly the
+// stretches between line feeds (as the line index finds them: no line
+// break inside quotes and no CR but right before an LF) and their first
+// fields ascend.  -1 otherwise.  Quotes and CRs are rare in a table, so
+// this is a few memchr calls and one more per line, a fraction of what
+// indexing the lines costs.
+long QuickDataStart(const char *text, std::size_t size)
+{
+    const char *end = text + size;
+    if (size == 0 || *text == '\n' || *text == '\r')
+        return -1; // no header line to read past
+    for (const char *cr = text; (cr = static_cast<const char *>(std::memchr(cr, '\r', end - cr)));
+         ++cr)
+        if (cr + 1 == end || cr[1] != '\n')
+            return -1;
+    // Quotes count as the index counts them: not after a backslash.
+    bool inside = false;
+    const char *opened = nullptr;
+    for (const char *q = text; (q = static_cast<const char *>(std::memchr(q, '"', end - q))); ++q) {
+        if (q > text && q[-1] == '\\')
+            continue;
+        inside = !inside;
+        if (inside)
+            opened = q;
+        else if (std::memchr(opened, '\n', q - opened) != nullptr)
+            return -1;
+    }
+    if (inside)
+        return -1;
+    const char *header_end = static_cast<const char *>(std::memchr(text, '\n', size));
+    const char *data = header_end == nullptr ? end : header_end + 1;
+    // The first column must ascend, as the index would find it, for the
+    // halving to find what a line-by-line scan finds.
+    if (!CSVLinesAscend(data, end))
+        return -1;
+    return data - text;
+}
+
+// Reads the whole of an opened file into the snapshot; false, leaving the
+// snapshot without text, when the read comes up short.  The lines are
+// indexed when a scan first needs it (CSVIndexTable): a lookup by an
+// ascending first column reads the text as it is.
 bool ReadText(TableSnapshot *snapshot, FILE *fp, std::size_t size)
 {
     if (size >= static_cast<std::size_t>(INT_MAX))
         return false; // the line index counts in int
-    void *block = CPLMallocUnfilled(size + 1 + kTextAlignment);
-    auto text = reinterpret_cast<char *>(
-        (reinterpret_cast<std::uintptr_t>(block) + kTextAlignment - 1) & ~(kTextAlignment - 1));
+    char *text = nullptr;
+    void *block = AlignedTextBlock(size, &text);
     vesk_Seek(fp, 0, 0, 0);
     if (vesk_ReadSeq(fp, text, size, 0) != size) {
         _ORVOFree(block);
         return false;
     }
     text[size] = '\0';
-    LineIndex lines = CSVIndexLines(text, size);
     snapshot->RawBlock = block;
     snapshot->RawText = text;
-    snapshot->LineStarts = lines.Starts;
-    snapshot->LineCount = lines.Count;
-    snapshot->FirstFieldValues = lines.FirstFieldValues;
+    snapshot->TextSize = size;
+    snapshot->QuickDataStart = QuickDataStart(text, size);
     snapshot->Loaded = true;
-    const std::size_t lines_kept = static_cast<std::size_t>(lines.Count);
-    snapshot->Bytes += size + 1 + kTextAlignment + lines_kept * sizeof(char *) +
-                       (lines.FirstFieldValues != nullptr ? lines_kept * sizeof(int) : 0);
+    // The text, its indexed copy and an index of lines of 32 bytes on
+    // average (an EPSG table's are longer), counted now so that the
+    // pool's account of a snapshot never changes.
+    const std::size_t lines_guess = size / 32 + 1;
+    snapshot->Bytes +=
+        2 * (size + 1 + kTextAlignment) + lines_guess * (sizeof(char *) + sizeof(int));
     return true;
 }
 
@@ -185,6 +236,10 @@ TableSnapshot *LoadSnapshot(const char *path)
     snapshot->LastUse.store(g_use_clock.fetch_add(1, std::memory_order_relaxed) + 1,
                             std::memory_order_relaxed);
 
+    // The watch is in place before the stamp is taken and the stamp before
+    // the file is read: any change after the read moves the stamp.
+    const bool watched = CSVWatchTablePath(path);
+    const std::uint64_t watch_stamp = watched ? CSVWatchStamp() : 0;
     struct timespec read_at;
     clock_gettime(CLOCK_REALTIME, &read_at);
     const std::int64_t trusted_before = Nanoseconds(read_at) - kRacyNs;
@@ -193,9 +248,12 @@ TableSnapshot *LoadSnapshot(const char *path)
     FILE *fp = vesk_OpenRegular(path, "rb", &st);
     if (fp == nullptr) {
         struct stat entry;
-        snapshot->DirectoryAnswers = directory.Directory && directory.ModifiedNs < trusted_before &&
-                                     ::lstat(path, &entry) != 0 && errno == ENOENT;
+        const bool no_entry = ::lstat(path, &entry) != 0 && errno == ENOENT;
+        snapshot->DirectoryAnswers =
+            directory.Directory && directory.ModifiedNs < trusted_before && no_entry;
         snapshot->DirectoryIdentity = directory;
+        snapshot->Watched = watch_stamp != 0 && no_entry;
+        snapshot->WatchStamp = watch_stamp;
         return snapshot;
     }
     snapshot->Identity = IdentityOf(st);
@@ -206,11 +264,14 @@ TableSnapshot *LoadSnapshot(const char *path)
     IndexFieldNames(snapshot);
     ReadText(snapshot, fp, static_cast<std::size_t>(st.st_size));
     // The directory answers for the name when the name is the file itself
-    // (no link) and the directory did not change just before.
+    // (no link) and the directory did not change just before; so does the
+    // watch, whatever the time.
     struct stat entry;
-    if (directory.Directory && directory.ModifiedNs < trusted_before &&
-        ::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) && entry.st_ino == st.st_ino &&
-        entry.st_dev == st.st_dev) {
+    const bool the_file = ::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) &&
+                          entry.st_ino == st.st_ino && entry.st_dev == st.st_dev;
+    snapshot->Watched = watch_stamp != 0 && the_file;
+    snapshot->WatchStamp = watch_stamp;
+    if (directory.Directory && directory.ModifiedNs < trusted_before && the_file) {
         snapshot->KeptFile = KeepFile(fp);
         snapshot->DirectoryAnswers = snapshot->KeptFile >= 0;
         snapshot->DirectoryIdentity = directory;
@@ -340,6 +401,18 @@ struct ThreadTables {
     static constexpr int kCheckedDirectories = 4;
     CheckedDirectory checked[kCheckedDirectories];
     int checked_count = 0;
+    // The watch's stamp, looked at once between two releases.
+    std::uint64_t watch_stamp = 0;
+    bool watch_looked = false;
+
+    std::uint64_t WatchStampNow()
+    {
+        if (!watch_looked) {
+            watch_stamp = CSVWatchStamp();
+            watch_looked = true;
+        }
+        return watch_stamp;
+    }
 
     // Everything the thread holds, given back when it ends.
     void Clear()
@@ -581,6 +654,12 @@ ThreadTable *CSVFindTable(const char *path)
         const TableSnapshot *snapshot = table->Snapshot;
         const bool unchanged_pool =
             table->Uncached || table->Generation == g_generation.load(std::memory_order_acquire);
+        // Nothing changed since the snapshot was read, says the watch.
+        if (snapshot->Watched && unchanged_pool &&
+            t_tables.WatchStampNow() == snapshot->WatchStamp) {
+            Stamp(table->Snapshot);
+            return snapshot->Present ? table : nullptr;
+        }
         if (snapshot->DirectoryAnswers && unchanged_pool &&
             SameFile(t_tables.DirectoryNow(table->Path), snapshot->DirectoryIdentity)) {
             // The name still means what it meant: an absent table is still
@@ -604,6 +683,22 @@ ThreadTable *CSVFindTable(const char *path)
         FromPool(table, nullptr);
     }
     return table->Snapshot->Present ? table : nullptr;
+}
+
+void CSVIndexTable(TableSnapshot *snapshot)
+{
+    if (snapshot->Indexed.load(std::memory_order_acquire) || !snapshot->Loaded)
+        return;
+    std::call_once(snapshot->IndexOnce, [snapshot] {
+        char *copy = nullptr;
+        snapshot->IndexBlock = AlignedTextBlock(snapshot->TextSize, &copy);
+        std::memcpy(copy, snapshot->RawText, snapshot->TextSize + 1);
+        LineIndex lines = CSVIndexLines(copy, snapshot->TextSize);
+        snapshot->LineStarts = lines.Starts;
+        snapshot->LineCount = lines.Count;
+        snapshot->FirstFieldValues = lines.FirstFieldValues;
+        snapshot->Indexed.store(true, std::memory_order_release);
+    });
 }
 
 bool CSVLoadTable(ThreadTable *table)
@@ -669,6 +764,7 @@ void CSVReleaseAfterCall()
     if (hold.owns_lock())
         hold.unlock();
     tables.checked_count = 0;
+    tables.watch_looked = false;
     orvoCPLReadLine(nullptr);
 }
 

@@ -2,10 +2,12 @@
 #ifndef ORVO_PROJ_BRIDGE_INTERNAL_H
 #define ORVO_PROJ_BRIDGE_INTERNAL_H
 
+#include <cstddef>
 #include <string>
 
 #include "orvo.h"
 #include "orvo_proj.h"
+#include "proj/bridge_context.h"
 #include "proj/proj_api.h"
 
 namespace orvo::proj {
@@ -23,6 +25,9 @@ struct TableBatch {
 // The exact PROJ.4 string (ORVOGetExactProj4Defn) of gt's keys, without
 // its trailing blank ("" when none was made).
 std::string ExactProj4(ORVO *gt);
+// The same string and the definition (ORVOGetDefn's) from one
+// normalization of the keys.
+std::string DefinitionAndExactProj4(ORVO *gt, ORVODefn *defn);
 
 // The EPSG code that a definition names for its whole system (the
 // projected system, or the geographic one of a geographic model), or 0.
@@ -56,6 +61,42 @@ std::string CitationCrsText(ORVO *gt, int *key);
 
 // The Z of the first tie point; false (and 0) when the file has none.
 bool TiePointZ(ORVO *gt, double *z);
+
+// ORVOProjDefnToLonLat and ORVOProjCornersToLonLat (which sets *system
+// when it returns 1).
+int DefnToLonLat(const ORVODefn &defn, const std::string &proj4, double *x, double *y);
+int CornersToLonLat(ORVO *gt, const ORVODefn &defn, const std::string &proj4,
+                    ORVOProjCorner corners[5], std::string *system);
+
+// Converts the model coordinates of the five corners with convert(&x,
+// &y), which returns 1 (converted), 0 (not: LastError says why) or -1
+// (none of them can be: the corners are left).  Returns -1 when convert
+// gave -1, else 1 with the first corner's problem as the error ("" when
+// all converted).
+template <typename Convert>
+int ConvertCorners(ORVOProjCorner corners[5], Convert convert)
+{
+    std::string first_problem;
+    for (int i = 0; i < 5; ++i) {
+        ORVOProjCorner &corner = corners[i];
+        double lon = corner.x, lat = corner.y;
+        const int result = convert(&lon, &lat);
+        if (result < 0)
+            return -1;
+        corner.has_lonlat = result;
+        if (corner.has_lonlat) {
+            corner.lon = lon;
+            corner.lat = lat;
+        } else if (first_problem.empty()) {
+            first_problem = LastError();
+        }
+    }
+    SetError(first_problem);
+    return 1;
+}
+
+// The operations of exact strings the calling thread keeps.
+std::size_t CachedOperations();
 
 } // namespace orvo::proj
 

@@ -159,11 +159,23 @@ std::string ProjStringOf(const ORVOProjCRS &crs)
     return result;
 }
 
-std::string ExactProj4(ORVO *gt)
+namespace {
+
+// A string the library made, without its trailing blank, freed.
+std::string TakeProj4(char *made)
 {
-    const std::unique_ptr<char, decltype(&std::free)> text(ORVOGetExactProj4Defn(gt), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> text(made, &std::free);
     const std::string_view view = text ? text.get() : "";
     return std::string(view.substr(0, view.find_last_not_of(' ') + 1));
+}
+
+} // namespace
+
+std::string ExactProj4(ORVO *gt) { return TakeProj4(ORVOGetExactProj4Defn(gt)); }
+
+std::string DefinitionAndExactProj4(ORVO *gt, ORVODefn *defn)
+{
+    return TakeProj4(ORVOGetDefnAndExactProj4(gt, defn));
 }
 
 int NamedEpsgCode(const ORVODefn &defn)
@@ -384,8 +396,8 @@ extern "C" ORVO_PROJ_API ORVOProjCRS *ORVOProjCRSFromKeys(ORVO *gt)
     const TableBatch batch;
     try {
         ORVODefn defn;
-        ORVOGetDefn(gt, &defn);
-        return CrsOfKeys(gt, defn, ExactProj4(gt));
+        const std::string proj4 = DefinitionAndExactProj4(gt, &defn);
+        return CrsOfKeys(gt, defn, proj4);
     } catch (const std::bad_alloc &) {
         SetError("out of memory");
         return nullptr;
@@ -508,23 +520,12 @@ extern "C" ORVO_PROJ_API int ORVOProjImageCorners(ORVO *gt, TIFF *tif, const ORV
     }
     if (crs == nullptr)
         return 1;
-    std::string first_problem;
     // Geocentric X and Y lie at the tie point's Z (0 without one).
     double z = 0.0;
     const PJ *horizontal = crs->horizontal ? crs->horizontal.get() : crs->crs.get();
     if (proj_get_type(horizontal) == PJ_TYPE_GEOCENTRIC_CRS)
         TiePointZ(gt, &z);
-    for (int i = 0; i < 5; ++i) {
-        ORVOProjCorner &corner = corners[i];
-        double lon = corner.x, lat = corner.y;
-        corner.has_lonlat = ORVOProjCRSToLonLatZ(crs, &lon, &lat, z);
-        if (corner.has_lonlat) {
-            corner.lon = lon;
-            corner.lat = lat;
-        } else if (first_problem.empty()) {
-            first_problem = LastError();
-        }
-    }
-    SetError(first_problem);
+    ConvertCorners(
+        corners, [&](double *lon, double *lat) { return ORVOProjCRSToLonLatZ(crs, lon, lat, z); });
     return 1;
 }

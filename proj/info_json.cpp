@@ -313,31 +313,19 @@ Json OrNull(bool present, double value) { return present ? Json(value) : Json(nu
 const char *const kCornerNames[5] = {"upper_left", "lower_left", "upper_right", "lower_right",
                                      "center"};
 
-// The corners in model coordinates and longitude/latitude; null when the
-// file gives no model coordinates.
-Json CornersJson(ORVO *gt, TIFF *tif, const CrsEntry &crs)
+// The corners in model coordinates and longitude/latitude: of the
+// system named `system` (none when ""), read from `source`.
+// lonlat_z, when not null, is a geocentric system's Z.
+Json CornersJson(const ORVOProjCorner points[5], const std::string &system,
+                 const std::string &source, const std::string &problem, Json lonlat_z = nullptr)
 {
-    ORVOProjCorner points[5];
-    if (!ORVOProjImageCorners(gt, tif, nullptr, points))
-        return nullptr;
-    std::string problem = crs.problem, system, source;
-    if (crs.crs) {
-        ORVOProjImageCorners(gt, tif, crs.crs.get(), points);
-        problem = LastError();
-        system = ORVOProjCRSLonLatSystem(crs.crs.get());
-        if (!system.empty())
-            source = ORVOProjCRSSource(crs.crs.get());
-    }
     Json out;
     out["lonlat_system"] = system.empty() ? Json(nullptr) : Json(system);
     out["lonlat_source"] = system.empty() ? Json(nullptr) : Json(source);
     if (!problem.empty())
         out["lonlat_problem"] = problem;
-    if (crs.crs && ORVOProjCRSGeocentric(crs.crs.get())) {
-        double z = 0.0;
-        const bool tie_point = ORVOProjTiePointZ(gt, &z) != 0;
-        out["lonlat_z"] = {{"z", z}, {"from", tie_point ? "tie point" : "none (Z 0)"}};
-    }
+    if (!lonlat_z.is_null())
+        out["lonlat_z"] = std::move(lonlat_z);
     for (int i = 0; i < 5; ++i) {
         const ORVOProjCorner &c = points[i];
         out[kCornerNames[i]] = {{"pixel", c.pixel},
@@ -347,6 +335,29 @@ Json CornersJson(ORVO *gt, TIFF *tif, const CrsEntry &crs)
                                 {"lon", OrNull(c.has_lonlat != 0, c.lon)},
                                 {"lat", OrNull(c.has_lonlat != 0, c.lat)}};
     }
+    return out;
+}
+
+// The corners through PROJ's reading of the whole system of the keys.
+Json CornersOfCrsJson(ORVO *gt, TIFF *tif, const CrsEntry &crs)
+{
+    ORVOProjCorner points[5];
+    ORVOProjImageCorners(gt, tif, nullptr, points);
+    std::string problem = crs.problem, system, source;
+    if (crs.crs) {
+        ORVOProjImageCorners(gt, tif, crs.crs.get(), points);
+        problem = LastError();
+        system = ORVOProjCRSLonLatSystem(crs.crs.get());
+        if (!system.empty())
+            source = ORVOProjCRSSource(crs.crs.get());
+    }
+    Json lonlat_z;
+    if (crs.crs && ORVOProjCRSGeocentric(crs.crs.get())) {
+        double z = 0.0;
+        const bool tie_point = ORVOProjTiePointZ(gt, &z) != 0;
+        lonlat_z = {{"z", z}, {"from", tie_point ? "tie point" : "none (Z 0)"}};
+    }
+    Json out = CornersJson(points, system, source, problem, std::move(lonlat_z));
     return out;
 }
 
@@ -384,28 +395,39 @@ Json DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
         // One table batch for both normalizations and the name lookups:
         // the tables are checked against their files once per directory.
         const TableBatch batch;
-        if (given_defn != nullptr)
+        if (given_defn != nullptr && given_proj4 != nullptr) {
             defn = *given_defn;
-        else
-            ORVOGetDefn(gt, &defn);
-        proj4 = given_proj4 != nullptr ? given_proj4 : ExactProj4(gt);
+            proj4 = given_proj4;
+        } else {
+            proj4 = DefinitionAndExactProj4(gt, &defn);
+        }
         out["definition"] = DefinitionJson(defn);
         out["vertical"] = VerticalJson(gt);
     }
-    // The system is made only when there are corners to convert, or a
+    // The system is read only when there are corners it must convert
+    // (those the inverse of the string's projection cannot), or a
     // citation to read it from (which alone gives the PROJ.4 string).
     ORVOProjCorner points[5];
     const bool corners = ORVOProjImageCorners(gt, tif, nullptr, points) != 0;
+    std::string system;
+    const bool from_string = corners && CornersToLonLat(gt, defn, proj4, points, &system) > 0;
+    const std::string string_problem = from_string ? LastError() : std::string();
     const bool citation = ORVOProjCitationCRSKey(gt) != 0;
-    const CrsEntry *crs = corners || citation || defn.ModelType == ModelTypeGeocentric
-                              ? &CrsOf(gt, defn, proj4)
-                              : nullptr;
+    const CrsEntry *crs =
+        (corners && !from_string) || citation || defn.ModelType == ModelTypeGeocentric
+            ? &CrsOf(gt, defn, proj4)
+            : nullptr;
     const char *crs_proj4 = crs != nullptr && crs->crs ? ORVOProjCRSProj4(crs->crs.get()) : "";
     out["crs_source"] = citation ? "citation" : "keys";
     if (citation)
         out["crs_citation_key"] = ORVOKeyName(ORVOProjCitationCRSKey(gt));
     out["proj4"] = *crs_proj4 != '\0' ? std::string(crs_proj4) : proj4;
-    out["corners"] = corners ? CornersJson(gt, tif, *crs) : Json(nullptr);
+    if (!corners)
+        out["corners"] = nullptr;
+    else if (from_string)
+        out["corners"] = CornersJson(points, system, proj4, string_problem);
+    else
+        out["corners"] = CornersOfCrsJson(gt, tif, *crs);
     return out;
 }
 

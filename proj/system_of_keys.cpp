@@ -218,6 +218,10 @@ extern "C" ORVO_PROJ_API ORVOProjCRS *ORVOProjCRSOfKeys(ORVO *gt, const ORVODefn
     }
     try {
         ORVODefn made;
+        if (defn == nullptr && proj4 == nullptr) {
+            const std::string exact = DefinitionAndExactProj4(gt, &made);
+            return CrsOfKeys(gt, made, exact);
+        }
         if (defn == nullptr) {
             ORVOGetDefn(gt, &made);
             defn = &made;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -363,3 +364,37 @@ TEST_F(GetDefnBundled, EveryMappedMethodFillsItsSlots)
 }
 
 } // namespace
+
+// The combined call gives what the two calls give one after the other,
+// for a projected, a geographic and a user-defined system.
+TEST_F(GetDefnBundled, DefinitionAndExactStringFromOneNormalization)
+{
+    const auto projected = [](int pcs) {
+        HandlePtr gt = NewKeyHandle();
+        SetShort(gt.get(), GTModelTypeGeoKey, ModelTypeProjected);
+        SetShort(gt.get(), ProjectedCSTypeGeoKey, pcs);
+        return gt;
+    };
+    std::vector<HandlePtr> handles;
+    handles.push_back(projected(32633));
+    handles.push_back(projected(27572));
+    handles.push_back(NewKeyHandle());
+    SetShort(handles.back().get(), GTModelTypeGeoKey, ModelTypeGeographic);
+    SetShort(handles.back().get(), GeographicTypeGeoKey, 4807);
+    handles.push_back(projected(KvUserDefined));
+    SetShort(handles.back().get(), ProjCoordTransGeoKey, CT_LambertAzimEqualArea);
+    SetDouble(handles.back().get(), ProjCenterLatGeoKey, 52.0);
+    for (const HandlePtr &gt : handles) {
+        const ORVODefn separate = Normalize(gt.get());
+        char *alone = ORVOGetExactProj4Defn(gt.get());
+        ORVODefn together;
+        std::memset(&together, 0xa5, sizeof together);
+        char *both = ORVOGetDefnAndExactProj4(gt.get(), &together);
+        ASSERT_NE(alone, nullptr);
+        ASSERT_NE(both, nullptr);
+        EXPECT_STREQ(both, alone);
+        EXPECT_EQ(std::memcmp(&together, &separate, sizeof separate), 0) << alone;
+        std::free(alone);
+        std::free(both);
+    }
+}

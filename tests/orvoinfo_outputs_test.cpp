@@ -362,19 +362,19 @@ TEST(OrvoinfoLonLat, CornersAgreeWithProj)
         const char *system;
         double to_degrees = 1.0;
     } cases[] = {
-        {"utm33n", kUtm33North, "+proj=utm +zone=33 +ellps=WGS84", "EPSG:32633", "WGS 84"},
+        {"utm33n", kUtm33North, "+proj=utm +zone=33 +ellps=WGS84", "+proj=tmerc", "WGS 84"},
         {"state_plane_ftus", kStatePlaneFeet,
          "+proj=lcc +lat_0=36.5 +lon_0=-120.5 +lat_1=38.4333333333333 "
          "+lat_2=37.0666666666667 +x_0=2000000.0001016 +y_0=500000.0001016 "
          "+ellps=GRS80 +units=us-ft",
-         "EPSG:2227", "NAD83"},
+         "+proj=lcc", "NAD83"},
         {"user_tm", kUserTransverseMercator,
          "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84", "+proj=tmerc",
          "unknown"},
         {"lambert_paris", kLambertParis,
          "+proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 "
          "+y_0=2200000 +a=6378249.2 +b=6356515",
-         "EPSG:27572", "NTF (Paris)"},
+         "+proj=lcc", "NTF (Paris)"},
         {"geographic", kGeographic, "", "EPSG:4326", "WGS 84"},
         {"geographic_grads", kGeographicGrads, "", "EPSG:4807", "NTF (Paris)", 0.9},
     };
@@ -431,8 +431,10 @@ TEST(OrvoinfoLonLat, TextReportShowsThemOnRequest)
     const std::string upper_left =
         "Upper Left    (  500000.000, 5000000.000) (" + lon + "," + lat + ")\n";
     EXPECT_NE(with.out.find(upper_left), std::string::npos) << with.out;
-    EXPECT_NE(with.out.find("Longitude/latitude in WGS 84 (PROJ, from EPSG:32633)\n"),
-              std::string::npos);
+    EXPECT_NE(with.out.find("Longitude/latitude in WGS 84 (PROJ, from +proj=tmerc +lat_0=0 "
+                            "+lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m)\n"),
+              std::string::npos)
+        << with.out;
     // Apart from the corners the report is the plain one.
     EXPECT_EQ(with.out.substr(0, with.out.find("Corner Coordinates:")),
               plain.out.substr(0, plain.out.find("Corner Coordinates:")));

@@ -23,6 +23,7 @@ namespace {
 
 using orvo::port::CSVCachedTable;
 using orvo::port::TableSnapshot;
+using orvo_test::IndexedSnapshot;
 using orvo_test::Snapshot;
 
 std::vector<std::string> ToVector(char **list)
@@ -221,7 +222,8 @@ TEST_F(CsvTable, LoadsOnceAndAnswersByName)
                  "0.3048");
     EXPECT_EQ(Snapshot(path), table); // read once
     EXPECT_EQ(CSVCachedTable(path.c_str())->File, nullptr);
-    EXPECT_EQ(table->LineCount, 3); // empty lines are skipped
+    EXPECT_GE(table->QuickDataStart, 0);            // looked up without an index
+    EXPECT_EQ(IndexedSnapshot(path)->LineCount, 3); // empty lines are skipped
     EXPECT_NE(table->FirstFieldValues, nullptr);
     EXPECT_STREQ(
         orvoCSVGetField(path.c_str(), "NAME", "us \"SURVEY\" foot", CSVMatchCaseless, "Fac,tor"),
@@ -269,8 +271,9 @@ TEST_F(CsvTable, SecondFieldOfTheSameRecordIsServedFromTheCache)
     orvo::port::ThreadTable *table = CSVCachedTable(path.c_str());
     ASSERT_NE(table, nullptr);
     // Spoil the loaded line: a new scan would now read another value.
-    char *line = table->Snapshot->LineStarts[table->CurrentLine];
-    std::memset(line + std::strlen(line) - 4, '9', 4);
+    char *line = std::strstr(table->Snapshot->RawText, "8903,");
+    ASSERT_NE(line, nullptr);
+    std::memset(line + std::strlen(line) - 5, '9', 4);
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "8903", CSVMatchInteger, "lon"), "2.33");
     EXPECT_STREQ(orvoCSVGetField(path.c_str(), "code", "8901", CSVMatchInteger, "name"),
                  "Greenwich");
@@ -304,13 +307,17 @@ TEST_F(CsvTable, BinarySearchOnlyOnANeverDecreasingFirstColumn)
     for (const char *absent : {"9", "11", "3011", "-5", "x"})
         EXPECT_EQ(orvoCSVScanFile(ascending.c_str(), 0, absent, CSVMatchInteger), nullptr)
             << absent;
-    EXPECT_NE(Snapshot(ascending)->FirstFieldValues, nullptr);
+    EXPECT_NE(IndexedSnapshot(ascending)->FirstFieldValues, nullptr);
 
-    // Equal neighbours still count as ascending; the halving meets the
-    // middle line first, where a line-by-line scan would meet the first.
+    // Equal neighbours still count as ascending; the search finds the
+    // first of them, as a line-by-line scan does, with and without the
+    // index.
     std::string repeated = Write("rep.csv", "code,v\n1,a\n1,b\n1,c\n1,d\n1,e\n");
     char **record = orvoCSVScanFile(repeated.c_str(), 0, "1", CSVMatchInteger);
-    EXPECT_EQ(ToVector(record), (std::vector<std::string>{"1", "c"}));
+    EXPECT_EQ(ToVector(record), (std::vector<std::string>{"1", "a"}));
+    ASSERT_NE(IndexedSnapshot(repeated), nullptr);
+    record = orvoCSVScanFile(repeated.c_str(), 0, "1", CSVMatchInteger);
+    EXPECT_EQ(ToVector(record), (std::vector<std::string>{"1", "a"}));
     // A text comparison on the same column scans line by line.
     record = orvoCSVScanFile(repeated.c_str(), 1, "a", CSVMatchExact);
     EXPECT_EQ(ToVector(record), (std::vector<std::string>{"1", "a"}));
@@ -321,12 +328,12 @@ TEST_F(CsvTable, BinarySearchOnlyOnANeverDecreasingFirstColumn)
     EXPECT_STREQ(orvoCSVGetField(quoted.c_str(), "code", "20", CSVMatchInteger, "v"), "b");
     EXPECT_STREQ(orvoCSVGetField(quoted.c_str(), "code", "30", CSVMatchInteger, "v"), "c");
     EXPECT_EQ(orvoCSVScanFile(quoted.c_str(), 0, "0", CSVMatchInteger), nullptr);
-    EXPECT_NE(Snapshot(quoted)->FirstFieldValues, nullptr);
+    EXPECT_NE(IndexedSnapshot(quoted)->FirstFieldValues, nullptr);
 
     // 1, 3, 2: no index, yet the line of 2 is found by scanning.
     std::string unordered = Write("unord.csv", "code,v\n1,a\n3,b\n2,c\n");
     EXPECT_STREQ(orvoCSVGetField(unordered.c_str(), "code", "2", CSVMatchInteger, "v"), "c");
-    EXPECT_EQ(Snapshot(unordered)->FirstFieldValues, nullptr);
+    EXPECT_EQ(IndexedSnapshot(unordered)->FirstFieldValues, nullptr);
 }
 
 TEST_F(CsvTable, QuotedLineBreaksKeptWhenLoadedDroppedInFileMode)
@@ -336,7 +343,7 @@ TEST_F(CsvTable, QuotedLineBreaksKeptWhenLoadedDroppedInFileMode)
     EXPECT_STREQ(orvoCSVGetField(loaded.c_str(), "code", "1", CSVMatchInteger, "name"),
                  "two\nlines");
     EXPECT_STREQ(orvoCSVGetField(loaded.c_str(), "code", "2", CSVMatchInteger, "x"), "y");
-    EXPECT_EQ(Snapshot(loaded)->LineCount, 2);
+    EXPECT_EQ(IndexedSnapshot(loaded)->LineCount, 2);
 
     FILE *fp = orvo::port::vesk_Open(loaded.c_str(), "rb", 0);
     EXPECT_EQ(orvoCSVGetFieldId(fp, "NAME"), 1);
@@ -410,7 +417,7 @@ TEST_F(CsvTable, MalformedFilesAreReadWithinTheirText)
         const char *field = orvoCSVGetField(path.c_str(), "a", c.key, CSVMatchInteger, "b");
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(std::string(field), c.want);
-        const TableSnapshot *table = Snapshot(path);
+        const TableSnapshot *table = IndexedSnapshot(path);
         if (table != nullptr && table->RawText != nullptr) {
             EXPECT_EQ(table->LineCount, c.lines);
         }
@@ -548,21 +555,11 @@ GeneratedTable MakeTable(std::mt19937 &random, std::size_t rows)
     return table;
 }
 
-// The line the halving of the binary search meets first, or -1.
+// The first line of the key in ascending values, or -1.
 int HalvingLine(const std::vector<int> &values, int key)
 {
-    int low = 0;
-    int high = static_cast<int>(values.size()) - 1;
-    while (low <= high) {
-        int middle = (low + high) / 2;
-        if (values[middle] > key)
-            high = middle - 1;
-        else if (values[middle] < key)
-            low = middle + 1;
-        else
-            return middle;
-    }
-    return -1;
+    const auto first = std::lower_bound(values.begin(), values.end(), key);
+    return first != values.end() && *first == key ? static_cast<int>(first - values.begin()) : -1;
 }
 
 } // namespace
@@ -581,6 +578,7 @@ TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
     const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable, LineScanner::Avx2};
     std::mt19937 random(77031);
     const std::string path = dir_.file("keys.csv");
+    int quick_tables = 0; // looked up by the quick search before the index
     for (LineScanner scanner : kScanners) {
         if (!orvo::port::CSVForceLineScanner(scanner))
             continue;
@@ -625,11 +623,13 @@ TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
                 EXPECT_EQ(std::atoi(record[0]), key) << "key " << key_text;
                 ASSERT_STREQ(record[1], ("r" + std::to_string(want)).c_str()) << "key " << key_text;
             }
-            const TableSnapshot *loaded = Snapshot(path);
+            quick_tables += Snapshot(path)->QuickDataStart >= 0;
+            const TableSnapshot *loaded = IndexedSnapshot(path);
             ASSERT_NE(loaded, nullptr);
             EXPECT_EQ(loaded->LineCount, static_cast<int>(rows));
             EXPECT_EQ(loaded->FirstFieldValues != nullptr, ascending);
             orvoCSVDeaccess(path.c_str());
         }
     }
+    EXPECT_GT(quick_tables, 0);
 }

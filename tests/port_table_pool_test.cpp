@@ -20,6 +20,7 @@
 
 #include "orvo.h"
 #include "port/csv_internal.h"
+#include "port/csv_watch.h"
 #include "port/port_internal.h"
 #include "support/csv_snapshot.h"
 #include "support/csv_tables_fixture.h"
@@ -174,14 +175,23 @@ TEST_F(TablePool, ChangesBetweenCallsAreSeenByTheNextCall)
          },
          ""},
     };
-    // Twice: with the directory aged after each change, so that its time
-    // stamp answers for the table's name and the open table file for its
-    // content; then with a directory changed just now, where each check
-    // looks at the file by its path.
-    for (bool aged_directory : {true, false}) {
-        SCOPED_TRACE(aged_directory ? "directory answers" : "file checked by path");
-        if (!aged_directory)
-            std::remove(path.c_str());
+    // With the watch on the directory (where this machine allows one);
+    // then twice without: with the directory aged after each change, so
+    // that its time stamp answers for the table's name and the open table
+    // file for its content; then with a directory changed just now, where
+    // each check looks at the file by its path.
+    struct WatchBack {
+        ~WatchBack() { orvo::port::CSVAllowWatch(true); }
+    } watch_back;
+    for (int way = 0; way < 3; ++way) {
+        const bool watched = way == 0;
+        const bool aged_directory = way != 2;
+        orvo::port::CSVAllowWatch(watched);
+        orvoCSVDeaccess(nullptr);
+        SCOPED_TRACE(watched          ? "the watch answers"
+                     : aged_directory ? "directory answers"
+                                      : "file checked by path");
+        std::remove(path.c_str()); // the FIFO the changes leave
         WriteFile(path, "code,name\n1,one\n");
         Age(path);
         if (aged_directory)
@@ -189,6 +199,9 @@ TEST_F(TablePool, ChangesBetweenCallsAreSeenByTheNextCall)
         orvo::port::CSVReleaseAfterCall();
         EXPECT_EQ(Field(path, "1"), "one");
         EXPECT_EQ(Snapshot(path)->DirectoryAnswers, aged_directory);
+        if (watched && !Snapshot(path)->Watched)
+            continue; // no watch on this machine's temporary directory
+        EXPECT_EQ(Snapshot(path)->Watched, watched);
         for (const Change &change : changes) {
             SCOPED_TRACE(change.what);
             change.apply();
@@ -210,6 +223,63 @@ TEST_F(TablePool, ChangesBetweenCallsAreSeenByTheNextCall)
     EXPECT_EQ(Field(path, "1"), "first");
     orvo::port::CSVReleaseAfterCall();
     EXPECT_EQ(Field(path, "1"), "second");
+}
+
+// The watch sees a change made between two calls by another thread, by
+// another process and to a directory above the table's; a child process
+// that reads tables with the watch it inherited takes no event from its
+// parent.  No file is aged: the watch does not go by time stamps.
+TEST_F(TablePool, TheWatchSeesChangesFromOtherThreadsAndProcesses)
+{
+    ASSERT_EQ(mkdir(dir_.file("tables").c_str(), 0700), 0);
+    const std::string path = dir_.file("tables/t.csv");
+    WriteFile(path, "code,name\n1,one\n");
+    EXPECT_EQ(Field(path, "1"), "one");
+    if (!Snapshot(path)->Watched)
+        GTEST_SKIP() << "no watch on this machine's temporary directory";
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(Field(path, "1"), "one");
+    const std::uint64_t serial = Snapshot(path)->Serial;
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(Field(path, "1"), "one");
+    EXPECT_EQ(Snapshot(path)->Serial, serial); // unchanged: not read again
+
+    std::thread([&] { WriteFile(path, "code,name\n1,two\n"); }).join();
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(Field(path, "1"), "two");
+
+    // The child reads the table (through the watch it inherited), changes
+    // it, and reads it again, which would take the change's event from the
+    // parent if the two shared the watch.
+    const pid_t child = fork();
+    if (child == 0) {
+        orvo::port::CSVReleaseAfterCall();
+        bool ok = Field(path, "1") == "two";
+        WriteFile(path, "code,name\n1,three\n");
+        orvo::port::CSVReleaseAfterCall();
+        ok = ok && Field(path, "1") == "three";
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(Field(path, "1"), "three");
+
+    // The directory itself replaced: renamed away, and another made in its
+    // place.
+    ASSERT_EQ(std::rename(dir_.file("tables").c_str(), dir_.file("old").c_str()), 0);
+    ASSERT_EQ(mkdir(dir_.file("tables").c_str(), 0700), 0);
+    WriteFile(path, "code,name\n1,four\n");
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(Field(path, "1"), "four");
+    orvo::port::CSVReleaseAfterCall();
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(Field(path, "1"), "");
+    std::remove(dir_.file("old/t.csv").c_str());
+    rmdir(dir_.file("old").c_str());
+    rmdir(dir_.file("tables").c_str());
 }
 
 // A missing table (as the override tables are) is remembered, and checked
@@ -352,7 +422,8 @@ TEST_F(TablePool, TheHostsReleaseFreesEverything)
 {
     const std::string a = Table("a.csv", "1,a\n");
     const std::string b = Table("b.csv", "1,b\n");
-    Age(dir_.path()); // the pool keeps these files open to check them
+    Age(dir_.path());                         // the pool keeps these files open to check them
+    orvo::port::CSVWatchTablePath(a.c_str()); // the watch's own descriptor is open
     const int files_before = OpenFiles();
     EXPECT_EQ(Field(a, "1"), "a");
     EXPECT_EQ(Field(b, "1"), "b");
@@ -384,6 +455,7 @@ TEST_F(TablePool, FewTableFilesAreKeptOpen)
     for (int i = 0; i < 60; ++i)
         paths.push_back(Table("t" + std::to_string(i) + ".csv", "1,v" + std::to_string(i) + "\n"));
     Age(dir_.path());
+    orvo::port::CSVWatchTablePath(paths[0].c_str()); // the watch's own descriptor is open
     const int files_before = OpenFiles();
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 60; ++i)

@@ -31,16 +31,23 @@ std::string Take(char *text)
     return result;
 }
 
-} // namespace
-
-std::string Proj4String(ORVO *gt)
+// The string the library made, without its trailing blank, freed.
+std::string TakeProj4(char *text)
 {
-    char *text = ORVOGetExactProj4Defn(gt);
     std::string result = text != nullptr ? text : "";
     std::free(text);
     while (!result.empty() && result.back() == ' ')
         result.pop_back();
     return result;
+}
+
+} // namespace
+
+std::string Proj4String(ORVO *gt) { return TakeProj4(ORVOGetExactProj4Defn(gt)); }
+
+std::string DefinitionAndProj4(ORVO *gt, ORVODefn *defn)
+{
+    return TakeProj4(ORVOGetDefnAndExactProj4(gt, defn));
 }
 
 const ProjCrs &CrsOfDefinition(const ORVODefn &defn, const std::string &proj4)

@@ -17,6 +17,9 @@ namespace orvo::tools {
 // trailing blank ("" when none was made).  Every PROJ.4 string that the
 // JSON, WKT and longitude/latitude outputs use comes from here.
 std::string Proj4String(ORVO *gt);
+// The same string with the definition it came from (ORVOGetDefn's), both
+// from one normalization of the keys.
+std::string DefinitionAndProj4(ORVO *gt, ORVODefn *defn);
 
 // A coordinate system as PROJ read it.  Entries live until the process
 // ends, so files of one system ask PROJ once.

@@ -42,8 +42,7 @@ const Definition &DefinitionOf(ORVO *gt)
         // The table this definition missed is kept with it, apart from
         // one noted before, so that every later use is failed for it too.
         const std::string before = TakeMissingTable();
-        ORVOGetDefn(gt, &def.defn);
-        def.proj4 = Proj4String(gt);
+        def.proj4 = DefinitionAndProj4(gt, &def.defn);
         def.missing_table = TakeMissingTable();
         NoteMissingTable(before);
     }

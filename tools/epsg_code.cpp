@@ -65,8 +65,7 @@ bool DefinitionOfCode(int code, CodeDefinition &out)
         Report(CodeLabel(code), "cannot set the keys");
         return false;
     }
-    ORVOGetDefn(out.keys.get(), &out.defn);
-    out.proj4 = Proj4String(out.keys.get());
+    out.proj4 = DefinitionAndProj4(out.keys.get(), &out.defn);
     return !ReportMissingTables(CodeLabel(code));
 }
 

@@ -1,5 +1,6 @@
 #include "geo_corners.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -39,10 +40,12 @@ Corners ImageCorners(ORVO *gt, TIFF *tif)
     return corners;
 }
 
-void AddLonLat(Corners &corners, ORVO *gt, const ProjCrs &crs)
+namespace {
+
+// Through PROJ's reading of the whole system of the keys: the operation
+// PROJ finds to its geographic system.
+void AddLonLatOfCrs(Corners &corners, ORVO *gt, const ProjCrs &crs)
 {
-    if (!corners.has_model)
-        return;
     if (!crs.crs) {
         corners.lonlat_problem = crs.problem;
         return;
@@ -67,6 +70,34 @@ void AddLonLat(Corners &corners, ORVO *gt, const ProjCrs &crs)
     corners.lonlat_system = ORVOProjCRSLonLatSystem(crs.crs.get());
     if (!corners.lonlat_system.empty())
         corners.lonlat_source = crs.source;
+}
+
+} // namespace
+
+void AddLonLat(Corners &corners, ORVO *gt, const ORVODefn &defn, const std::string &proj4)
+{
+    if (!corners.has_model)
+        return;
+    ORVOProjCorner points[5] = {};
+    const size_t count = std::min<size_t>(corners.points.size(), 5);
+    for (size_t i = 0; i < count; ++i) {
+        points[i].x = corners.points[i].x;
+        points[i].y = corners.points[i].y;
+    }
+    char *system = nullptr;
+    if (ORVOProjCornersToLonLat(gt, &defn, proj4.c_str(), points, &system) < 0)
+        return AddLonLatOfCrs(corners, gt, CrsOfKeys(gt, defn, proj4));
+    const std::string problem = ORVOProjLastError();
+    for (size_t i = 0; i < count; ++i) {
+        Corner &corner = corners.points[i];
+        corner.has_lonlat = points[i].has_lonlat != 0;
+        corner.lon = points[i].lon;
+        corner.lat = points[i].lat;
+    }
+    corners.lonlat_problem = problem;
+    corners.lonlat_system = system != nullptr ? system : "";
+    corners.lonlat_source = proj4;
+    ORVOProjFree(system);
 }
 
 namespace {

@@ -29,7 +29,8 @@ struct Corners {
     std::vector<Corner> points; // upper left, lower left, upper right,
                                 // lower right, centre
     std::string lonlat_system;  // geographic system of lon/lat, or ""
-    std::string lonlat_source;  // what PROJ read the file's system from
+    std::string lonlat_source;  // what PROJ read the file's system from:
+                                // the PROJ.4 string, EPSG:CODE, ...
     std::string lonlat_problem; // why some or all lon/lat are missing
     std::string geocentric_z;   // the Z of a geocentric system's lon/lat
 };
@@ -38,8 +39,12 @@ struct Corners {
 // coordinates.
 Corners ImageCorners(ORVO *gt, TIFF *tif);
 
-// Adds longitude/latitude to corners that have model coordinates.
-void AddLonLat(Corners &corners, ORVO *gt, const ProjCrs &crs);
+// Adds longitude/latitude to corners that have model coordinates, for
+// the definition of gt's keys and its exact PROJ.4 string: through the
+// bridge's inverse of the string's projection where that is the system
+// of the keys (ORVOProjImageCornersOfString), else through PROJ's reading
+// of the whole system of the keys (CrsOfKeys).
+void AddLonLat(Corners &corners, ORVO *gt, const ORVODefn &defn, const std::string &proj4);
 
 // The text report's "Corner Coordinates:" section.  A geographic model
 // shows each corner also in degrees, minutes and seconds; with lonlat

@@ -178,8 +178,9 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     if (options.output == Output::Listing)
         return kExitOk;
 
+    // One normalization gives the definition and its PROJ.4 string.
     ORVODefn defn;
-    ORVOGetDefn(gt, &defn);
+    const std::string proj4 = DefinitionAndProj4(gt, &defn);
     if (ReportMissingTables(path))
         return kExitFailure;
     std::printf("\n");
@@ -188,17 +189,14 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     PrintVerticalDefn(gt);
     if (ReportMissingTables(path))
         return kExitFailure;
-    const std::string keys_proj4 = Proj4String(gt);
-    if (ReportMissingTables(path))
-        return kExitFailure;
     const bool citation = ORVOProjCitationCRSKey(gt) != 0;
     if (citation)
-        NoteSystemOfKeys(path, gt, CrsOfKeys(gt, defn, keys_proj4));
-    std::printf("\nPROJ.4 Definition: %s\n", Proj4Line(gt, defn, keys_proj4).c_str());
+        NoteSystemOfKeys(path, gt, CrsOfKeys(gt, defn, proj4));
+    std::printf("\nPROJ.4 Definition: %s\n", Proj4Line(gt, defn, proj4).c_str());
     if (options.corners) {
         Corners corners = ImageCorners(gt, dir.tif);
         if (options.lonlat) {
-            AddLonLat(corners, gt, CrsOfKeys(gt, defn, keys_proj4));
+            AddLonLat(corners, gt, defn, proj4);
         }
         const double to_degrees = defn.AngularUnitToDegrees > 0.0 ? defn.AngularUnitToDegrees : 1.0;
         PrintCorners(corners, defn.ModelType == ModelTypeGeographic, to_degrees, options.lonlat);

@@ -42,3 +42,13 @@ if(TARGET orvo_proj)
   gtest_discover_tests(proj_bridge_test DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ORVO_CSV=${PROJECT_SOURCE_DIR}/data/epsg_csv")
 endif()
+
+# Longitude/latitude through the bridge's pipelines against PROJ's own
+# operation, for the EPSG projected systems of the bundled tables.
+if(TARGET orvo_proj)
+  add_executable(lonlat_operation_test ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/lonlat_operation_test.cpp)
+  target_link_libraries(lonlat_operation_test PRIVATE orvo_proj GTest::gtest_main)
+  target_compile_definitions(lonlat_operation_test PRIVATE
+    ORVO_TABLES_DIR="${PROJECT_SOURCE_DIR}/data/epsg_csv")
+  gtest_discover_tests(lonlat_operation_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
+endif()

@@ -15,6 +15,17 @@ inline const orvo::port::TableSnapshot *Snapshot(const std::string &path)
     return table != nullptr ? table->Snapshot : nullptr;
 }
 
+// The same with its line index made (which the first lookups by an
+// ascending first column do without).
+inline const orvo::port::TableSnapshot *IndexedSnapshot(const std::string &path)
+{
+    orvo::port::ThreadTable *table = orvo::port::CSVCachedTable(path.c_str());
+    if (table == nullptr)
+        return nullptr;
+    orvo::port::CSVIndexTable(table->Snapshot);
+    return table->Snapshot;
+}
+
 } // namespace orvo_test
 
 #endif
