@@ -508,15 +508,20 @@ extern "C" ORVO_PROJ_API int ORVOProjImageCorners(ORVO *gt, TIFF *tif, const ORV
     const double places[5][2] = {{0.0, 0.0}, {0.0, h}, {w, 0.0}, {w, h}, {w / 2.0, h / 2.0}};
     for (int i = 0; i < 5; ++i)
         corners[i] = ORVOProjCorner{places[i][0], places[i][1], 0.0, 0.0, 0, 0.0, 0.0};
+    // All five at once: the model tags are read once, not for each point.
+    double xs[5], ys[5];
     for (int i = 0; i < 5; ++i) {
-        double x = corners[i].pixel, y = corners[i].line;
-        if (gt == nullptr || !ORVOImageToPCS(gt, &x, &y)) {
-            SetError("the file has neither a tie point with a pixel scale nor a "
-                     "transformation matrix");
-            return 0;
-        }
-        corners[i].x = x;
-        corners[i].y = y;
+        xs[i] = corners[i].pixel;
+        ys[i] = corners[i].line;
+    }
+    if (gt == nullptr || !ORVOImageToPCSArray(gt, 5, xs, ys)) {
+        SetError("the file has neither a tie point with a pixel scale nor a "
+                 "transformation matrix");
+        return 0;
+    }
+    for (int i = 0; i < 5; ++i) {
+        corners[i].x = xs[i];
+        corners[i].y = ys[i];
     }
     if (crs == nullptr)
         return 1;
