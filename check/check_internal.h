@@ -72,10 +72,6 @@ struct GeoDirectory {
 // Reads the directory's GeoTIFF tags through libtiff and the TIFF entries.
 GeoDirectory ReadGeoDirectory(TIFF *tif);
 
-// The value type a key must have (TYPE_SHORT, TYPE_DOUBLE, TYPE_ASCII), or
-// 0 for a key GeoTIFF does not define.
-int KeyType(int key);
-
 // "GTRasterTypeGeoKey (1025)".
 std::string KeyLabel(int key);
 

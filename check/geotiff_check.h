@@ -35,6 +35,11 @@ enum class Repair {
     SystemFromCitation,
 };
 
+// The value type a key must have (TYPE_SHORT, TYPE_DOUBLE, TYPE_ASCII), or
+// 0 for a key GeoTIFF does not define; orvoapply --set types its values by
+// it too.
+int KeyType(int key);
+
 // SystemInKeyUnits: which coded systems become user-defined.
 constexpr int kDropProjected = 1;
 constexpr int kDropGeodetic = 2;

@@ -3,48 +3,11 @@
 #include <charconv>
 #include <vector>
 
+#include "check/geotiff_check.h"
 #include "tool_support.h"
 
 namespace orvo::tools {
 namespace {
-
-// The type GeoTIFF gives the keys it defines; 0 for the others.
-int StandardKeyType(int key)
-{
-    switch (key) {
-    case GTCitationGeoKey:
-    case GeogCitationGeoKey:
-    case PCSCitationGeoKey:
-    case VerticalCitationGeoKey: return TYPE_ASCII;
-    case GTModelTypeGeoKey:
-    case GTRasterTypeGeoKey:
-    case GeographicTypeGeoKey:
-    case GeogGeodeticDatumGeoKey:
-    case GeogPrimeMeridianGeoKey:
-    case GeogLinearUnitsGeoKey:
-    case GeogAngularUnitsGeoKey:
-    case GeogEllipsoidGeoKey:
-    case GeogAzimuthUnitsGeoKey:
-    case ProjectedCSTypeGeoKey:
-    case ProjectionGeoKey:
-    case ProjCoordTransGeoKey:
-    case ProjLinearUnitsGeoKey:
-    case VerticalCSTypeGeoKey:
-    case VerticalDatumGeoKey:
-    case VerticalUnitsGeoKey: return TYPE_SHORT;
-    case GeogLinearUnitSizeGeoKey:
-    case GeogAngularUnitSizeGeoKey:
-    case GeogSemiMajorAxisGeoKey:
-    case GeogSemiMinorAxisGeoKey:
-    case GeogInvFlatteningGeoKey:
-    case GeogPrimeMeridianLongGeoKey:
-    case 2062: // GeogTOWGS84GeoKey
-    case ProjLinearUnitSizeGeoKey: return TYPE_DOUBLE;
-    default:
-        return key >= ProjStdParallel1GeoKey && key <= ProjRectifiedGridAngleGeoKey ? TYPE_DOUBLE
-                                                                                    : 0;
-    }
-}
 
 std::vector<std::string_view> Split(std::string_view text)
 {
@@ -176,7 +139,7 @@ bool ApplyKeyEdit(ORVO *gt, const KeyEdit &edit, const std::string &file)
         }
         return true;
     }
-    int type = StandardKeyType(edit.key);
+    int type = check::KeyType(edit.key);
     if (type == 0)
         ORVOKeyInfo(gt, edit.key, nullptr, &type);
     if (type != TYPE_SHORT && type != TYPE_DOUBLE && type != TYPE_ASCII) {
