@@ -81,6 +81,8 @@
  *   ORVOMapSysToPCS, ORVOMapSysToProj  any
  *   ORVOPCSToMapSys, ORVOProjToMapSys  any
  *   ORVOGetDefn ...................... handle
+ *   ORVOGetVerticalDefn .............. handle
+ *   ORVOFreeVerticalDefn ............. any; the record one thread at a time
  *   ORVOSetFromDefn .................. handle
  *   ORVOUpdateCitations .............. handle
  *   ORVOFreeMemory ................... any
