@@ -4,19 +4,12 @@
 // the bundled EPSG table, each with a tie point and a pixel scale.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "run_over_files.h"
 #include "support/table_codes.h"
 #include "support/tiff_fixture.h"
-
-extern char **environ;
 
 namespace {
 
@@ -59,22 +52,7 @@ const Samples &TheSamples()
 // when it could not be run or failed.
 bool RunOverSamples(const char *program)
 {
-    const Samples &samples = TheSamples();
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program));
-    for (const std::string &path : samples.paths)
-        argv.push_back(const_cast<char *>(path.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    return orvo_bench::RunOverFiles(program, nullptr, TheSamples().paths);
 }
 
 void RunBenchmark(benchmark::State &state, const char *program)

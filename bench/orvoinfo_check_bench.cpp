@@ -5,20 +5,13 @@
 // and a pixel scale.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "orvo.h"
+#include "run_over_files.h"
 #include "support/table_codes.h"
 #include "support/tiff_fixture.h"
-
-extern char **environ;
 
 namespace {
 
@@ -68,24 +61,7 @@ const Samples &TheSamples()
 // output thrown away; false when it could not be run or failed.
 bool RunOverSamples(const char *option)
 {
-    const Samples &samples = TheSamples();
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(ORVO_ORVOINFO));
-    if (option != nullptr)
-        argv.push_back(const_cast<char *>(option));
-    for (const std::string &path : samples.paths)
-        argv.push_back(const_cast<char *>(path.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, ORVO_ORVOINFO, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    return orvo_bench::RunOverFiles(ORVO_ORVOINFO, option, TheSamples().paths);
 }
 
 void RunBenchmark(benchmark::State &state, const char *option)
