@@ -12,6 +12,7 @@ endif()
 
 add_executable(proj_check ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/proj_check.cpp)
 target_link_libraries(proj_check PRIVATE orvo_internal PkgConfig::ORVO_PROJ)
+target_include_directories(proj_check PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_test(NAME proj_check
   COMMAND proj_check ${PROJECT_SOURCE_DIR}/data/epsg_csv)
 set_tests_properties(proj_check PROPERTIES TIMEOUT 120)
@@ -29,6 +30,7 @@ if(TARGET orvo_proj)
   find_package(Threads REQUIRED)
   add_executable(crs_registry_check ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/crs_registry_check.cpp)
   target_link_libraries(crs_registry_check PRIVATE orvo_proj orvo PkgConfig::ORVO_PROJ Threads::Threads)
+  target_include_directories(crs_registry_check PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME crs_registry_check
     COMMAND crs_registry_check ${PROJECT_SOURCE_DIR}/data/epsg_csv 4)
   set_tests_properties(crs_registry_check PROPERTIES TIMEOUT 600 PROCESSORS 4)

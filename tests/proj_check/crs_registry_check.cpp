@@ -21,7 +21,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -31,6 +30,7 @@
 
 #include "orvo.h"
 #include "orvo_proj.h"
+#include "support/table_codes.h"
 
 namespace {
 
@@ -39,20 +39,6 @@ constexpr Form kForms[] = {Form::Wkt2, Form::EsriWkt, Form::ProjJson};
 const char *FormName(Form f)
 {
     return f == Form::Wkt2 ? "WKT2" : f == Form::EsriWkt ? "ESRI WKT" : "PROJJSON";
-}
-
-std::vector<int> TableCodes(const std::string &csv)
-{
-    std::vector<int> codes;
-    std::ifstream in(csv);
-    std::string line;
-    std::getline(in, line); // header
-    while (std::getline(in, line)) {
-        const int code = std::atoi(line.c_str());
-        if (code > 0 && code <= 32766)
-            codes.push_back(code);
-    }
-    return codes;
 }
 
 // The outcome of one text of one code.
@@ -210,9 +196,9 @@ int main(int argc, char **argv)
     const int threads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
 
     std::vector<Job> jobs;
-    for (int code : TableCodes(dir + "/pcs.csv"))
+    for (int code : orvo_test::TableCodes(dir + "/pcs.csv"))
         jobs.push_back({code, true});
-    for (int code : TableCodes(dir + "/gcs.csv"))
+    for (int code : orvo_test::TableCodes(dir + "/gcs.csv"))
         jobs.push_back({code, false});
     if (jobs.empty()) {
         std::fprintf(stderr, "no systems in %s\n", dir.c_str());

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +30,7 @@
 
 #include "normalize/projection_slots.h"
 #include "orvo.h"
+#include "support/table_codes.h"
 
 namespace {
 
@@ -519,20 +519,6 @@ bool CheckGeographic(PJ_CONTEXT *ctx, int code, GeographicResult *r)
     return true;
 }
 
-std::vector<int> TableCodes(const std::string &csv)
-{
-    std::vector<int> codes;
-    std::ifstream in(csv);
-    std::string line;
-    std::getline(in, line); // header
-    while (std::getline(in, line)) {
-        const int code = std::atoi(line.c_str());
-        if (code > 0 && code <= 32766)
-            codes.push_back(code);
-    }
-    return codes;
-}
-
 struct MethodRow {
     std::string name;
     int agrees = 0, disagrees = 0, no_projection = 0, not_compared = 0;
@@ -561,7 +547,7 @@ int main(int argc, char **argv)
     const std::string dir = argv[1];
     setenv("ORVO_CSV", dir.c_str(), 1);
 
-    const std::vector<int> codes = TableCodes(dir + "/pcs.csv");
+    const std::vector<int> codes = orvo_test::TableCodes(dir + "/pcs.csv");
     if (codes.empty()) {
         std::fprintf(stderr, "no projected systems in %s/pcs.csv\n", dir.c_str());
         return 2;
@@ -657,7 +643,7 @@ int main(int argc, char **argv)
     }
 
     int geographic = 0, classic_axes = 0, exact_geodesy = 0;
-    for (int code : TableCodes(dir + "/gcs.csv")) {
+    for (int code : orvo_test::TableCodes(dir + "/gcs.csv")) {
         GeographicResult g;
         if (!CheckGeographic(ctx, code, &g))
             continue;
