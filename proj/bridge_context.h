@@ -51,7 +51,7 @@ struct ORVOProjCRS {
     orvo::proj::PjPtr to_lonlat;
     std::string lonlat_name, lonlat_problem;
 
-    PJ_CONTEXT *ctx() const { return context->ctx; }
+    PJ_CONTEXT *ProjContext() const { return context->ctx; }
 };
 
 #endif

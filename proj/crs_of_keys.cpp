@@ -70,7 +70,7 @@ PjPtr GeographicOfGeocentric(PJ_CONTEXT *ctx, const PJ *geocentric)
 void MakeLonLatOperation(ORVOProjCRS &crs)
 {
     crs.lonlat_tried = true;
-    PJ_CONTEXT *ctx = crs.ctx();
+    PJ_CONTEXT *ctx = crs.ProjContext();
     // A compound system's heights play no part: its horizontal part gives
     // longitude and latitude.
     const PJ *horizontal = crs.horizontal ? crs.horizontal.get() : crs.crs.get();
@@ -143,7 +143,7 @@ char *Copy(const char *text, const char *format)
 std::string ProjStringOf(const ORVOProjCRS &crs)
 {
     const PJ *horizontal = crs.horizontal ? crs.horizontal.get() : crs.crs.get();
-    const char *text = proj_as_proj_string(crs.ctx(), horizontal, PJ_PROJ_4, nullptr);
+    const char *text = proj_as_proj_string(crs.ProjContext(), horizontal, PJ_PROJ_4, nullptr);
     std::string result;
     // The PROJ.4 form of the tools' line: no +no_defs, no +type=crs.
     for (std::string_view rest = text != nullptr ? text : ""; !rest.empty();) {
@@ -444,7 +444,7 @@ extern "C" ORVO_PROJ_API char *ORVOProjCRSAsWKT(const ORVOProjCRS *crs)
 {
     if (crs == nullptr)
         return Copy(nullptr, "WKT2");
-    return Copy(proj_as_wkt(crs->ctx(), crs->crs.get(), PJ_WKT2_2019, nullptr), "WKT2");
+    return Copy(proj_as_wkt(crs->ProjContext(), crs->crs.get(), PJ_WKT2_2019, nullptr), "WKT2");
 }
 
 extern "C" ORVO_PROJ_API char *ORVOProjCRSAsPROJJSON(const ORVOProjCRS *crs)
@@ -452,14 +452,14 @@ extern "C" ORVO_PROJ_API char *ORVOProjCRSAsPROJJSON(const ORVOProjCRS *crs)
     if (crs == nullptr)
         return Copy(nullptr, "PROJJSON");
     const char *const options[] = {"MULTILINE=NO", nullptr};
-    return Copy(proj_as_projjson(crs->ctx(), crs->crs.get(), options), "PROJJSON");
+    return Copy(proj_as_projjson(crs->ProjContext(), crs->crs.get(), options), "PROJJSON");
 }
 
 extern "C" ORVO_PROJ_API char *ORVOProjCRSAsProjString(const ORVOProjCRS *crs)
 {
     if (crs == nullptr)
         return Copy(nullptr, "a PROJ string");
-    return Copy(proj_as_proj_string(crs->ctx(), crs->crs.get(), PJ_PROJ_5, nullptr),
+    return Copy(proj_as_proj_string(crs->ProjContext(), crs->crs.get(), PJ_PROJ_5, nullptr),
                 "a PROJ string");
 }
 

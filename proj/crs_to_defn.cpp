@@ -679,7 +679,7 @@ PjPtr VerticalPart(PJ_CONTEXT *ctx, const PJ *crs)
 
 bool MapCrs(const ORVOProjCRS &crs, bool user_defined, KeysOfCrs *out, std::string *why)
 {
-    PJ_CONTEXT *ctx = crs.ctx();
+    PJ_CONTEXT *ctx = crs.ProjContext();
     out->name = crs.name;
     const PJ *whole = crs.crs.get();
 

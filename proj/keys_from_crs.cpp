@@ -294,7 +294,7 @@ std::string Compare(ORVO *gt, const ORVOProjCRS &want)
     const CrsPtr got(CrsOfDefinition(defn, ExactProj4(gt)));
     if (!got)
         return "PROJ cannot read the keys written: " + LastError();
-    PJ_CONTEXT *ctx = want.ctx();
+    PJ_CONTEXT *ctx = want.ProjContext();
     const PjPtr want_h = HorizontalPart(ctx, want.crs.get());
     const PjPtr got_h = HorizontalPart(ctx, got->crs.get());
     if (!want_h || !got_h)

@@ -102,7 +102,7 @@ void AddVertical(ORVO *gt, ORVOProjCRS &crs)
     const int code = ShortKey(gt, VerticalCSTypeGeoKey);
     if (Undefined(code))
         return;
-    PJ_CONTEXT *ctx = crs.ctx();
+    PJ_CONTEXT *ctx = crs.ProjContext();
     if (proj_get_type(crs.crs.get()) == PJ_TYPE_COMPOUND_CRS)
         return; // a citation's compound system has its own
     const std::string label = "EPSG:" + std::to_string(code);

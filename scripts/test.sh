@@ -23,7 +23,9 @@ status=0
 
 # The checks of the root .clang-tidy, with every warning an error.
 echo "== clang-tidy =="
-if ORVO_JOBS=$jobs bash scripts/tidy.sh; then
+mkdir -p build-tidy
+tidy_log=build-tidy/tidy.log
+if ORVO_JOBS=$jobs bash scripts/tidy.sh 2>&1 | tee "$tidy_log"; then
   results+=("clang-tidy: clean")
 else
   results+=("clang-tidy: FAILED")
@@ -89,6 +91,13 @@ if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_BUILD_BENCH
 else
   results+=("thread stress under TSan: FAILED")
   status=1
+fi
+
+# A log often shows only its end: the findings of clang-tidy come again
+# just before the last line.
+if grep -q -E ': (error|warning): ' "$tidy_log" 2>/dev/null; then
+  echo "== clang-tidy findings (again) =="
+  grep -E ': (error|warning): ' "$tidy_log" | sort -u | head -40
 fi
 
 summary=$(IFS=';'; echo "${results[*]}" | sed 's/;/; /g')
