@@ -140,9 +140,9 @@ void AppendJsonDouble(std::string &out, double value)
     // The shortest digits that read back as the value, and their
     // exponent: value = 0.DIGITS * 10^point.
     char scientific[32];
-    const char *end =
-        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific)
-            .ptr;
+    const char *end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                    std::chars_format::scientific)
+                          .ptr;
     const char *p = scientific;
     // The text is made here, then appended at once: at most a sign, 17
     // digits, "0." and 3 zeros, or a point, "e-" and 3 digits.

@@ -24,7 +24,7 @@ void AppendJsonDouble(std::string &out, double value);
 void AppendJsonInteger(std::string &out, long long value);
 
 class JsonWriter {
-  public:
+public:
     explicit JsonWriter(std::string &out) : out_(out) {}
 
     JsonWriter &BeginObject() { return Open('{'); }
@@ -74,13 +74,10 @@ class JsonWriter {
         return *this;
     }
     // A C text, or null for a null pointer.
-    JsonWriter &Text(const char *text)
-    {
-        return text != nullptr ? String(text) : Null();
-    }
+    JsonWriter &Text(const char *text) { return text != nullptr ? String(text) : Null(); }
     // A text from a file: one that is not UTF-8 is followed by the
     // member `name`_hex with its bytes, as U+FFFD stands in the text for
-    // each stray byte.
+    // each ill-formed sequence.
     JsonWriter &FileText(std::string_view name, std::string_view text);
     // A value that is JSON already.
     JsonWriter &Raw(std::string_view json)
@@ -90,7 +87,7 @@ class JsonWriter {
         return *this;
     }
 
-  private:
+private:
     JsonWriter &Open(char bracket)
     {
         Separate();

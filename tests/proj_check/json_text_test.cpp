@@ -39,7 +39,8 @@ TEST(JsonText, FileNamesAreEscapedAndNonUtf8BytesKeptInHex)
         {"q\"b\\s/", R"("file":"q\"b\\s/")"},
         {"\b\t\n\f\r\x01\x1f\x7f", "\"file\":\"\\b\\t\\n\\f\\r\\u0001\\u001f\x7f\""},
         // Two, three and four bytes of UTF-8 are kept as they are.
-        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"file\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
+        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+         "\"file\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
         // One U+FFFD for a stray continuation byte or a lead byte that
         // starts no sequence ...
         {"a\x80z", "\"file\":\"a" + Replaced(1) + "z\",\"file_hex\":\"61807a\""},
