@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <list>
-#include <map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -20,47 +20,25 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "proj/bridge_context.h"
 #include "proj/bridge_internal.h"
+#include "proj/json_writer.h"
 
 namespace orvo::proj {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // The "schema" member of every object; its number changes only when a
 // member is renamed, removed or changes its meaning.
 constexpr const char *kJsonSchemaId = "orvoinfo/1";
 
-// A text from the file.  JSON texts are UTF-8: a text that is not keeps
-// its bytes in a second member, `member`_hex, since the first one shows
-// U+FFFD in place of each stray byte.
-void SetText(Json &object, const std::string &member, const std::string &text)
+// Whether name is one of the library's name tables, not one the lookups
+// make for a code they lack ("Unknown-CODE" or the plain number).
+bool IsTableName(const char *name, int code)
 {
-    object[member] = text;
-    try {
-        (void)object[member].dump();
-    } catch (const Json::type_error &) {
-        static const char kDigits[] = "0123456789abcdef";
-        std::string hex;
-        for (unsigned char c : text) {
-            hex += kDigits[c >> 4];
-            hex += kDigits[c & 15];
-        }
-        object[member + "_hex"] = hex;
-    }
-}
-
-// A name from the library's name tables, or null for a code they lack
-// (the lookups then make "Unknown-CODE" or the plain number).
-Json TableName(const char *name, int code)
-{
-    if (name == nullptr || std::strncmp(name, "Unknown-", 8) == 0 || std::to_string(code) == name) {
-        return nullptr;
-    }
-    return name;
+    char number[16];
+    const auto end = std::to_chars(number, number + sizeof number, code).ptr;
+    return name != nullptr && std::strncmp(name, "Unknown-", 8) != 0 &&
+           std::string_view(number, static_cast<size_t>(end - number)) != name;
 }
 
 // Names of EPSG codes from the tables, looked up once per code in each
@@ -76,12 +54,16 @@ enum class Lookup {
     AngularUnit
 };
 
-Json EpsgName(Lookup kind, int code)
+// The name as JSON: a string, or null for a code without one.
+const std::string &EpsgName(Lookup kind, int code)
 {
-    thread_local std::map<std::pair<Lookup, int>, Json> cache;
+    static const std::string kNull = "null";
+    thread_local std::unordered_map<unsigned long long, std::string> cache;
     if (code == KvUserDefined)
-        return nullptr;
-    auto [it, added] = cache.try_emplace({kind, code});
+        return kNull;
+    const unsigned long long id =
+        static_cast<unsigned long long>(kind) << 32 | static_cast<unsigned int>(code);
+    auto [it, added] = cache.try_emplace(id);
     if (!added)
         return it->second;
     char *name = nullptr;
@@ -95,30 +77,45 @@ Json EpsgName(Lookup kind, int code)
     case Lookup::LinearUnit: ORVOGetUOMLengthInfo(code, &name, nullptr); break;
     case Lookup::AngularUnit: ORVOGetUOMAngleInfo(code, &name, nullptr); break;
     }
-    if (name != nullptr) {
-        Json text;
-        SetText(text, "name", name);
-        it->second = text["name"];
-    }
+    if (name != nullptr)
+        AppendJsonString(it->second, name);
+    else
+        it->second = kNull;
     ORVOFreeMemory(name);
     return it->second;
 }
 
-Json Code(int code) { return code == KvUserDefined ? Json(nullptr) : Json(code); }
-
-// {"code": ..., "name": ...} of one component of the definition.
-Json Component(Lookup kind, int code)
+void Code(JsonWriter &w, int code)
 {
-    return Json{{"code", Code(code)}, {"name", EpsgName(kind, code)}};
+    if (code == KvUserDefined)
+        w.Null();
+    else
+        w.Int(code);
+}
+
+// "code" and "name" of one component of the definition, in its object.
+void ComponentMembers(JsonWriter &w, Lookup kind, int code)
+{
+    Code(w.Key("code"), code);
+    w.Key("name").Raw(EpsgName(kind, code));
 }
 
 // {"code": ..., "name": ...} of a value of a GeoTIFF key, named from the
 // library's name tables.
-Json CodedValue(int key, int code)
+void CodedValue(JsonWriter &w, int key, int code)
 {
-    if (code == KvUserDefined)
-        return Json{{"code", nullptr}, {"name", nullptr}};
-    return Json{{"code", code}, {"name", TableName(ORVOValueName(key, code), code)}};
+    w.BeginObject();
+    if (code == KvUserDefined) {
+        w.Key("code").Null().Key("name").Null();
+    } else {
+        const char *name = ORVOValueName(key, code);
+        w.Key("code").Int(code).Key("name");
+        if (IsTableName(name, code))
+            w.String(name);
+        else
+            w.Null();
+    }
+    w.EndObject();
 }
 
 const char *MapSystemName(int map_system)
@@ -132,106 +129,132 @@ const char *MapSystemName(int map_system)
     }
 }
 
-Json DefinitionJson(const ORVODefn &d)
+void DefinitionJson(JsonWriter &w, const ORVODefn &d)
 {
-    Json out;
-    out["model_type"] = CodedValue(GTModelTypeGeoKey, d.ModelType);
-    out["pcs"] = Component(Lookup::Pcs, d.PCSCode);
-    out["projection"] = Component(Lookup::Projection, d.ProjectionCode);
-    out["projection"]["method_code"] = Code(d.ProjMethodCode);
-    out["coord_trans"] = CodedValue(ProjCoordTransGeoKey, d.CTMethod);
-    Json parameters = Json::array();
+    w.BeginObject();
+    CodedValue(w.Key("model_type"), GTModelTypeGeoKey, d.ModelType);
+    ComponentMembers(w.Key("pcs").BeginObject(), Lookup::Pcs, d.PCSCode);
+    w.EndObject();
+    ComponentMembers(w.Key("projection").BeginObject(), Lookup::Projection, d.ProjectionCode);
+    Code(w.Key("method_code"), d.ProjMethodCode);
+    w.EndObject();
+    CodedValue(w.Key("coord_trans"), ProjCoordTransGeoKey, d.CTMethod);
+    w.Key("parameters").BeginArray();
     const int slots = d.ParmCount < 0 ? 0 : (d.ParmCount > 10 ? 10 : d.ParmCount);
     for (int slot = 0; slot < slots; ++slot) {
         const int key = d.ParmKeyIds[slot];
         if (key == 0)
             continue;
-        parameters.push_back({{"slot", slot},
-                              {"key_id", key},
-                              {"key", ORVOKeyName(key)},
-                              {"value", d.ParmValues[slot]}});
+        w.BeginObject()
+            .Key("slot")
+            .Int(slot)
+            .Key("key_id")
+            .Int(key)
+            .Key("key")
+            .Text(ORVOKeyName(key))
+            .Key("value")
+            .Double(d.ParmValues[slot])
+            .EndObject();
     }
-    out["parameters"] = std::move(parameters);
-    out["gcs"] = Component(Lookup::Gcs, d.GCSCode);
-    out["datum"] = Component(Lookup::Datum, d.DatumCode);
-    out["ellipsoid"] = Component(Lookup::Ellipsoid, d.EllipsoidCode);
-    out["ellipsoid"]["semi_major"] = d.SemiMajorAxis;
-    out["ellipsoid"]["semi_minor"] = d.SemiMinorAxis;
-    out["prime_meridian"] = Component(Lookup::PrimeMeridian, d.PMCode);
-    out["prime_meridian"]["longitude"] = d.PMLongitude;
-    out["linear_unit"] = Component(Lookup::LinearUnit, d.LinearUnitCode);
-    out["linear_unit"]["to_meters"] = d.LinearUnitToMeters;
-    out["angular_unit"] = Component(Lookup::AngularUnit, d.AngularUnitCode);
-    out["angular_unit"]["to_degrees"] = d.AngularUnitToDegrees;
+    w.EndArray();
+    ComponentMembers(w.Key("gcs").BeginObject(), Lookup::Gcs, d.GCSCode);
+    w.EndObject();
+    ComponentMembers(w.Key("datum").BeginObject(), Lookup::Datum, d.DatumCode);
+    w.EndObject();
+    ComponentMembers(w.Key("ellipsoid").BeginObject(), Lookup::Ellipsoid, d.EllipsoidCode);
+    w.Key("semi_major").Double(d.SemiMajorAxis).Key("semi_minor").Double(d.SemiMinorAxis);
+    w.EndObject();
+    ComponentMembers(w.Key("prime_meridian").BeginObject(), Lookup::PrimeMeridian, d.PMCode);
+    w.Key("longitude").Double(d.PMLongitude).EndObject();
+    ComponentMembers(w.Key("linear_unit").BeginObject(), Lookup::LinearUnit, d.LinearUnitCode);
+    w.Key("to_meters").Double(d.LinearUnitToMeters).EndObject();
+    ComponentMembers(w.Key("angular_unit").BeginObject(), Lookup::AngularUnit, d.AngularUnitCode);
+    w.Key("to_degrees").Double(d.AngularUnitToDegrees).EndObject();
     const char *map_system = MapSystemName(d.MapSys);
-    out["map_system"] = {{"code", map_system != nullptr ? Json(d.MapSys) : Json(nullptr)},
-                         {"name", map_system != nullptr ? Json(map_system) : Json(nullptr)},
-                         {"zone", map_system != nullptr ? Json(d.Zone) : Json(nullptr)}};
+    w.Key("map_system").BeginObject();
+    if (map_system != nullptr)
+        w.Key("code").Int(d.MapSys).Key("name").String(map_system).Key("zone").Int(d.Zone);
+    else
+        w.Key("code").Null().Key("name").Null().Key("zone").Null();
+    w.EndObject();
     // The tables the name lookups loaded stay: the next file's
     // normalization uses them and releases them at its end.
-    return out;
+    w.EndObject();
 }
 
-Json KeyJson(ORVO *gt, int key)
+void KeyJson(JsonWriter &w, ORVO *gt, int key)
 {
     int type = 0, size = 0;
     const int count = ORVOKeyInfo(gt, key, &size, &type);
-    Json out{
-        {"id", key}, {"name", ORVOKeyName(key)}, {"type", ORVOTypeName(type)}, {"count", count}};
+    w.BeginObject()
+        .Key("id")
+        .Int(key)
+        .Key("name")
+        .Text(ORVOKeyName(key))
+        .Key("type")
+        .Text(ORVOTypeName(type))
+        .Key("count")
+        .Int(count);
     // Values are copied only into buffers of the size the record says.
     const bool known_type = type > 0 && type < 12 && size == TagTypeSize[type];
-    if (count <= 0 || !known_type)
-        return out;
-    switch (type) {
-    case TYPE_SHORT: {
-        std::vector<unsigned short> values(static_cast<size_t>(count));
-        const int got = ORVOKeyGet(gt, key, values.data(), 0, count);
-        values.resize(static_cast<size_t>(got > 0 ? got : 0));
-        out["values"] = values;
-        if (values.size() == 1) {
-            Json name = TableName(ORVOValueName(key, values[0]), values[0]);
-            if (!name.is_null())
-                out["value_name"] = std::move(name);
+    if (count > 0 && known_type) {
+        switch (type) {
+        case TYPE_SHORT: {
+            std::vector<unsigned short> values(static_cast<size_t>(count));
+            const int got = ORVOKeyGet(gt, key, values.data(), 0, count);
+            values.resize(static_cast<size_t>(got > 0 ? got : 0));
+            w.Key("values").BeginArray();
+            for (unsigned short value : values)
+                w.Int(value);
+            w.EndArray();
+            if (values.size() == 1) {
+                const char *name = ORVOValueName(key, values[0]);
+                if (IsTableName(name, values[0]))
+                    w.Key("value_name").String(name);
+            }
+            break;
         }
-        break;
+        case TYPE_DOUBLE: {
+            std::vector<double> values(static_cast<size_t>(count));
+            const int got = ORVOKeyGet(gt, key, values.data(), 0, count);
+            values.resize(static_cast<size_t>(got > 0 ? got : 0));
+            w.Key("values").BeginArray();
+            for (double value : values)
+                w.Double(value);
+            w.EndArray();
+            break;
+        }
+        case TYPE_ASCII: {
+            std::string text(static_cast<size_t>(count), '\0');
+            const int got = ORVOKeyGet(gt, key, text.data(), 0, count);
+            // The last copied byte is the text's terminator.
+            text.resize(got > 0 ? static_cast<size_t>(got) - 1 : 0);
+            w.FileText("text", text);
+            break;
+        }
+        default: break;
+        }
     }
-    case TYPE_DOUBLE: {
-        std::vector<double> values(static_cast<size_t>(count));
-        const int got = ORVOKeyGet(gt, key, values.data(), 0, count);
-        values.resize(static_cast<size_t>(got > 0 ? got : 0));
-        out["values"] = values;
-        break;
-    }
-    case TYPE_ASCII: {
-        std::string text(static_cast<size_t>(count), '\0');
-        const int got = ORVOKeyGet(gt, key, text.data(), 0, count);
-        // The last copied byte is the text's terminator.
-        text.resize(got > 0 ? static_cast<size_t>(got) - 1 : 0);
-        SetText(out, "text", text);
-        break;
-    }
-    default: break;
-    }
-    return out;
+    w.EndObject();
 }
 
-Json ModelTagsJson(ORVO *gt)
+void ModelTagsJson(JsonWriter &w, ORVO *gt)
 {
-    Json out = Json::object();
+    w.BeginObject();
     for (int tag : {ModelTiepointTag, ModelPixelScaleTag, ModelTransformationTag}) {
         int count = 0;
         void *values = nullptr;
         if (!gt->Methods.GetTag(gt->Tif, tag, &count, &values))
             continue;
         const auto *doubles = static_cast<const double *>(values);
-        out[ORVOTagName(tag)] = doubles != nullptr && count > 0
-                                    ? std::vector<double>(doubles, doubles + count)
-                                    : std::vector<double>();
+        w.Key(ORVOTagName(tag)).BeginArray();
+        for (int i = 0; doubles != nullptr && i < count; ++i)
+            w.Double(doubles[i]);
+        w.EndArray();
         _ORVOFree(values);
     }
-    return out;
+    w.EndObject();
 }
-
 // PROJ's system of a definition with the reason when there is none; the
 // systems each thread read, by model type, code and PROJ.4 string (an
 // ORVOProjCRS belongs to the thread that made it).  A few hundred are
@@ -282,64 +305,71 @@ const CrsEntry &CrsOf(ORVO *gt, const ORVODefn &defn, const std::string &proj4)
     return entry;
 }
 
-Json Text(const char *text) { return text != nullptr ? Json(text) : Json(nullptr); }
-
 // The vertical system of the keys; null when they have none.
-Json VerticalJson(ORVO *gt)
+void VerticalJson(JsonWriter &w, ORVO *gt)
 {
     ORVOVerticalDefn v;
-    if (!ORVOGetVerticalDefn(gt, &v))
-        return nullptr;
-    Json out{
-        {"code", Code(v.VertCSCode)},
-        {"name", Text(v.Name)},
-        {"in_tables", v.InTables != 0},
-        {"datum", {{"code", Code(v.VertDatumCode)}, {"name", Text(v.DatumName)}}},
-        {"unit",
-         {{"code", Code(v.VertUnitCode)},
-          {"name", Text(v.UnitName)},
-          {"to_meters", v.VertUnitToMeters > 0.0 ? Json(v.VertUnitToMeters) : Json(nullptr)}}}};
+    if (!ORVOGetVerticalDefn(gt, &v)) {
+        w.Null();
+        return;
+    }
+    Code(w.BeginObject().Key("code"), v.VertCSCode);
+    w.Key("name").Text(v.Name).Key("in_tables").Bool(v.InTables != 0);
+    Code(w.Key("datum").BeginObject().Key("code"), v.VertDatumCode);
+    w.Key("name").Text(v.DatumName).EndObject();
+    Code(w.Key("unit").BeginObject().Key("code"), v.VertUnitCode);
+    w.Key("name").Text(v.UnitName).Key("to_meters");
+    if (v.VertUnitToMeters > 0.0)
+        w.Double(v.VertUnitToMeters);
+    else
+        w.Null();
+    w.EndObject().EndObject();
     ORVOFreeVerticalDefn(&v);
-    return out;
 }
-
-std::string Dump(const Json &object)
-{
-    return object.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-Json OrNull(bool present, double value) { return present ? Json(value) : Json(nullptr); }
 
 const char *const kCornerNames[5] = {"upper_left", "lower_left", "upper_right", "lower_right",
                                      "center"};
 
+// A geocentric system's Z of the corners, and where it comes from.
+struct LonLatZ {
+    double z;
+    bool from_tie_point;
+};
+
 // The corners in model coordinates and longitude/latitude: of the
 // system named `system` (none when ""), read from `source`.
 // lonlat_z, when not null, is a geocentric system's Z.
-Json CornersJson(const ORVOProjCorner points[5], const std::string &system,
-                 const std::string &source, const std::string &problem, Json lonlat_z = nullptr)
+void CornersJson(JsonWriter &w, const ORVOProjCorner points[5], const std::string &system,
+                 const std::string &source, const std::string &problem,
+                 const LonLatZ *lonlat_z = nullptr)
 {
-    Json out;
-    out["lonlat_system"] = system.empty() ? Json(nullptr) : Json(system);
-    out["lonlat_source"] = system.empty() ? Json(nullptr) : Json(source);
+    w.BeginObject();
+    if (system.empty())
+        w.Key("lonlat_system").Null().Key("lonlat_source").Null();
+    else
+        w.Key("lonlat_system").String(system).Key("lonlat_source").String(source);
     if (!problem.empty())
-        out["lonlat_problem"] = problem;
-    if (!lonlat_z.is_null())
-        out["lonlat_z"] = std::move(lonlat_z);
+        w.Key("lonlat_problem").String(problem);
+    if (lonlat_z != nullptr) {
+        w.Key("lonlat_z").BeginObject().Key("z").Double(lonlat_z->z).Key("from");
+        w.String(lonlat_z->from_tie_point ? "tie point" : "none (Z 0)").EndObject();
+    }
     for (int i = 0; i < 5; ++i) {
         const ORVOProjCorner &c = points[i];
-        out[kCornerNames[i]] = {{"pixel", c.pixel},
-                                {"line", c.line},
-                                {"x", c.x},
-                                {"y", c.y},
-                                {"lon", OrNull(c.has_lonlat != 0, c.lon)},
-                                {"lat", OrNull(c.has_lonlat != 0, c.lat)}};
+        w.Key(kCornerNames[i]).BeginObject();
+        w.Key("pixel").Double(c.pixel).Key("line").Double(c.line);
+        w.Key("x").Double(c.x).Key("y").Double(c.y);
+        if (c.has_lonlat != 0)
+            w.Key("lon").Double(c.lon).Key("lat").Double(c.lat);
+        else
+            w.Key("lon").Null().Key("lat").Null();
+        w.EndObject();
     }
-    return out;
+    w.EndObject();
 }
 
 // The corners through PROJ's reading of the whole system of the keys.
-Json CornersOfCrsJson(ORVO *gt, TIFF *tif, const CrsEntry &crs)
+void CornersOfCrsJson(JsonWriter &w, ORVO *gt, TIFF *tif, const CrsEntry &crs)
 {
     ORVOProjCorner points[5];
     ORVOProjImageCorners(gt, tif, nullptr, points);
@@ -351,14 +381,13 @@ Json CornersOfCrsJson(ORVO *gt, TIFF *tif, const CrsEntry &crs)
         if (!system.empty())
             source = ORVOProjCRSSource(crs.crs.get());
     }
-    Json lonlat_z;
     if (crs.crs && ORVOProjCRSGeocentric(crs.crs.get())) {
-        double z = 0.0;
-        const bool tie_point = ORVOProjTiePointZ(gt, &z) != 0;
-        lonlat_z = {{"z", z}, {"from", tie_point ? "tie point" : "none (Z 0)"}};
+        LonLatZ lonlat_z{0.0, false};
+        lonlat_z.from_tie_point = ORVOProjTiePointZ(gt, &lonlat_z.z) != 0;
+        CornersJson(w, points, system, source, problem, &lonlat_z);
+    } else {
+        CornersJson(w, points, system, source, problem);
     }
-    Json out = CornersJson(points, system, source, problem, std::move(lonlat_z));
-    return out;
 }
 
 struct TableBatch {
@@ -368,26 +397,32 @@ struct TableBatch {
     TableBatch &operator=(const TableBatch &) = delete;
 };
 
-Json DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
-                   const char *given_proj4)
+std::string DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
+                          const char *given_proj4)
 {
+    std::string text;
+    text.reserve(4096);
+    JsonWriter w(text);
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    Json out{{"index", index}, {"width", width}, {"height", height}, {"geotiff", gt != nullptr}};
-    if (gt == nullptr)
-        return out;
+    w.BeginObject().Key("index").Int(index).Key("width").Int(width).Key("height").Int(height);
+    w.Key("geotiff").Bool(gt != nullptr);
+    if (gt == nullptr) {
+        w.EndObject();
+        return text;
+    }
 
     int versions[3] = {0, 0, 0};
     ORVODirectoryInfo(gt, versions, nullptr);
-    out["key_directory"] = {
-        {"version", versions[0]}, {"key_revision", versions[1]}, {"minor_revision", versions[2]}};
-    out["model_tags"] = ModelTagsJson(gt);
-    Json keys = Json::array();
+    w.Key("key_directory").BeginObject().Key("version").Int(versions[0]);
+    w.Key("key_revision").Int(versions[1]).Key("minor_revision").Int(versions[2]).EndObject();
+    ModelTagsJson(w.Key("model_tags"), gt);
+    w.Key("keys").BeginArray();
     for (int i = 1; i <= gt->NumKeys; ++i) {
-        keys.push_back(KeyJson(gt, gt->Keys[i].KeyId));
+        KeyJson(w, gt, gt->Keys[i].KeyId);
     }
-    out["keys"] = std::move(keys);
+    w.EndArray();
 
     ORVODefn defn{};
     std::string proj4;
@@ -401,8 +436,8 @@ Json DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
         } else {
             proj4 = DefinitionAndExactProj4(gt, &defn);
         }
-        out["definition"] = DefinitionJson(defn);
-        out["vertical"] = VerticalJson(gt);
+        DefinitionJson(w.Key("definition"), defn);
+        VerticalJson(w.Key("vertical"), gt);
     }
     // The system is read only when there are corners it must convert
     // (those the inverse of the string's projection cannot), or a
@@ -412,23 +447,24 @@ Json DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given_defn,
     std::string system;
     const bool from_string = corners && CornersToLonLat(gt, defn, proj4, points, &system) > 0;
     const std::string string_problem = from_string ? LastError() : std::string();
-    const bool citation = ORVOProjCitationCRSKey(gt) != 0;
+    const int citation = ORVOProjCitationCRSKey(gt);
     const CrsEntry *crs =
-        (corners && !from_string) || citation || defn.ModelType == ModelTypeGeocentric
+        (corners && !from_string) || citation != 0 || defn.ModelType == ModelTypeGeocentric
             ? &CrsOf(gt, defn, proj4)
             : nullptr;
     const char *crs_proj4 = crs != nullptr && crs->crs ? ORVOProjCRSProj4(crs->crs.get()) : "";
-    out["crs_source"] = citation ? "citation" : "keys";
-    if (citation)
-        out["crs_citation_key"] = ORVOKeyName(ORVOProjCitationCRSKey(gt));
-    out["proj4"] = *crs_proj4 != '\0' ? std::string(crs_proj4) : proj4;
+    w.Key("crs_source").String(citation != 0 ? "citation" : "keys");
+    if (citation != 0)
+        w.Key("crs_citation_key").Text(ORVOKeyName(citation));
+    w.Key("proj4").String(*crs_proj4 != '\0' ? std::string_view(crs_proj4) : proj4);
     if (!corners)
-        out["corners"] = nullptr;
+        w.Key("corners").Null();
     else if (from_string)
-        out["corners"] = CornersJson(points, system, proj4, string_problem);
+        CornersJson(w.Key("corners"), points, system, proj4, string_problem);
     else
-        out["corners"] = CornersOfCrsJson(gt, tif, *crs);
-    return out;
+        CornersOfCrsJson(w.Key("corners"), gt, tif, *crs);
+    w.EndObject();
+    return text;
 }
 
 // libtiff's first error about a file, kept by the handler of that file's
@@ -541,19 +577,28 @@ bool OpenForReading(const char *path, long index, OpenDirectory &open_dir, std::
 
 std::string FileJson(const char *file, const char *const *directories, int count)
 {
-    Json head{{"schema", kJsonSchemaId}};
-    SetText(head, "file", file);
-    // The directories' texts are JSON already: they are put in as they
-    // are, after the members of the head.
-    std::string text = Dump(head);
-    text.pop_back();
-    text += ",\"directories\":[";
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            text += ',';
-        text += directories[i] != nullptr ? directories[i] : "null";
-    }
-    text += "]}";
+    std::string text;
+    size_t size = 64 + std::strlen(file);
+    for (int i = 0; i < count; ++i)
+        size += directories[i] != nullptr ? std::strlen(directories[i]) + 1 : 5;
+    text.reserve(size);
+    JsonWriter w(text);
+    w.BeginObject().Key("schema").String(kJsonSchemaId).FileText("file", file);
+    // The directories' texts are JSON already: they are put in as they are.
+    w.Key("directories").BeginArray();
+    for (int i = 0; i < count; ++i)
+        w.Raw(directories[i] != nullptr ? directories[i] : "null");
+    w.EndArray().EndObject();
+    return text;
+}
+
+// The line of a path that gives no object: its name and why.
+std::string ErrorJson(const char *path, const std::string &error)
+{
+    std::string text;
+    JsonWriter w(text);
+    w.BeginObject().Key("schema").String(kJsonSchemaId).FileText("file", path);
+    w.FileText("error", error).EndObject();
     return text;
 }
 
@@ -614,7 +659,7 @@ ORVO_PROJ_API char *ORVOProjDirectoryJSON(ORVO *gt, TIFF *tif, long index, const
         SetError("no TIFF file");
         return nullptr;
     }
-    return Guarded([&] { return Dump(DirectoryJson(gt, tif, index, defn, proj4)); });
+    return Guarded([&] { return DirectoryJson(gt, tif, index, defn, proj4); });
 }
 
 ORVO_PROJ_API char *ORVOProjFileJSON(const char *file, const char *const *directories, int count)
@@ -641,7 +686,7 @@ ORVO_PROJ_API char *ORVOProjInfoJSON(const char *path, long directory)
     }
     return Guarded([&] {
         const std::string dir =
-            Dump(DirectoryJson(open_dir.gt, open_dir.tif, directory, nullptr, nullptr));
+            DirectoryJson(open_dir.gt, open_dir.tif, directory, nullptr, nullptr);
         const char *texts[1] = {dir.c_str()};
         return FileJson(path, texts, 1);
     });
@@ -664,10 +709,7 @@ ORVO_PROJ_API char *ORVOProjInfoJSONLines(const char *const *paths, int count, l
             } else {
                 if (LastError() == "out of memory")
                     throw std::bad_alloc();
-                Json row{{"schema", kJsonSchemaId}};
-                SetText(row, "file", path);
-                SetText(row, "error", LastError());
-                lines += Dump(row);
+                lines += ErrorJson(path, LastError());
             }
             lines += '\n';
         }
@@ -682,10 +724,12 @@ ORVO_PROJ_API char *ORVOProjCodeJSON(const char *label, const ORVODefn *defn, co
         return nullptr;
     }
     return Guarded([&] {
-        Json object{{"schema", kJsonSchemaId}, {"code", label}};
-        object["definition"] = DefinitionJson(*defn);
-        object["proj4"] = proj4;
-        return Dump(object);
+        std::string text;
+        JsonWriter w(text);
+        w.BeginObject().Key("schema").String(kJsonSchemaId).Key("code").String(label);
+        DefinitionJson(w.Key("definition"), *defn);
+        w.Key("proj4").String(proj4).EndObject();
+        return text;
     });
 }
 

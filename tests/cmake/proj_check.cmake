@@ -54,3 +54,11 @@ if(TARGET orvo_proj)
     ORVO_TABLES_DIR="${PROJECT_SOURCE_DIR}/data/epsg_csv")
   gtest_discover_tests(lonlat_operation_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
 endif()
+
+# The JSON texts of the bridge: escapes, bytes that are not UTF-8, numbers.
+if(TARGET orvo_proj)
+  add_executable(json_text_test ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/json_text_test.cpp)
+  target_link_libraries(json_text_test PRIVATE orvo_proj orvo GTest::gtest_main)
+  gtest_discover_tests(json_text_test DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ORVO_CSV=${PROJECT_SOURCE_DIR}/data/epsg_csv")
+endif()
