@@ -282,7 +282,8 @@ ORVO_PROJ_API char *ORVOProjInfoJSONLines(const char *const *paths, int count, l
  * its line: JSON integers are ints, other numbers floats (correctly
  * rounded), strings have every escape decoded.  The data holds only the
  * opcodes of lists, dicts, strings, numbers, true, false, null and memo
- * references to strings met before (the member names are shared objects),
+ * references to strings and numbers met before (member names and repeated
+ * values are shared objects, all immutable),
  * never one that loads a global: an unpickler that refuses every class
  * reads it.  *length is set to its size in bytes.  Released with
  * ORVOProjFree; null, with the reason, when memory runs out, or paths

@@ -59,8 +59,7 @@ ORVO_PROJ_API void *ORVOProjJSONLinesPickle(const char *text, size_t length, siz
         SetError("no text or length");
         return nullptr;
     }
-    return LinesPickleGuarded(std::string_view(text == nullptr ? "" : text, length),
-                              pickle_length);
+    return LinesPickleGuarded(std::string_view(text == nullptr ? "" : text, length), pickle_length);
 }
 
 ORVO_PROJ_API void *ORVOProjInfoRowsPickle(const char *const *paths, int count, long directory,

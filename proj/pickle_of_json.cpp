@@ -131,15 +131,15 @@ std::vector<unsigned char> MagnitudeBytes(std::string_view digits)
     return bytes;
 }
 
-// The memo indexes of the strings written, by content: open addressing
-// with linear probing, quicker than a node per string on the hundreds of
-// short names a chunk of rows repeats.
-class StringMemo {
+// The memo indexes of the values written, by their text: open addressing
+// with linear probing, quicker than a node per text on the hundreds of
+// short names and numbers a chunk of rows repeats.
+class TextMemo {
 public:
-    StringMemo() : slots_(1024) {}
+    TextMemo() : slots_(1024) {}
 
-    // The index of text, or -1 after giving it the next one.
-    long FindOrAdd(std::string_view text)
+    // The index of text, or -1 after giving it index.
+    long FindOrAdd(std::string_view text, std::uint32_t index)
     {
         const std::uint64_t hash = Hash(text);
         std::size_t i = hash & (slots_.size() - 1);
@@ -150,8 +150,8 @@ public:
             if (slot.hash == hash && slot.text == text)
                 return slot.index;
         }
-        slots_[i] = Slot{text, hash, count_++, true};
-        if (2 * count_ > slots_.size())
+        slots_[i] = Slot{text, hash, index, true};
+        if (2 * ++count_ > slots_.size())
             Grow();
         return -1;
     }
@@ -393,7 +393,8 @@ private:
         if (code >= 0xD800 && code <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
             const long low = Hex4(pos_ + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+                code =
+                    0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
                 pos_ += 6;
             }
         }
@@ -477,13 +478,14 @@ private:
     {
         if (copy)
             text = kept_.emplace_back(text);
-        const long index = memo_.FindOrAdd(text);
+        const long index = strings_.FindOrAdd(text, next_memo_);
         if (index >= 0) {
             if (copy)
                 kept_.pop_back();
             PutMemoIndex(static_cast<std::uint32_t>(index));
             return;
         }
+        ++next_memo_;
         if (text.size() < 256) {
             out_ += kShortBinUnicode;
             PutLittleEndian(text.size(), 1);
@@ -532,9 +534,26 @@ private:
                 return Error("no digits in the exponent");
             is_float = true;
         }
-        if (is_float)
-            return Float(text_.substr(start, pos_ - start), negative);
-        return Integer(text_.substr(integer_start, integer_digits), negative);
+        // Most numbers of a chunk of rows repeat, and a memo reference
+        // loads faster than a new object: those of three characters or
+        // more (the smaller ints are objects Python shares already) are
+        // memoized by their text.
+        const std::string_view number = text_.substr(start, pos_ - start);
+        const bool memoized = number.size() >= 3;
+        if (memoized) {
+            const long index = numbers_.FindOrAdd(number, next_memo_);
+            if (index >= 0) {
+                PutMemoIndex(static_cast<std::uint32_t>(index));
+                return true;
+            }
+            ++next_memo_;
+        }
+        if (is_float ? !Float(number, negative)
+                     : !Integer(text_.substr(integer_start, integer_digits), negative))
+            return false;
+        if (memoized)
+            out_ += kMemoize;
+        return true;
     }
 
     bool Integer(std::string_view digits, bool negative)
@@ -641,9 +660,11 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     std::string problem_;
-    // Strings by content and their memo index; views into the text read or
-    // into kept_ (the decoded ones).
-    StringMemo memo_;
+    // Strings by content and numbers by their text, with their memo
+    // indexes; views into the text read or into kept_ (decoded strings).
+    TextMemo strings_;
+    TextMemo numbers_;
+    std::uint32_t next_memo_ = 0;
     std::deque<std::string> kept_;
 };
 

@@ -12,11 +12,11 @@ namespace orvo::proj {
 // The pickle of the list of the values of JSON Lines text (each line one
 // value, ended by a line feed, the last one optionally): only the
 // opcodes of lists, dicts, strings, ints, floats, True, False, None and
-// memo references to strings met before, never a global.  The objects
-// equal json.loads of each line: ints of any size for integers, correctly
-// rounded floats (infinity or zero out of range), strings with every
-// escape decoded (surrogate pairs joined, other surrogates kept, as
-// surrogatepass keeps them).  False, with "line N, byte M: reason", when
+// memo references to strings and numbers met before (immutable objects,
+// shared), never a global.  The objects equal json.loads of each line:
+// ints of any size for integers, correctly rounded floats (infinity or
+// zero out of range), strings with every escape decoded (surrogate pairs
+// joined, other surrogates kept, as surrogatepass keeps them).  False, with "line N, byte M: reason", when
 // a line is not one JSON value in UTF-8.  Throws std::bad_alloc.
 bool PickleOfJsonLines(std::string_view text, std::string *pickle, std::string *problem);
 

@@ -78,7 +78,7 @@ std::string Malformation(const std::string &p)
         case 'X': ok = take(4, &n) && skip(n), stack.push_back('s'); break;
         case '\x8d': ok = take(8, &n) && skip(n), stack.push_back('s'); break;
         case '\x94':
-            ok = !stack.empty() && stack.back() == 's';
+            ok = !stack.empty() && (stack.back() == 's' || stack.back() == 'v');
             ++memo;
             break;
         case 'h': ok = take(1, &n) && n < memo, stack.push_back('s'); break;
