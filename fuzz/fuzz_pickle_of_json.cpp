@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string pickle, problem;
     if (orvo::proj::PickleOfJsonLines(text, &pickle, &problem)) {
         if (pickle.size() < 13 || pickle.compare(0, 3, "\x80\x04\x95") != 0 || pickle.back() != '.')
-            orvo_fuzz::Fail("fuzz_pickle_of_json", "accepted text gave data without header or STOP");
+            orvo_fuzz::Fail("fuzz_pickle_of_json",
+                            "accepted text gave data without header or STOP");
     } else if (problem.compare(0, 5, "line ") != 0) {
         orvo_fuzz::Fail("fuzz_pickle_of_json", "a refusal without its line");
     }

@@ -208,10 +208,12 @@ private:
 };
 
 // Writes the pickle of the JSON values it reads.  Strings are memoized by
-// content, so the member names of every row share one object each.
+// content and numbers by their text, so the member names of every row
+// share one object each, as do the values rows repeat.
 class Transcoder {
 public:
-    // text_size: the size of the JSON text, which the pickle's stays under.
+    // text_size: the size of the JSON text (the pickle of rows takes about
+    // half as many bytes).
     explicit Transcoder(std::size_t text_size)
     {
         out_.reserve(text_size / 2 + 64);
