@@ -4,8 +4,10 @@
   1. [orvo.open(p).info() for p in paths] over 1,000 files vs one
      orvoinfo --json over the same files (target <= 1.5);
   2. orvo.catalog with 8 threads vs 1 thread on the same files (>= 5),
-     yielding dicts and writing JSON Lines (the dicts are parsed from the
-     JSON text in the interpreter, which holds the GIL);
+     yielding dicts and writing JSON Lines (the dicts are loaded from the
+     bridge's pickle data in the interpreter, which holds the GIL: the
+     time per row of that, against json.loads of the same rows, is printed
+     too, as it bounds the rows per second of any number of threads);
   3. pixel_to_model on a 1,000,000-point array vs a Python loop calling it
      on scalars (>= 50; the loop runs over 20,000 points and is scaled).
 
@@ -17,6 +19,7 @@ warm the caches, then REPETITIONS times, the two sides taking turns; the
 medians and the ratios are printed, the ratios as "figure:" lines.
 """
 
+import json
 import os
 import statistics
 import subprocess
@@ -100,6 +103,20 @@ with tempfile.TemporaryDirectory() as folder:
                        "catalog, 1 thread": lambda: sum(1 for _ in orvo.catalog(paths, threads=1))})
     report("catalog speed-up, 8 threads vs 1 (rows as dicts)", medians, "catalog, 8 threads",
            "catalog, 1 thread", ">= 5")
+    from orvo import _catalog
+
+    chunks = [paths[i : i + 16] for i in range(0, len(paths), 16)]
+    texts = [_catalog.chunk_lines(c) for c in chunks]
+    data = [_catalog.chunk_rows(c) for c in chunks]
+    medians = measure({
+        "json.loads of the rows": lambda: [json.loads(line) for t in texts for line in t.splitlines()],
+        "rows loaded from pickle data": lambda: [_catalog.load_rows(d) for d in data],
+    })
+    for name, seconds in medians.items():
+        print(f"  {name:<34} {seconds * 1e6 / len(paths):12.2f} us per row (holding the GIL)")
+    print("figure: rows in the interpreter, json.loads vs pickle data: "
+          f"{medians['json.loads of the rows'] / medians['rows loaded from pickle data']:.3f}")
+
     out = os.path.join(folder, "catalog.jsonl")
     medians = measure({"catalog jsonl, 8 threads": lambda: orvo.catalog(paths, threads=8, jsonl=out),
                        "catalog jsonl, 1 thread": lambda: orvo.catalog(paths, threads=1, jsonl=out)})

@@ -362,6 +362,26 @@ void DefinitionSeeds()
     Save(fuzz, 3, unit.s);
 }
 
+// ---- JSON text to pickle data ---------------------------------------------
+
+void PickleOfJsonSeeds()
+{
+    const std::string fuzz = "fuzz_pickle_of_json";
+    // A row as orvoinfo --json prints it, and texts of every other form.
+    Save(fuzz, 0,
+         "{\"schema\":\"orvoinfo/1\",\"file\":\"a.tif\",\"directories\":[{\"index\":0,"
+         "\"keys\":[{\"id\":1024,\"name\":\"GTModelTypeGeoKey\",\"values\":[1]}],"
+         "\"corners\":{\"x\":400000.0,\"lon\":-178.27203296031024},\"vertical\":null}]}\n"
+         "{\"schema\":\"orvoinfo/1\",\"file\":\"b.tif\",\"error\":\"b.tif: not a TIFF file\"}\n");
+    Save(fuzz, 1,
+         "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\\ud800x\\udc00 "
+         "\xc3\xa9\xed\xa0\x80\"\n");
+    Save(fuzz, 2,
+         "[0,255,256,65536,-1,-2147483649,18446744073709551616,-0.0,1e308,5e-324,"
+         "1e400,-1e-400,true,false,null,[],{},[[{}]]]\n");
+    Save(fuzz, 3, " { \"a\" : 1 , \"a\" : [ 2 ] }\r\n\n01\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -378,5 +398,6 @@ int main(int argc, char **argv)
     CsvSeeds();
     AngleSeeds();
     DefinitionSeeds();
+    PickleOfJsonSeeds();
     return 0;
 }

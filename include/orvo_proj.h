@@ -275,6 +275,30 @@ ORVO_PROJ_API char *ORVOProjInfoJSON(const char *path, long directory);
  * missing. */
 ORVO_PROJ_API char *ORVOProjInfoJSONLines(const char *const *paths, int count, long directory);
 
+/* The rows for Python bindings: the objects of ORVOProjInfoJSONLines
+ * for the same paths as the data of Python's pickle protocol 4 (one list
+ * of one dict per path, in order), which an interpreter loads about twice
+ * as fast as it parses their JSON text.  Each object equals json.loads of
+ * its line: JSON integers are ints, other numbers floats (correctly
+ * rounded), strings have every escape decoded.  The data holds only the
+ * opcodes of lists, dicts, strings, numbers, true, false, null and memo
+ * references to strings and numbers met before (member names and repeated
+ * values are shared objects, all immutable),
+ * never one that loads a global: an unpickler that refuses every class
+ * reads it.  *length is set to its size in bytes.  Released with
+ * ORVOProjFree; null, with the reason, when memory runs out, or paths
+ * or length is missing. */
+ORVO_PROJ_API void *ORVOProjInfoRowsPickle(const char *const *paths, int count, long directory,
+                                           size_t *length);
+
+/* The same data made from JSON Lines text (length bytes, such as the
+ * workers of a cluster return): one list of the value of each line (each
+ * ended by a line feed, the last one optionally).  Null, with the line,
+ * the byte and the reason, when a line is not one JSON value in UTF-8
+ * (encoded surrogates allowed, as Python's json.loads reads bytes), and
+ * when memory runs out. */
+ORVO_PROJ_API void *ORVOProjJSONLinesPickle(const char *text, size_t length, size_t *pickle_length);
+
 /* The object of an EPSG:CODE argument: "schema", "code" (label, such as
  * "EPSG:32633"), the "definition" of defn and its "proj4" string. */
 ORVO_PROJ_API char *ORVOProjCodeJSON(const char *label, const ORVODefn *defn, const char *proj4);

@@ -28,9 +28,23 @@ _FUNCTIONS = {
     ),
 }
 
+# Functions an older bridge lacks: declared where the library has them,
+# and the package falls back to the JSON text where it does not.
+_size_p = ctypes.POINTER(ctypes.c_size_t)
+_OPTIONAL_FUNCTIONS = {
+    "ORVOProjInfoRowsPickle": (
+        ctypes.c_void_p,
+        [ctypes.POINTER(ctypes.c_char_p), ctypes.c_int, ctypes.c_long, _size_p],
+    ),
+    "ORVOProjJSONLinesPickle": (ctypes.c_void_p, [ctypes.c_char_p, ctypes.c_size_t, _size_p]),
+}
+
 
 def declare(lib: ctypes.CDLL) -> None:
-    for name, (restype, argtypes) in _FUNCTIONS.items():
-        function = getattr(lib, name)
-        function.restype = restype
-        function.argtypes = argtypes
+    for table, required in ((_FUNCTIONS, True), (_OPTIONAL_FUNCTIONS, False)):
+        for name, (restype, argtypes) in table.items():
+            if not required and not hasattr(lib, name):
+                continue
+            function = getattr(lib, name)
+            function.restype = restype
+            function.argtypes = argtypes

@@ -6,19 +6,41 @@ from __future__ import annotations
 import collections
 import ctypes
 import concurrent.futures
+import io
 import json
 import os
+import pickle
 import tempfile
 import threading
-from typing import Any, Deque, Dict, Iterable, Iterator, List, Optional, Sequence, Union
+from typing import (
+    Any,
+    Callable,
+    Deque,
+    Dict,
+    Iterable,
+    Iterator,
+    List,
+    NamedTuple,
+    Optional,
+    Sequence,
+    Union,
+)
 
 PathLike = Union[str, "os.PathLike[str]"]
 
 
-_calls: Optional[tuple] = None
+class _Calls(NamedTuple):
+    lines: Any
+    rows: Any  # None where the bridge cannot give rows as pickle data
+    lines_to_rows: Any
+    free: Any
+    last_error: Any
 
 
-def _bridge_calls() -> tuple:
+_calls: Optional[_Calls] = None
+
+
+def _bridge_calls() -> _Calls:
     # The bridge's functions, looked up once: the part of a row that holds
     # the GIL limits how far threads speed a catalogue up.
     global _calls
@@ -27,7 +49,13 @@ def _bridge_calls() -> tuple:
 
         bridge = _lib.bridge()
         quick = _lib.bridge_quick
-        _calls = (bridge.ORVOProjInfoJSONLines, quick.ORVOProjFree, quick.ORVOProjLastError)
+        _calls = _Calls(
+            bridge.ORVOProjInfoJSONLines,
+            getattr(bridge, "ORVOProjInfoRowsPickle", None),
+            getattr(bridge, "ORVOProjJSONLinesPickle", None),
+            quick.ORVOProjFree,
+            quick.ORVOProjLastError,
+        )
     return _calls
 
 
@@ -38,33 +66,78 @@ def _check_directory(directory: Any) -> int:
     return min(directory, 1 << 31)
 
 
+def _path_array(paths: Sequence[PathLike]) -> Any:
+    return (ctypes.c_char_p * len(paths))(
+        *[os.fsencode(p if isinstance(p, str) else os.fspath(p)) for p in paths]
+    )
+
+
+def _taken(calls: _Calls, pointer: Optional[int], length: Optional[int] = None) -> bytes:
+    # The bytes the bridge made (freed here); null is a failure.
+    if not pointer:
+        message = calls.last_error().decode("utf-8", "replace")
+        if message == "out of memory":
+            raise MemoryError("orvo: " + message)
+        from ._geotiff import Error
+
+        raise Error(message)
+    try:
+        return ctypes.string_at(pointer, -1 if length is None else length)
+    finally:
+        calls.free(pointer)
+
+
 def chunk_lines(paths: Sequence[PathLike], directory: int = 0) -> bytes:
     """The rows of paths as JSON Lines (one line each, in order), read in
     one call into the bridge without the GIL: each line the file's
     ``orvoinfo --json`` object, or one with an ``error`` member.  Each
     call gives up and takes back the GIL, which costs a hand-over whenever
     other threads wait for it, so rows are read a chunk at a time."""
-    make_lines, free, last_error = _calls or _bridge_calls()
-    count = len(paths)
-    names = (ctypes.c_char_p * count)(
-        *[os.fsencode(p if isinstance(p, str) else os.fspath(p)) for p in paths]
-    )
-    pointer = make_lines(names, count, directory)
-    if not pointer:
-        raise MemoryError("orvo: " + last_error().decode("utf-8", "replace"))
+    calls = _calls or _bridge_calls()
+    return _taken(calls, calls.lines(_path_array(paths), len(paths), directory))
+
+
+def chunk_rows(paths: Sequence[PathLike], directory: int = 0) -> bytes:
+    """The rows of :func:`chunk_lines` as pickle data of plain objects
+    (see :func:`load_rows`), made in the same call without the GIL."""
+    calls = _calls or _bridge_calls()
+    length = ctypes.c_size_t()
+    pointer = calls.rows(_path_array(paths), len(paths), directory, ctypes.byref(length))
+    return _taken(calls, pointer, length.value)
+
+
+class _PlainData(pickle.Unpickler):
+    """An unpickler of lists, dicts, strings and numbers only: it loads no
+    class or function, whatever the bytes name."""
+
+    def find_class(self, module: str, name: str) -> Any:
+        raise pickle.UnpicklingError(f"orvo: rows name no global ({module}.{name})")
+
+
+def load_rows(data: bytes) -> List[Dict[str, Any]]:
+    """The objects of the bridge's pickle data of rows.  Loading them takes
+    about half the time of json.loads of the same rows, and holds the GIL
+    for that time: it is what bounds a catalogue's rows per second."""
+    return _PlainData(io.BytesIO(data)).load()
+
+
+def _rows_of_lines(lines: bytes) -> List[Dict[str, Any]]:
+    # JSON Lines from a cluster's workers: made pickle data in the bridge,
+    # without the GIL, where the bridge can.
     try:
-        return ctypes.string_at(pointer)
-    finally:
-        free(pointer)
+        calls = _calls or _bridge_calls()
+    except ImportError:
+        calls = None
+    if calls is None or calls.lines_to_rows is None:
+        return [json.loads(line) for line in lines.splitlines()]
+    length = ctypes.c_size_t()
+    pointer = calls.lines_to_rows(lines, len(lines), ctypes.byref(length))
+    return load_rows(_taken(calls, pointer, length.value))
 
 
 def row_text(path: PathLike, directory: int = 0) -> str:
     """The JSON text of one file's row (see :func:`chunk_lines`)."""
     return chunk_lines([path], _check_directory(directory)).decode("utf-8").rstrip("\n")
-
-
-def _rows(lines: bytes) -> List[Dict[str, Any]]:
-    return [json.loads(line) for line in lines.splitlines()]
 
 
 # The threads stay for the next catalogue of the same number of threads:
@@ -89,7 +162,9 @@ def _thread_pool(threads: int) -> concurrent.futures.ThreadPoolExecutor:
         return pool
 
 
-def _in_threads(paths: Iterable[PathLike], directory: int, threads: int) -> Iterator[bytes]:
+def _in_threads(
+    paths: Iterable[PathLike], directory: int, threads: int, read: Callable[..., bytes]
+) -> Iterator[bytes]:
     # Paths go to the threads in small chunks, and at most a few chunks per
     # thread wait at a time: a catalogue of millions of paths holds only a
     # window of them, and yields their lines in order.
@@ -101,12 +176,12 @@ def _in_threads(paths: Iterable[PathLike], directory: int, threads: int) -> Iter
     for path in paths:
         batch.append(path)
         if len(batch) == chunk:
-            pending.append(pool.submit(chunk_lines, batch, directory))
+            pending.append(pool.submit(read, batch, directory))
             batch = []
             if len(pending) >= window:
                 yield pending.popleft().result()
     if batch:
-        pending.append(pool.submit(chunk_lines, batch, directory))
+        pending.append(pool.submit(read, batch, directory))
     while pending:
         yield pending.popleft().result()
 
@@ -161,14 +236,20 @@ def catalog(
     directory = _check_directory(directory)
     if client is not None:
         chunks = _on_cluster(list(paths), directory, client, partition_size)
-    else:
-        chunks = _in_threads(paths, directory, threads or os.cpu_count() or 1)
+        if jsonl is not None:
+            return _write_jsonl(chunks, jsonl)
+        return (row for lines in chunks for row in _rows_of_lines(lines))
+    threads = threads or os.cpu_count() or 1
     if jsonl is not None:
-        return _write_jsonl(chunks, jsonl)
-    # The rows are parsed here, in the consuming thread: parsing holds the
+        return _write_jsonl(_in_threads(paths, directory, threads, chunk_lines), jsonl)
+    if (_calls or _bridge_calls()).rows is None:
+        lines = _in_threads(paths, directory, threads, chunk_lines)
+        return (json.loads(line) for text in lines for line in text.splitlines())
+    # The rows are loaded here, in the consuming thread: loading holds the
     # GIL, and in the reading threads it would keep them from the library
     # more often.
-    return (row for lines in chunks for row in _rows(lines))
+    chunks = _in_threads(paths, directory, threads, chunk_rows)
+    return (row for data in chunks for row in load_rows(data))
 
 
 def _write_jsonl(chunks: Iterator[bytes], target: PathLike) -> int:

@@ -1,7 +1,8 @@
 """Malformed files never crash the interpreter: every seed of the TIFF
 fuzzing corpus, and deterministic mutations of each, through open and
 everything a GeoTIFF object reads.  Each file either reads or raises
-orvo.Error.  The run is a child process, so a crash shows as its status."""
+orvo.Error, and its catalogue row as pickle data holds the objects of its
+JSON text.  The run is a child process, so a crash shows as its status."""
 
 from __future__ import annotations
 
@@ -13,7 +14,7 @@ from conftest import CORPUS, PYTHON_DIR, bridge_available
 
 DRIVER = textwrap.dedent(
     """
-    import random, sys, tempfile, os
+    import json, random, sys, tempfile, os
     sys.path.insert(0, sys.argv[1])
     import orvo
     with_info = sys.argv[2] == "1"
@@ -51,8 +52,13 @@ DRIVER = textwrap.dedent(
                 except orvo.Error:
                     outcomes["error"] += 1
                 if with_info:
-                    from orvo._catalog import row_text
-                    row_text(path)
+                    from orvo import _catalog
+                    # The row as pickle data holds the objects of its JSON
+                    # text (repr tells 1 from 1.0 and -0.0 from 0.0).
+                    row = json.loads(_catalog.row_text(path))
+                    if _catalog._bridge_calls().rows is not None:
+                        (loaded,) = _catalog.load_rows(_catalog.chunk_rows([path]))
+                        assert repr(loaded) == repr(row), path
     print(outcomes["read"], outcomes["error"])
     """
 )

@@ -114,17 +114,21 @@ def test_catalog_reads_in_several_threads(tmp_path, monkeypatch):
 
     paths = [write_geotiff(tmp_path / f"t{i}.tif", UTM33N) for i in range(128)]
     seen = set()
-    original = catalog_module.chunk_lines
     gate = threading.Barrier(4, timeout=20)
 
-    def recording(chunk, directory):
-        me = threading.get_ident()
-        if me not in seen:
-            seen.add(me)
-            gate.wait()
-        return original(chunk, directory)
+    def recording(original):
+        def read(chunk, directory):
+            me = threading.get_ident()
+            if me not in seen:
+                seen.add(me)
+                gate.wait()
+            return original(chunk, directory)
 
-    monkeypatch.setattr(catalog_module, "chunk_lines", recording)
+        return read
+
+    # Rows are read as pickle data where the bridge gives it, else as JSON.
+    for name in ("chunk_rows", "chunk_lines"):
+        monkeypatch.setattr(catalog_module, name, recording(getattr(catalog_module, name)))
     rows = list(orvo.catalog(paths, threads=4))
     assert [row["file"] for row in rows] == [str(p) for p in paths]
     assert len(seen) == 4
