@@ -147,7 +147,8 @@ ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
  * +proj=utm) and Lambert Conformal Conic (+proj=lcc) strings whose every
  * parameter the bridge understands it inverts itself, as PROJ computes
  * them by default (within 1e-9 degrees of PROJ's results), without loading
- * PROJ; their points more than a few thousand kilometres out, and every
+ * PROJ; their points more than a few thousand kilometres out, Transverse
+ * Mercator when a proj.ini gives PROJ another algorithm for it, and every
  * other string, PROJ's operation converts.  Returns 1; 0 leaves x and y
  * unchanged and says why (the point is outside the projection's domain,
  * or PROJ, needed for it, cannot be loaded); -1 when the string has no

@@ -9,13 +9,25 @@
 // left to PROJ, which then gives its own results and errors.
 #include "proj/inverse_projection.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <vector>
+
+// PROJ's own data directory, where its proj.ini is (set by the build).
+#ifndef ORVO_PROJ_DATA_DIR
+#define ORVO_PROJ_DATA_DIR ""
+#endif
 
 namespace orvo::proj {
 namespace {
@@ -26,6 +38,8 @@ constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 6.2831853071795864769;
 constexpr double kEps10 = 1e-10;
+// The flattening of the most flattened figure the bridge inverts itself.
+constexpr double kMostFlattening = 0.01;
 
 constexpr NamedEllipsoid kEllipsoidTable[] = {
     {"WGS84", 6378137.0, false, 298.257223563},  {"GRS80", 6378137.0, false, 298.257222101},
@@ -150,8 +164,8 @@ bool NumberOr(const Parameters &p, Key key, double fallback, double *value)
 }
 
 // The squared eccentricity and semi-major axis, as PROJ derives them from
-// a name or from +a with +b or +rf; false for a sphere or a figure PROJ
-// would refuse.
+// a name or from +a with +b or +rf; false for a sphere, a figure PROJ
+// would refuse or one far flatter than the earth.
 bool Ellipsoid(const Parameters &p, double *a, double *es)
 {
     const bool named = p.Has(kEllps);
@@ -174,8 +188,10 @@ bool Ellipsoid(const Parameters &p, double *a, double *es)
             return false;
         f = p.Has(kB) ? (*a - value) / *a : 1.0 / value;
     }
+    // The series hold for figures of the earth's flattening (1/300), not
+    // for any figure PROJ takes.
     *es = 2.0 * f - f * f;
-    return *es > 0.0 && *es < 1.0;
+    return f > 0.0 && f <= kMostFlattening;
 }
 
 // Metres per unit of the model coordinates.
@@ -382,7 +398,84 @@ constexpr double kTransverseMercatorNorthing = kPi;
 // (some 32,000 km) the two were found within 1e-11 degrees.
 constexpr double kConicReach = 5.0;
 
+// The text of a regular file of at most 1 MiB ("" when there is none); a
+// FIFO or a device of that name is not waited for.
+std::string SmallFile(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return "";
+    std::string text;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (1 << 20)) {
+        text.resize(static_cast<std::size_t>(st.st_size));
+        const ssize_t got = read(fd, text.data(), text.size());
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    close(fd);
+    return text;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    const std::size_t start = text.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
+}
+
+// True unless a line "tmerc_default_algo = VALUE" of the ini text names
+// another algorithm than the exact series.
+bool IniKeepsExactTransverseMercator(std::string_view ini)
+{
+    while (!ini.empty()) {
+        const std::size_t end = std::min(ini.find('\n'), ini.size());
+        const std::string_view line = ini.substr(0, end);
+        ini.remove_prefix(std::min(end + 1, ini.size()));
+        const std::size_t equals = line.find('=');
+        if (equals != std::string_view::npos &&
+            Trimmed(line.substr(0, equals)) == "tmerc_default_algo" &&
+            Trimmed(line.substr(equals + 1)) != "poder_engsager")
+            return false;
+    }
+    return true;
+}
+
+// The directories whose proj.ini PROJ may read.
+std::vector<std::string> ProjIniDirectories()
+{
+    std::vector<std::string> dirs;
+    const char *data = std::getenv("PROJ_DATA");
+    if (data == nullptr || *data == '\0')
+        data = std::getenv("PROJ_LIB");
+    for (std::string_view list = data != nullptr ? data : ""; !list.empty();) {
+        const std::size_t end = std::min(list.find(':'), list.size());
+        if (end > 0)
+            dirs.emplace_back(list.substr(0, end));
+        list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0')
+        dirs.push_back(std::string(xdg) + "/proj");
+    else if (const char *home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        dirs.push_back(std::string(home) + "/.local/share/proj");
+    if (*ORVO_PROJ_DATA_DIR != '\0')
+        dirs.emplace_back(ORVO_PROJ_DATA_DIR);
+    return dirs;
+}
+
 } // namespace
+
+bool ProjTransverseMercatorIsExact()
+{
+    static const bool exact = [] {
+        for (const std::string &dir : ProjIniDirectories()) {
+            if (!IniKeepsExactTransverseMercator(SmallFile(dir + "/proj.ini")))
+                return false;
+        }
+        return true;
+    }();
+    return exact;
+}
 
 const NamedEllipsoid *NamedEllipsoids(std::size_t *count)
 {

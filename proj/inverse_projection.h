@@ -32,6 +32,12 @@ struct NamedUnit {
 const NamedEllipsoid *NamedEllipsoids(std::size_t *count);
 const NamedUnit *NamedUnits(std::size_t *count);
 
+// True when PROJ's Transverse Mercator is the exact series, as PROJ ships
+// it: no proj.ini PROJ may read (in the directories of PROJ_DATA, else
+// PROJ_LIB, the user's PROJ directory and PROJ's own data directory)
+// names another tmerc_default_algo.  Worked out once per process.
+bool ProjTransverseMercatorIsExact();
+
 class InverseProjection {
 public:
     // The inverse of a projection-only PROJ.4 string (no +pm, +towgs84 or
@@ -50,6 +56,8 @@ public:
     // latitude in radians, longitude within [-pi, pi]; *lam and *phi are
     // set only when converted.
     Outcome ToLonLat(double x, double y, double *lam, double *phi) const;
+
+    bool IsTransverseMercator() const { return method_ == Method::TransverseMercator; }
 
 private:
     enum class Method { TransverseMercator, LambertConic };

@@ -8,7 +8,8 @@
 // projections (ellipsoidal Transverse Mercator and Lambert Conformal Conic)
 // the bridge inverts itself, as PROJ does (inverse_projection.cpp), so a
 // run whose files all have those never loads PROJ; a string or a point it
-// does not take on is PROJ's operation's.
+// does not take on is PROJ's operation's, and so is every Transverse
+// Mercator when a proj.ini gives PROJ another series for it.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -118,6 +119,9 @@ public:
             return nullptr;
         Operation made;
         made.own = InverseProjection::Of(text);
+        // A proj.ini may make PROJ's Transverse Mercator another series.
+        if (made.own && made.own->IsTransverseMercator() && !ProjTransverseMercatorIsExact())
+            made.own.reset();
         if (!made.own)
             MakeProjOperation(made, proj4);
         // Kept when it failed too: PROJ is asked once per string.

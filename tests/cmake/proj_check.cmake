@@ -56,7 +56,9 @@ if(TARGET orvo_proj)
   target_include_directories(lonlat_operation_test PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(lonlat_operation_test PRIVATE orvo_proj GTest::gtest_main
                         PkgConfig::ORVO_PROJ)
+  pkg_get_variable(ORVO_PROJ_TEST_DATA_DIR proj datadir)
   target_compile_definitions(lonlat_operation_test PRIVATE
-    ORVO_TABLES_DIR="${PROJECT_SOURCE_DIR}/data/epsg_csv")
+    ORVO_TABLES_DIR="${PROJECT_SOURCE_DIR}/data/epsg_csv"
+    ORVO_PROJ_DATA_DIR="${ORVO_PROJ_TEST_DATA_DIR}")
   gtest_discover_tests(lonlat_operation_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
 endif()

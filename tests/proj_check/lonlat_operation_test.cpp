@@ -9,6 +9,7 @@
 // PROJ's operation converts.  Its ellipsoid and unit names are PROJ's.
 #include <gtest/gtest.h>
 #include <proj.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -324,7 +325,8 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
         {tm + "+algo=evenden_snyder +ellps=WGS84", false},
         {tm + "+R=6371000 +units=m", false}, // spheres
         {tm + "+a=6371000 +b=6371000 +units=m", false},
-        {tm + "+ellps=evrst30 +units=m", false}, // not in the bridge's table
+        {tm + "+a=6378137 +b=635568 +units=m", false}, // far flatter than the earth
+        {tm + "+ellps=evrst30 +units=m", false},       // not in the bridge's table
         {tm + "+ellps=WGS84 +units=dm", false},
         {tm + "+ellps=WGS84 +units=m +to_meter=2", false},
         {tm + "+ellps=WGS84 +a=6378000", false},
@@ -362,6 +364,43 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
         EXPECT_NEAR(x, lon, 1e-9);
         EXPECT_NEAR(y, lat, 1e-9);
     }
+}
+
+// With a proj.ini that makes PROJ's Transverse Mercator another series:
+// 0 when the bridge gives PROJ's point of that series.
+int BridgeFollowsOtherTransverseMercator()
+{
+    char dir[] = "/tmp/orvo-proj-ini-XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return 2;
+    const std::string ini = std::string(dir) + "/proj.ini";
+    const std::string db = std::string(dir) + "/proj.db";
+    std::ofstream(ini) << "# another series\n tmerc_default_algo = evenden_snyder \n";
+    const bool linked = symlink(ORVO_PROJ_DATA_DIR "/proj.db", db.c_str()) == 0;
+    setenv("PROJ_DATA", dir, 1);
+    const std::string proj4 =
+        "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m";
+    const auto op = StringOperation(proj4);
+    double lon = 0.0, lat = 0.0, x = 1300000.0, y = 5400000.0;
+    ORVODefn defn{};
+    defn.ModelType = ModelTypeProjected;
+    const bool same = linked && op && StringInverse(op.get(), x, y, &lon, &lat) &&
+                      ORVOProjDefnToLonLat(&defn, proj4.c_str(), &x, &y) == 1 &&
+                      std::fabs(x - lon) <= 1e-9 && std::fabs(y - lat) <= 1e-9 &&
+                      !orvo::proj::ProjTransverseMercatorIsExact();
+    std::remove(db.c_str());
+    std::remove(ini.c_str());
+    rmdir(dir);
+    // The ini took: PROJ's series differs from the exact one there.
+    return same && std::fabs(lon - 19.783085537110) > 1e-7 ? 0 : 1;
+}
+
+// Such strings are PROJ's (in a fresh process, which reads the ini anew).
+TEST_F(LonLatOperation, AProjIniWithAnotherTransverseMercatorLeavesItToPROJ)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(BridgeFollowsOtherTransverseMercator()), ::testing::ExitedWithCode(0),
+                "");
 }
 
 TEST_F(LonLatOperation, GeographicModelsAreTheirOwnDegrees)
