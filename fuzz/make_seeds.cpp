@@ -325,6 +325,33 @@ void AngleSeeds()
     }
 }
 
+// ---- PROJ.4 strings of the bridge's own inverse ------------------------
+
+void InverseProjectionSeeds()
+{
+    const std::string fuzz = "fuzz_inverse_projection";
+    struct Seed {
+        double x, y;
+        const char *text;
+    } seeds[] = {
+        {500000, 5000000,
+         "+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 +units=m"},
+        {-20000, -3000000,
+         "+proj=tmerc +lat_0=-22 +lon_0=11 +k=1 +x_0=0 +y_0=0 +axis=wsu +a=6377483.865280419 "
+         "+b=6356165.383245807 +to_meter=1.0000135965"},
+        {700000, 6600000,
+         "+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 "
+         "+ellps=GRS80 +units=m"},
+        {1000, 2000,
+         "+proj=lcc +lat_1=61.5 +lat_0=61.5 +lon_0=-48 +k_0=1 +x_0=0 +y_0=0 +axis=nwu "
+         "+a=6378388 +b=6356911.9461279465 +units=us-ft"},
+        {400000, 1e7, "+proj=utm +zone=33 +south +ellps=intl +no_defs"},
+    };
+    int n = 0;
+    for (const Seed &s : seeds)
+        Save(fuzz, n++, Bytes().f64(s.x).f64(s.y).text(s.text).s);
+}
+
 // ---- definitions --------------------------------------------------------
 
 void DefinitionSeeds()
@@ -397,6 +424,7 @@ int main(int argc, char **argv)
     ListingSeeds();
     CsvSeeds();
     AngleSeeds();
+    InverseProjectionSeeds();
     DefinitionSeeds();
     PickleOfJsonSeeds();
     return 0;

@@ -1,16 +1,21 @@
 // Longitude/latitude of a definition's model coordinates without PROJ's
 // database: the inverse of the exact PROJ.4 string's projection, onto the
-// system's own geographic system, as one PROJ operation made from the
-// string.  Reading a system by its EPSG code and searching for the
-// operation to its geographic system cost PROJ about a third of a
-// millisecond per system; the operation of a string costs it a tenth of
-// that, and it is the same: the inverse projection, its units and axes,
-// no datum shift.
+// system's own geographic system.  Reading a system by its EPSG code and
+// searching for the operation to its geographic system cost PROJ about a
+// third of a millisecond per system; the operation PROJ makes from the
+// string costs it a tenth of that, and it is the same: the inverse
+// projection, its units and axes, no datum shift.  The commonest
+// projections (ellipsoidal Transverse Mercator and Lambert Conformal Conic)
+// the bridge inverts itself, as PROJ does (inverse_projection.cpp), so a
+// run whose files all have those never loads PROJ; a string or a point it
+// does not take on is PROJ's operation's, and so is every Transverse
+// Mercator when a proj.ini gives PROJ another series for it.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <list>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +23,7 @@
 #include "orvo_proj.h"
 #include "proj/bridge_context.h"
 #include "proj/bridge_internal.h"
+#include "proj/inverse_projection.h"
 
 namespace orvo::proj {
 namespace {
@@ -25,6 +31,9 @@ namespace {
 // Operations kept per thread: enough for the systems of a large survey,
 // few enough that memory stays flat however many systems a run meets.
 constexpr std::size_t kCachedOperations = 256;
+
+// Why a point has no longitude/latitude, whoever found it out.
+constexpr const char *kOutsideDomain = "outside the domain of the projection";
 
 // The text of the operation of an exact PROJ.4 string of a projected
 // system, or "" when the string has no projection.  It is the projection
@@ -65,10 +74,33 @@ std::string OperationText(std::string_view proj4)
 }
 
 struct Operation {
-    std::shared_ptr<Context> context; // declared first: outlives the operation
+    // The bridge's own inverse, when it has one for the string; PROJ's
+    // operation is then made only for a point outside its domain.
+    std::optional<InverseProjection> own;
+    bool proj_tried = false;
+    std::shared_ptr<Context> context; // declared before op: outlives it
     PjPtr op;                         // null when PROJ cannot make it
     std::string problem;              // why op is null
 };
+
+// PROJ's operation of the string, made on first use (and PROJ loaded);
+// false, with the reason in operation.problem, when it cannot be.
+bool MakeProjOperation(Operation &operation, const std::string &proj4)
+{
+    if (!operation.proj_tried) {
+        operation.proj_tried = true;
+        operation.context = ThreadContext();
+        if (!operation.context) {
+            operation.problem = LastError();
+        } else {
+            operation.op.reset(proj_create(operation.context->ctx, OperationText(proj4).c_str()));
+            if (!operation.op)
+                operation.problem = "PROJ cannot invert '" + proj4 + "' (" +
+                                    ProjProblem(operation.context->ctx) + ")";
+        }
+    }
+    return operation.op != nullptr;
+}
 
 // The calling thread's operations by exact string, the least recently used
 // dropped first.
@@ -76,7 +108,7 @@ class OperationCache {
 public:
     // The operation of the string, made on first use; null when the string
     // has no projection.
-    const Operation *Get(const std::string &proj4)
+    Operation *Get(const std::string &proj4)
     {
         if (auto found = index_.find(proj4); found != index_.end()) {
             order_.splice(order_.begin(), order_, found->second);
@@ -86,15 +118,12 @@ public:
         if (text.empty())
             return nullptr;
         Operation made;
-        made.context = ThreadContext();
-        if (!made.context) {
-            made.problem = LastError();
-        } else {
-            made.op.reset(proj_create(made.context->ctx, text.c_str()));
-            if (!made.op)
-                made.problem =
-                    "PROJ cannot invert '" + proj4 + "' (" + ProjProblem(made.context->ctx) + ")";
-        }
+        made.own = InverseProjection::Of(text);
+        // A proj.ini may make PROJ's Transverse Mercator another series.
+        if (made.own && made.own->IsTransverseMercator() && !ProjTransverseMercatorIsExact())
+            made.own.reset();
+        if (!made.own)
+            MakeProjOperation(made, proj4);
         // Kept when it failed too: PROJ is asked once per string.
         if (order_.size() == kCachedOperations) {
             index_.erase(order_.back().first);
@@ -125,7 +154,7 @@ int DefnToLonLat(const ORVODefn &defn, const std::string &proj4, double *x, doub
         const double lon = *x * defn.AngularUnitToDegrees;
         const double lat = *y * defn.AngularUnitToDegrees;
         if (!std::isfinite(lon) || !std::isfinite(lat)) {
-            SetError("outside the domain of the projection");
+            SetError(kOutsideDomain);
             return 0;
         }
         *x = lon;
@@ -134,10 +163,27 @@ int DefnToLonLat(const ORVODefn &defn, const std::string &proj4, double *x, doub
     }
     if (defn.ModelType != ModelTypeProjected)
         return -1;
-    const Operation *operation = t_operations.Get(proj4);
+    Operation *operation = t_operations.Get(proj4);
     if (operation == nullptr)
         return -1;
-    if (!operation->op) {
+    if (operation->own) {
+        double lam = 0.0, phi = 0.0;
+        switch (operation->own->ToLonLat(*x, *y, &lam, &phi)) {
+        case InverseProjection::Outcome::Converted:
+            *x = lam * (180.0 / M_PI);
+            *y = phi * (180.0 / M_PI);
+            return 1;
+        case InverseProjection::Outcome::Outside: SetError(kOutsideDomain); return 0;
+        case InverseProjection::Outcome::Unsure: break;
+        }
+        // Beyond the own inverse's domain the point is PROJ's; the
+        // string's other points are converted, so this one alone fails
+        // when PROJ cannot be had.
+        if (!MakeProjOperation(*operation, proj4)) {
+            SetError(operation->problem);
+            return 0;
+        }
+    } else if (!operation->op) {
         // PROJ's reading of the whole system may still convert.
         SetError(operation->problem);
         return -1;
@@ -145,7 +191,7 @@ int DefnToLonLat(const ORVODefn &defn, const std::string &proj4, double *x, doub
     const PJ_COORD out = proj_trans(operation->op.get(), PJ_INV, proj_coord(*x, *y, 0.0, 0.0));
     if (!std::isfinite(out.lp.lam) || !std::isfinite(out.lp.phi) ||
         std::fabs(out.lp.lam) == HUGE_VAL || std::fabs(out.lp.phi) == HUGE_VAL) {
-        SetError("outside the domain of the projection");
+        SetError(kOutsideDomain);
         return 0;
     }
     *x = out.lp.lam * (180.0 / M_PI);

@@ -205,17 +205,28 @@ TEST_F(ToolsCrs, SeveralFilesInPlaceGoOnPastAFailure)
 
 namespace {
 
-// PROJ is loaded only when an option needs it: a plain report never does.
+// PROJ is loaded only when an option needs it: a plain report never does,
+// nor do the longitude/latitude of a Transverse Mercator system, which the
+// bridge inverts itself; its WKT does.
 TEST_F(ToolsCrs, PlainReportLoadsNoProj)
 {
     RunOptions trace;
     trace.env = {{"LD_DEBUG", "files"}};
-    const Result plain = Info({"-c", kBundledTables, kSampleTiff}, trace);
-    ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.err.find("libproj"), std::string::npos);
-    const Result lonlat = Info({"-c", kBundledTables, "--lonlat", kSampleTiff}, trace);
-    ASSERT_EQ(lonlat.status, 0);
-    EXPECT_NE(lonlat.err.find("libproj"), std::string::npos);
+    for (const std::string option : {"", "--lonlat", "--json"}) {
+        std::vector<std::string> args = {"-c", kBundledTables, kSampleTiff};
+        if (!option.empty())
+            args.insert(args.begin(), option);
+        const Result r = Info(args, trace);
+        ASSERT_EQ(r.status, 0) << option << ": " << r.err;
+        EXPECT_EQ(r.err.find("libproj"), std::string::npos) << option;
+    }
+    const Result lonlat = Info({"-c", kBundledTables, "--lonlat", kSampleTiff});
+    EXPECT_NE(lonlat.out.find("Longitude/latitude in WGS 84 (PROJ, from +proj=tmerc"),
+              std::string::npos)
+        << lonlat.out;
+    const Result wkt = Info({"-c", kBundledTables, "--wkt", kSampleTiff}, trace);
+    ASSERT_EQ(wkt.status, 0);
+    EXPECT_NE(wkt.err.find("libproj"), std::string::npos);
 }
 
 } // namespace

@@ -45,13 +45,21 @@ if(TARGET orvo_proj)
     PROPERTIES ENVIRONMENT "ORVO_CSV=${PROJECT_SOURCE_DIR}/data/epsg_csv")
 endif()
 
-# Longitude/latitude through the bridge's pipelines against PROJ's own
-# operation, for the EPSG projected systems of the bundled tables.
+# Longitude/latitude through the bridge's operations and its own inverse
+# against PROJ's own operation, for the EPSG projected systems of the
+# bundled tables.
 if(TARGET orvo_proj)
-  add_executable(lonlat_operation_test ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/lonlat_operation_test.cpp)
-  target_link_libraries(lonlat_operation_test PRIVATE orvo_proj GTest::gtest_main)
+  # The bridge's own inverse is compiled in as well, next to PROJ itself
+  # (for its lists of names and its operations of strings).
+  add_executable(lonlat_operation_test ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/lonlat_operation_test.cpp
+    ${PROJECT_SOURCE_DIR}/proj/inverse_projection.cpp)
+  target_include_directories(lonlat_operation_test PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(lonlat_operation_test PRIVATE orvo_proj GTest::gtest_main
+                        PkgConfig::ORVO_PROJ)
+  pkg_get_variable(ORVO_PROJ_TEST_DATA_DIR proj datadir)
   target_compile_definitions(lonlat_operation_test PRIVATE
-    ORVO_TABLES_DIR="${PROJECT_SOURCE_DIR}/data/epsg_csv")
+    ORVO_TABLES_DIR="${PROJECT_SOURCE_DIR}/data/epsg_csv"
+    ORVO_PROJ_DATA_DIR="${ORVO_PROJ_TEST_DATA_DIR}")
   gtest_discover_tests(lonlat_operation_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
 endif()
 
