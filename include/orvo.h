@@ -682,7 +682,11 @@ ORVO_API void orvoCSVDeaccess(const char *path);
  * The check is one look at an inotify watch that the library keeps on the
  * table directories, on the directories above them and on the table
  * files: one ioctl() per call while nothing changed, whatever the number
- * of tables.  Where no watch can be had the check is one stat() of each
+ * of tables.  The watch starts once the process has made 16,384 checks
+ * of tables by their status, and the tables are then read once more: a
+ * process that holds watches waits at exit while the kernel removes them
+ * (some 15 to 30 ms), more than a short program spends on stat() calls.
+ * Until then, and where no watch can be had, the check is one stat() of each
  * table (device, inode, size, modification and change times; while a
  * table's directory is unchanged, one stat() of the directory per release
  * answers for the names in it, and one fstat() of the table file, which

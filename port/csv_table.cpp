@@ -563,6 +563,25 @@ void Reload(Pool &pool, ThreadTable *table, Slot *slot)
     ReleaseSnapshot(snapshot);
 }
 
+// Takes out of the pool every snapshot the watch does not answer for, once
+// the process starts watching: the threads read those tables anew on their
+// next check, and watched from then on.
+void DropUnwatchedSnapshots()
+{
+    Pool &pool = ThePool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    bool dropped = false;
+    for (std::size_t i = pool.count; i > 0; --i) {
+        if (!pool.slots[i - 1].snapshot->Watched) {
+            RemoveSlot(pool, &pool.slots[i - 1]);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        g_generation.fetch_add(1, std::memory_order_acq_rel);
+    Published(pool);
+}
+
 // The pool's snapshot for the thread's table, reading the file when the
 // pool has none.  Given now (the stat() taken for the path), a snapshot is
 // used only while it tells what the file is now; null takes it unchecked.
@@ -660,7 +679,11 @@ ThreadTable *CSVFindTable(const char *path)
             Stamp(table->Snapshot);
             return snapshot->Present ? table : nullptr;
         }
-        if (snapshot->DirectoryAnswers && unchanged_pool &&
+        if (CSVCountStatusCheck())
+            DropUnwatchedSnapshots();
+        const bool unchanged_now =
+            table->Uncached || table->Generation == g_generation.load(std::memory_order_acquire);
+        if (snapshot->DirectoryAnswers && unchanged_now &&
             SameFile(t_tables.DirectoryNow(table->Path), snapshot->DirectoryIdentity)) {
             // The name still means what it meant: an absent table is still
             // absent, a present one is still the file read, unchanged if

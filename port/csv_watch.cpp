@@ -71,6 +71,13 @@ std::atomic<int> g_watch_fd{-2};
 // Moves on whenever the watch saw a change (or was lost).
 std::atomic<std::uint64_t> g_changes{1};
 std::atomic<bool> g_allowed{true};
+// Checks by status made so far, and how many come before the first watch.
+// Closing an inotify instance that holds watches makes the process wait
+// for the kernel to tear them down (some 15 to 30 ms at exit), far more
+// than a short program spends on stat() calls; the watch pays for itself
+// only once the checks by status have cost about as much.
+std::atomic<std::uint64_t> g_status_checks{0};
+std::atomic<std::uint64_t> g_checks_before_watch{kStatusChecksBeforeWatch};
 // Directories whose watches are in place (with those above them); cleared
 // with every event read, since an event may mean a watch was removed.
 // Fixed room, no allocation: a directory past it is watched again on each
@@ -178,7 +185,9 @@ bool WatchDirectoryChain(int fd, const char *dir)
 
 bool CSVWatchTablePath(const char *path)
 {
-    if (path == nullptr || path[0] != '/' || !g_allowed.load(std::memory_order_relaxed))
+    if (path == nullptr || path[0] != '/' || !g_allowed.load(std::memory_order_relaxed) ||
+        g_status_checks.load(std::memory_order_relaxed) <
+            g_checks_before_watch.load(std::memory_order_relaxed))
         return false;
     const char *slash = std::strrchr(path, '/');
     const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
@@ -226,6 +235,18 @@ std::uint64_t CSVWatchStamp()
                : 0;
 }
 
+bool CSVCountStatusCheck()
+{
+    const std::uint64_t before = g_checks_before_watch.load(std::memory_order_relaxed);
+    return g_status_checks.fetch_add(1, std::memory_order_relaxed) + 1 == before;
+}
+
 void CSVAllowWatch(bool allowed) { g_allowed.store(allowed, std::memory_order_relaxed); }
+
+void CSVWatchAfterStatusChecks(std::uint64_t checks)
+{
+    g_checks_before_watch.store(checks, std::memory_order_relaxed);
+    g_status_checks.store(0, std::memory_order_relaxed);
+}
 
 } // namespace orvo::port

@@ -91,10 +91,16 @@ short ProjectionOf(ORVO *gt)
 
 class TablePool : public ::testing::Test {
 protected:
-    void SetUp() override { orvoCSVDeaccess(nullptr); }
+    // The watch from the first check on, as a long-running process has it.
+    void SetUp() override
+    {
+        orvoCSVDeaccess(nullptr);
+        orvo::port::CSVWatchAfterStatusChecks(0);
+    }
     void TearDown() override
     {
         orvo::port::CSVSetPoolBound(0);
+        orvo::port::CSVWatchAfterStatusChecks(orvo::port::kStatusChecksBeforeWatch);
         orvoCSVDeaccess(nullptr);
     }
     std::string Table(const std::string &name, const std::string &rows)
@@ -279,6 +285,45 @@ TEST_F(TablePool, TheWatchSeesChangesFromOtherThreadsAndProcesses)
     EXPECT_EQ(Field(path, "1"), "");
     std::remove(dir_.file("old/t.csv").c_str());
     rmdir(dir_.file("old").c_str());
+    rmdir(dir_.file("tables").c_str());
+}
+
+// A process starts its watch only after some checks by status (a watch
+// makes its exit wait for the kernel): until then no table is watched;
+// from the check that reaches the number on, the tables are read anew and
+// watched, and changes are seen all along.
+TEST_F(TablePool, TheWatchStartsAfterTheChecksByStatus)
+{
+    ASSERT_EQ(mkdir(dir_.file("tables").c_str(), 0700), 0);
+    const std::string path = dir_.file("tables/t.csv");
+    WriteFile(path, "code,name\n1,one\n");
+    Age(path); // old enough for its time stamps to answer for it
+    orvo::port::CSVWatchAfterStatusChecks(3);
+    orvoCSVDeaccess(nullptr);
+    EXPECT_EQ(Field(path, "1"), "one");
+    EXPECT_FALSE(Snapshot(path)->Watched);
+    const std::uint64_t first = Snapshot(path)->Serial;
+    for (int check = 1; check <= 2; ++check) {
+        orvo::port::CSVReleaseAfterCall();
+        EXPECT_EQ(Field(path, "1"), "one");
+        EXPECT_FALSE(Snapshot(path)->Watched) << "check " << check;
+        EXPECT_EQ(Snapshot(path)->Serial, first) << "check " << check;
+    }
+    WriteFile(path, "code,name\n1,two\n"); // seen by status
+    Age(path);
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(Field(path, "1"), "two"); // the third check: read anew
+    if (!Snapshot(path)->Watched)
+        GTEST_SKIP() << "no watch on this machine's temporary directory";
+    const std::uint64_t serial = Snapshot(path)->Serial;
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(Field(path, "1"), "two");
+    EXPECT_EQ(Snapshot(path)->Serial, serial); // the watch answers: not read again
+    WriteFile(path, "code,name\n1,three\n");
+    Age(path);
+    orvo::port::CSVReleaseAfterCall();
+    EXPECT_EQ(Field(path, "1"), "three");
+    std::remove(path.c_str());
     rmdir(dir_.file("tables").c_str());
 }
 
