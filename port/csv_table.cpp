@@ -132,44 +132,6 @@ void *AlignedTextBlock(std::size_t size, char **text)
     return block;
 }
 
-// Where the data lines of a text start when its lines are plainly the
-// stretches between line feeds (as the line index finds them: no line
-// break inside quotes and no CR but right before an LF) and their first
-// fields ascend.  -1 otherwise.  Quotes and CRs are rare in a table, so
-// this is a few memchr calls and one more per line, a fraction of what
-// indexing the lines costs.
-long QuickDataStart(const char *text, std::size_t size)
-{
-    const char *end = text + size;
-    if (size == 0 || *text == '\n' || *text == '\r')
-        return -1; // no header line to read past
-    for (const char *cr = text; (cr = static_cast<const char *>(std::memchr(cr, '\r', end - cr)));
-         ++cr)
-        if (cr + 1 == end || cr[1] != '\n')
-            return -1;
-    // Quotes count as the index counts them: not after a backslash.
-    bool inside = false;
-    const char *opened = nullptr;
-    for (const char *q = text; (q = static_cast<const char *>(std::memchr(q, '"', end - q))); ++q) {
-        if (q > text && q[-1] == '\\')
-            continue;
-        inside = !inside;
-        if (inside)
-            opened = q;
-        else if (std::memchr(opened, '\n', q - opened) != nullptr)
-            return -1;
-    }
-    if (inside)
-        return -1;
-    const char *header_end = static_cast<const char *>(std::memchr(text, '\n', size));
-    const char *data = header_end == nullptr ? end : header_end + 1;
-    // The first column must ascend, as the index would find it, for the
-    // halving to find what a line-by-line scan finds.
-    if (!CSVLinesAscend(data, end))
-        return -1;
-    return data - text;
-}
-
 // Reads the whole of an opened file into the snapshot; false, leaving the
 // snapshot without text, when the read comes up short.  The lines are
 // indexed when a scan first needs it (CSVIndexTable): a lookup by an
@@ -189,7 +151,7 @@ bool ReadText(TableSnapshot *snapshot, FILE *fp, std::size_t size)
     snapshot->RawBlock = block;
     snapshot->RawText = text;
     snapshot->TextSize = size;
-    snapshot->QuickDataStart = QuickDataStart(text, size);
+    snapshot->QuickDataStart = CSVQuickDataStart(text, size);
     snapshot->Loaded = true;
     // The text, its indexed copy and an index of lines of 32 bytes on
     // average (an EPSG table's are longer), counted now so that the
