@@ -121,14 +121,15 @@ struct Avx2Scanner {
 
 // The run of digits the eight bytes at line start with: the bytes (byte i
 // of the text is byte i of the word), each byte's value less '0' (a
-// digit's value, if it is one), the count of digits before the first
-// other byte (at most seven), and whether one to seven digits are
-// followed by a comma, or by the end of the line or text.
+// digit's value, if it is one) and the count of digits before the first
+// other byte (all eight read as seven, which the byte after then shows).
 struct LeadingDigits {
     std::uint64_t bytes;
     std::uint64_t offsets;
     int digits;
-    bool plain;
+
+    // The byte after the digits.
+    unsigned After() const { return static_cast<unsigned>(bytes >> (8 * digits)) & 0xFF; }
 };
 
 inline LeadingDigits ReadLeadingDigits(const char *line)
@@ -142,14 +143,7 @@ inline LeadingDigits ReadLeadingDigits(const char *line)
     lead.offsets = lead.bytes ^ 0x3030303030303030u;
     const std::uint64_t not_digit =
         (lead.offsets & kHigh) | (((lead.offsets & kLow) + 0x0606060606060606u) & kHigh);
-    // All eight digits read as seven, which the byte after then shows.
     lead.digits = __builtin_ctzll(not_digit | (std::uint64_t{1} << 63)) >> 3;
-    const unsigned after = static_cast<unsigned>(lead.bytes >> (8 * lead.digits)) & 0xFF;
-    // Bit c of the word is set for the bytes c that may follow the digits.
-    constexpr std::uint64_t kFieldEnds = (std::uint64_t{1} << ',') | (std::uint64_t{1} << 0) |
-                                         (std::uint64_t{1} << '\n') | (std::uint64_t{1} << '\r');
-    lead.plain =
-        (lead.digits > 0) & (after < 64) & static_cast<bool>((kFieldEnds >> (after & 63)) & 1);
     return lead;
 }
 
@@ -171,6 +165,12 @@ inline int PlainFirstField(const char *line, const char *end)
     }
     const LeadingDigits lead = ReadLeadingDigits(line);
     const int digits = lead.digits;
+    const unsigned after = lead.After();
+    // Bit c of the word is set for the bytes c that may follow the digits.
+    constexpr std::uint64_t kFieldEnds = (std::uint64_t{1} << ',') | (std::uint64_t{1} << 0) |
+                                         (std::uint64_t{1} << '\n') | (std::uint64_t{1} << '\r');
+    const bool plain =
+        (digits > 0) & (after < 64) & static_cast<bool>((kFieldEnds >> (after & 63)) & 1);
     // The digits moved to the top bytes (leading zeros below them), then
     // combined in pairs, fours and eights.
     std::uint64_t v = lead.offsets << ((8 * (8 - digits)) & 63);
@@ -178,7 +178,7 @@ inline int PlainFirstField(const char *line, const char *end)
     v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
          (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
         32;
-    return lead.plain ? static_cast<int>(v) : -1;
+    return plain ? static_cast<int>(v) : -1;
 }
 
 // The value of the first field as the record splits (a quoted "7" is 7, not
@@ -379,14 +379,15 @@ std::int64_t KeyRank(int key)
 
 // The rank of the key of the line at p, read from the eight bytes there,
 // when the line plainly starts with one to seven digits, the first not a
-// zero, and a comma or the end of the line after them; false for any
+// zero, and a comma (as a line of nearly every table does); false for any
 // other line, left to KeyRank.
 inline bool PlainRank(const char *p, std::int64_t *rank)
 {
     const LeadingDigits lead = ReadLeadingDigits(p);
     const auto shift = static_cast<unsigned>(8 * lead.digits);
     *rank = static_cast<std::int64_t>(__builtin_bswap64(lead.bytes) >> ((64 - shift) & 63));
-    return lead.plain & ((lead.offsets & 0xFF) != 0);
+    const unsigned first = static_cast<unsigned>(lead.offsets & 0xFF);
+    return (lead.After() == ',') & (first - 1 < 9);
 }
 
 // The check of CSVQuickDataStart, one walk over the text a block of bytes
@@ -453,16 +454,35 @@ struct QuickCheck {
         return true;
     }
 
+    // Feed for the line feed at p of a data line, when the line after it
+    // plainly has a key not below the one before (the lines of nearly every
+    // table): that line taken without the checks Feed makes for any other.
+    // Far from the end, the line's first eight bytes lie in the text.
+    template <bool kFarFromEnd>
+    __attribute__((always_inline)) inline bool FastFeed(const char *p)
+    {
+        const char *next = p + 1;
+        std::int64_t rank = 0;
+        const bool plain = line != nullptr &&
+                           static_cast<std::size_t>(p - line) < kQuickLineBytes &&
+                           (kFarFromEnd || end - next >= 8) && PlainRank(next, &rank);
+        if (__builtin_expect(!plain || rank < previous, 0))
+            return Feed(p);
+        previous = rank;
+        line = next;
+        return true;
+    }
+
     // The block at p, whose bytes past the text (if any) are NULs in scan.
-    template <class Feeds>
+    template <class Feeds, bool kFarFromEnd>
     __attribute__((always_inline)) inline bool Block(const char *p, const char *scan)
     {
-        std::uint64_t events = 0;
-        std::uint64_t feeds = Feeds::Scan(scan, &events);
-        if (__builtin_expect((events != feeds) | inside, 0))
-            return Events(p, events);
+        bool odd = false;
+        std::uint64_t feeds = Feeds::Scan(scan, &odd);
+        if (__builtin_expect(odd, 0) || __builtin_expect(inside, 0))
+            return Events(p, feeds | Feeds::Odd(scan));
         for (; feeds != 0; feeds &= feeds - 1)
-            if (!Feed(p + __builtin_ctzll(feeds)))
+            if (!FastFeed<kFarFromEnd>(p + __builtin_ctzll(feeds)))
                 return false;
         return true;
     }
@@ -474,13 +494,18 @@ struct QuickCheck {
         if (text == end || *text == '\n' || *text == '\r')
             return false; // no header line to read past
         const char *p = text;
+        // A line that starts in a block ends its first eight bytes at most
+        // eight bytes after it.
+        for (; static_cast<std::size_t>(end - p) >= block + 8; p += block)
+            if (!Block<Feeds, true>(p, p))
+                return false;
         for (; static_cast<std::size_t>(end - p) >= block; p += block)
-            if (!Block<Feeds>(p, p))
+            if (!Block<Feeds, false>(p, p))
                 return false;
         if (p < end) {
             char tail[block] = {}; // NUL padding is no special byte
             std::memcpy(tail, p, static_cast<std::size_t>(end - p));
-            if (!Block<Feeds>(p, tail))
+            if (!Block<Feeds, false>(p, tail))
                 return false;
         }
         if (inside)
@@ -500,48 +525,63 @@ __attribute__((always_inline)) inline long QuickCheckWith(const char *text, std:
     return check.Run<Feeds>() ? static_cast<long>(check.data - text) : -1;
 }
 
-// Eight bytes at a time: bit i set where byte i is the byte looked for.
+// Each scanner gives the line feeds of a block (bit i for byte i) and
+// whether it holds an odd byte (a CR or a quote); Odd gives their bits.
+// Eight bytes at a time:
 struct PortableFeeds {
     static constexpr std::size_t kBlock = 8;
-    static std::uint64_t Scan(const char *p, std::uint64_t *events)
+    static std::uint64_t Word(const char *p)
     {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
         if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
             word = __builtin_bswap64(word);
-        const std::uint64_t feeds = WordMatches(word, '\n');
-        *events = feeds | WordMatches(word, '\r') | WordMatches(word, '"');
-        return feeds;
+        return word;
+    }
+    static std::uint64_t Odd(const char *p)
+    {
+        const std::uint64_t word = Word(p);
+        return WordMatches(word, '\r') | WordMatches(word, '"');
+    }
+    static std::uint64_t Scan(const char *p, bool *odd)
+    {
+        *odd = Odd(p) != 0;
+        return WordMatches(Word(p), '\n');
     }
 };
 
 #if defined(ORVO_CSV_X86) && defined(__SSE2__)
-// 64 bytes at a time; the events are the bytes that a lookup by their low
-// four bits gives back (line feed, CR and quote have distinct ones; the
-// other entries have their top bit set, which no byte found there has).
+// 64 bytes at a time.  The odd bytes are those that a lookup by their low
+// four bits gives back: CR and quote have distinct ones, and the other
+// entries have their top bit set, which no byte found there has.
 struct Avx2Feeds {
     static constexpr std::size_t kBlock = 64;
-    __attribute__((target("avx2"))) static std::uint64_t Scan(const char *p, std::uint64_t *events)
+    __attribute__((target("avx2"))) static __m256i OddBytes(__m256i chunk)
     {
         const __m256i table =
-            _mm256_setr_epi8(-1, -1, '"', -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1,
-                             -1, -1, '"', -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1);
-        const __m256i line_feed = _mm256_set1_epi8('\n');
-        std::uint64_t feeds = 0;
-        std::uint64_t found = 0;
-        for (int i = 0; i < 2; ++i) {
-            const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * i));
-            const __m256i looked_up = _mm256_shuffle_epi8(table, chunk);
-            const auto shift = static_cast<unsigned>(32 * i);
-            found |= std::uint64_t{static_cast<std::uint32_t>(
-                         _mm256_movemask_epi8(_mm256_cmpeq_epi8(looked_up, chunk)))}
-                     << shift;
-            feeds |= std::uint64_t{static_cast<std::uint32_t>(
-                         _mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, line_feed)))}
-                     << shift;
-        }
-        *events = found;
-        return feeds;
+            _mm256_setr_epi8(-1, -1, '"', -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\r', -1, -1, -1,
+                             -1, '"', -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\r', -1, -1);
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, chunk), chunk);
+    }
+    __attribute__((target("avx2"))) static __m256i Load(const char *p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    }
+    __attribute__((target("avx2"))) static std::uint64_t Odd(const char *p)
+    {
+        const std::uint64_t low =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(OddBytes(Load(p))));
+        const std::uint64_t high =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(OddBytes(Load(p + 32))));
+        return low | (high << 32);
+    }
+    __attribute__((target("avx2"))) static std::uint64_t Scan(const char *p, bool *odd)
+    {
+        const __m256i low = Load(p);
+        const __m256i high = Load(p + 32);
+        const __m256i odd_bytes = _mm256_or_si256(OddBytes(low), OddBytes(high));
+        *odd = _mm256_testz_si256(odd_bytes, odd_bytes) == 0;
+        return Avx2Scanner::Matches(low, '\n') | (Avx2Scanner::Matches(high, '\n') << 32);
     }
 };
 
