@@ -65,6 +65,7 @@ struct TableSnapshot {
     std::uint32_t *FieldHashes = nullptr; // caseless hash of each field name
     char *RawText = nullptr;              // the whole file as read, NUL after it; never written
     void *RawBlock = nullptr;             // the allocation RawText lies in
+    std::size_t RawMapped = 0;            // its bytes when mapped, 0 from the allocator
     std::size_t TextSize = 0;
     // Where the data lines start in RawText when the quick search may read
     // it (no line break inside quotes, no CR but before an LF: its lines
@@ -81,6 +82,7 @@ struct TableSnapshot {
     char **LineStarts = nullptr;     // start of each data line in IndexBlock
     int *FirstFieldValues = nullptr; // only when the first column never decreases
     void *IndexBlock = nullptr;      // the copy of the text the index points into
+    std::size_t IndexMapped = 0;     // its bytes when mapped, 0 from the allocator
     std::size_t Bytes = 0;           // memory held (the index counted ahead), for the pool's bound
 };
 constexpr int kQuickLookups = 32;

@@ -384,7 +384,7 @@ std::int64_t KeyRank(int key)
 inline bool PlainRank(const char *p, std::int64_t *rank)
 {
     const LeadingDigits lead = ReadLeadingDigits(p);
-    const auto shift = static_cast<unsigned>(8 * lead.digits);
+    const auto shift = static_cast<unsigned>(lead.digits) * 8;
     *rank = static_cast<std::int64_t>(__builtin_bswap64(lead.bytes) >> ((64 - shift) & 63));
     const unsigned first = static_cast<unsigned>(lead.offsets & 0xFF);
     return (lead.After() == ',') & (first - 1 < 9);
@@ -463,9 +463,12 @@ struct QuickCheck {
     {
         const char *next = p + 1;
         std::int64_t rank = 0;
-        const bool plain = line != nullptr &&
-                           static_cast<std::size_t>(p - line) < kQuickLineBytes &&
-                           (kFarFromEnd || end - next >= 8) && PlainRank(next, &rank);
+        // In the header (line null) the distance is the address itself,
+        // never that small: Feed then takes the header's end.
+        const bool plain =
+            reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(line) <
+                kQuickLineBytes &&
+            (kFarFromEnd || end - next >= 8) && PlainRank(next, &rank);
         if (__builtin_expect(!plain || rank < previous, 0))
             return Feed(p);
         previous = rank;

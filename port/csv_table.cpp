@@ -4,6 +4,7 @@
 // check).  When the pool is locked and how a released table is checked is
 // in docs/architecture.md (The table pool).
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,14 +92,16 @@ int KeepFile(FILE *fp)
     return fd;
 }
 
+void FreeTextBlock(void *block, std::size_t mapped);
+
 void FreeSnapshot(TableSnapshot *snapshot)
 {
     orvoCSLDestroy(snapshot->FieldNames);
     _ORVOFree(snapshot->FieldHashes);
     _ORVOFree(snapshot->LineStarts);
     _ORVOFree(snapshot->FirstFieldValues);
-    _ORVOFree(snapshot->IndexBlock);
-    _ORVOFree(snapshot->RawBlock);
+    FreeTextBlock(snapshot->IndexBlock, snapshot->IndexMapped);
+    FreeTextBlock(snapshot->RawBlock, snapshot->RawMapped);
     _ORVOFree(snapshot->FileName);
     if (snapshot->KeptFile >= 0) {
         ::close(snapshot->KeptFile);
@@ -122,14 +125,48 @@ void IndexFieldNames(TableSnapshot *snapshot)
     }
 }
 
+// Texts this large are read into pages mapped and filled in one call, not
+// faulted in one by one as the read first writes to each (a table of a few
+// hundred kilobytes took as many faults as it has pages).  The pages are
+// anonymous memory, never the file: a file that another process cuts
+// short cannot turn into a fault in a reader.  Builds that check memory
+// accesses keep the allocator's blocks, whose ends they watch.
+#if defined(MAP_POPULATE) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+constexpr std::size_t kPopulatedTextBytes = 64 * 1024;
+#else
+constexpr std::size_t kPopulatedTextBytes = 0; // none
+#endif
+
 // An aligned block holding size bytes and a NUL after them; *text is
-// where they go.
-void *AlignedTextBlock(std::size_t size, char **text)
+// where they go, *mapped the bytes mapped for it (0 when it comes from the
+// allocator), for FreeTextBlock.
+void *AlignedTextBlock(std::size_t size, char **text, std::size_t *mapped)
 {
+    *mapped = 0;
+#if defined(MAP_POPULATE)
+    if (kPopulatedTextBytes != 0 && size + 1 >= kPopulatedTextBytes) {
+        void *pages = ::mmap(nullptr, size + 1, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (pages != MAP_FAILED) {
+            *text = static_cast<char *>(pages); // page-aligned
+            *mapped = size + 1;
+            return pages;
+        }
+    }
+#endif
     void *block = CPLMallocUnfilled(size + 1 + kTextAlignment);
     *text = reinterpret_cast<char *>(
         (reinterpret_cast<std::uintptr_t>(block) + kTextAlignment - 1) & ~(kTextAlignment - 1));
     return block;
+}
+
+// Gives back a block of AlignedTextBlock.
+void FreeTextBlock(void *block, std::size_t mapped)
+{
+    if (mapped != 0)
+        ::munmap(block, mapped);
+    else
+        _ORVOFree(block);
 }
 
 // Reads the whole of an opened file into the snapshot; false, leaving the
@@ -141,14 +178,16 @@ bool ReadText(TableSnapshot *snapshot, FILE *fp, std::size_t size)
     if (size >= static_cast<std::size_t>(INT_MAX))
         return false; // the line index counts in int
     char *text = nullptr;
-    void *block = AlignedTextBlock(size, &text);
+    std::size_t mapped = 0;
+    void *block = AlignedTextBlock(size, &text, &mapped);
     vesk_Seek(fp, 0, 0, 0);
     if (vesk_ReadSeq(fp, text, size, 0) != size) {
-        _ORVOFree(block);
+        FreeTextBlock(block, mapped);
         return false;
     }
     text[size] = '\0';
     snapshot->RawBlock = block;
+    snapshot->RawMapped = mapped;
     snapshot->RawText = text;
     snapshot->TextSize = size;
     snapshot->QuickDataStart = CSVQuickDataStart(text, size);
@@ -653,7 +692,7 @@ void CSVIndexTable(TableSnapshot *snapshot)
         return;
     std::call_once(snapshot->IndexOnce, [snapshot] {
         char *copy = nullptr;
-        snapshot->IndexBlock = AlignedTextBlock(snapshot->TextSize, &copy);
+        snapshot->IndexBlock = AlignedTextBlock(snapshot->TextSize, &copy, &snapshot->IndexMapped);
         std::memcpy(copy, snapshot->RawText, snapshot->TextSize + 1);
         LineIndex lines = CSVIndexLines(copy, snapshot->TextSize);
         snapshot->LineStarts = lines.Starts;
