@@ -131,7 +131,15 @@ void IndexFieldNames(TableSnapshot *snapshot)
 // anonymous memory, never the file: a file that another process cuts
 // short cannot turn into a fault in a reader.  Builds that check memory
 // accesses keep the allocator's blocks, whose ends they watch.
-#if defined(MAP_POPULATE) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVO_PORT_CHECKED_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define ORVO_PORT_CHECKED_MEMORY 1
+#endif
+#endif
+#if defined(MAP_POPULATE) && !defined(ORVO_PORT_CHECKED_MEMORY)
 constexpr std::size_t kPopulatedTextBytes = 64 * 1024;
 #else
 constexpr std::size_t kPopulatedTextBytes = 0; // none
