@@ -65,6 +65,7 @@ struct TableSnapshot {
     std::uint32_t *FieldHashes = nullptr; // caseless hash of each field name
     char *RawText = nullptr;              // the whole file as read, NUL after it; never written
     void *RawBlock = nullptr;             // the allocation RawText lies in
+    std::size_t RawMapped = 0;            // its bytes when mapped, 0 from the allocator
     std::size_t TextSize = 0;
     // Where the data lines start in RawText when the quick search may read
     // it (no line break inside quotes, no CR but before an LF: its lines
@@ -81,6 +82,7 @@ struct TableSnapshot {
     char **LineStarts = nullptr;     // start of each data line in IndexBlock
     int *FirstFieldValues = nullptr; // only when the first column never decreases
     void *IndexBlock = nullptr;      // the copy of the text the index points into
+    std::size_t IndexMapped = 0;     // its bytes when mapped, 0 from the allocator
     std::size_t Bytes = 0;           // memory held (the index counted ahead), for the pool's bound
 };
 constexpr int kQuickLookups = 32;
@@ -94,10 +96,15 @@ void CSVIndexTable(TableSnapshot *snapshot);
 constexpr std::size_t kQuickLineBytes = 1024;
 bool CSVLineKey(const char *line, const char *end, int *key, char *copy = nullptr,
                 const char **line_end = nullptr);
-// Whether the data lines from data to end (lines between line feeds, as
-// the quick search reads them) all have a key CSVLineKey reads and their
-// keys never decrease.  Empty lines are skipped.
-bool CSVLinesAscend(const char *data, const char *end);
+// Where the data lines start in a loaded text of size bytes (text[size]
+// is its NUL) when the quick search may read it, else -1: its lines are
+// plainly the stretches between line feeds, as the line index finds them
+// (no line feed inside quotes, no CR but right before an LF), and each
+// data line has a key CSVLineKey reads, no line longer than
+// kQuickLineBytes, the keys never decreasing (empty lines are skipped),
+// so that a halving search finds what a line-by-line scan finds.  One
+// walk over the text.
+long CSVQuickDataStart(const char *text, std::size_t size);
 void RetainSnapshot(TableSnapshot *snapshot);
 void ReleaseSnapshot(TableSnapshot *snapshot);
 

@@ -2,6 +2,7 @@
 // lines CSVNextLine would; why it does is in docs/architecture.md (The line
 // index).
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -118,6 +119,34 @@ struct Avx2Scanner {
 
 #endif
 
+// The run of digits the eight bytes at line start with: the bytes (byte i
+// of the text is byte i of the word), each byte's value less '0' (a
+// digit's value, if it is one) and the count of digits before the first
+// other byte (all eight read as seven, which the byte after then shows).
+struct LeadingDigits {
+    std::uint64_t bytes;
+    std::uint64_t offsets;
+    int digits;
+
+    // The byte after the digits.
+    unsigned After() const { return static_cast<unsigned>(bytes >> (8 * digits)) & 0xFF; }
+};
+
+inline LeadingDigits ReadLeadingDigits(const char *line)
+{
+    LeadingDigits lead;
+    std::memcpy(&lead.bytes, line, 8);
+    if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+        lead.bytes = __builtin_bswap64(lead.bytes);
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+    constexpr std::uint64_t kLow = 0x0F0F0F0F0F0F0F0Fu;
+    lead.offsets = lead.bytes ^ 0x3030303030303030u;
+    const std::uint64_t not_digit =
+        (lead.offsets & kHigh) | (((lead.offsets & kLow) + 0x0606060606060606u) & kHigh);
+    lead.digits = __builtin_ctzll(not_digit | (std::uint64_t{1} << 63)) >> 3;
+    return lead;
+}
+
 // The first field's integer value of a line whose field is plainly one to
 // seven digits (followed by a comma, or by the end of the line or text),
 // as nearly every key column reads; -1 for any other line, left to
@@ -134,25 +163,17 @@ inline int PlainFirstField(const char *line, const char *end)
             digits > 0 && (after == ',' || after == '\0' || after == '\n' || after == '\r');
         return plain ? value : -1;
     }
-    std::uint64_t bytes;
-    std::memcpy(&bytes, line, 8);
-    // Byte i of the text is byte i of the word.
-    if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
-        bytes = __builtin_bswap64(bytes);
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-    constexpr std::uint64_t kLow = 0x0F0F0F0F0F0F0F0Fu;
-    std::uint64_t offsets = bytes ^ 0x3030303030303030u; // a digit's value, if it is one
-    std::uint64_t not_digit =
-        (offsets & kHigh) | (((offsets & kLow) + 0x0606060606060606u) & kHigh);
-    int digits = __builtin_ctzll(not_digit | (std::uint64_t{1} << 63)) >> 3;
-    unsigned after = static_cast<unsigned>(bytes >> (8 * digits)) & 0xFF;
+    const LeadingDigits lead = ReadLeadingDigits(line);
+    const int digits = lead.digits;
+    const unsigned after = lead.After();
     // Bit c of the word is set for the bytes c that may follow the digits.
     constexpr std::uint64_t kFieldEnds = (std::uint64_t{1} << ',') | (std::uint64_t{1} << 0) |
                                          (std::uint64_t{1} << '\n') | (std::uint64_t{1} << '\r');
-    bool plain = (digits > 0) & (after < 64) & static_cast<bool>((kFieldEnds >> (after & 63)) & 1);
+    const bool plain =
+        (digits > 0) & (after < 64) & static_cast<bool>((kFieldEnds >> (after & 63)) & 1);
     // The digits moved to the top bytes (leading zeros below them), then
     // combined in pairs, fours and eights.
-    std::uint64_t v = offsets << ((8 * (8 - digits)) & 63);
+    std::uint64_t v = lead.offsets << ((8 * (8 - digits)) & 63);
     v = v * 10 + (v >> 8);
     v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
          (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
@@ -335,87 +356,241 @@ __attribute__((target("avx2,popcnt,bmi,pclmul"))) LineIndex SweepAvx2(char *text
 
 #endif
 
-// The walk of CSVLinesAscend over the line feeds of the text, a block of
-// bytes at a time: Feeds gives the mask of the line feeds in the block at
-// p (bit i for byte i).
-struct AscendWalk {
-    const char *end;
-    const char *line; // start of the line being read, or null between lines
-    int previous = INT_MIN;
+// The order of the keys the quick search reads, as one number per key.  A
+// key of one to seven digits without a leading zero (nearly every key of
+// a table) ranks as its digits read as big-endian bytes: a longer digit
+// string is the larger number, and digit strings of one length compare as
+// text, so the check reads that rank off the line without converting it.
+// Every other key ranks in the same order: negative ones below all, those
+// of eight digits or more above all.
+std::int64_t KeyRank(int key)
+{
+    if (key < 0)
+        return key;
+    if (key >= 10000000)
+        return (std::int64_t{1} << 56) + key;
+    char digits[8];
+    const char *const digits_end = std::to_chars(digits, digits + sizeof digits, key).ptr;
+    std::int64_t rank = 0;
+    for (const char *d = digits; d < digits_end; ++d)
+        rank = (rank << 8) | static_cast<unsigned char>(*d);
+    return rank;
+}
 
-    // Takes the line starting at p; false when the quick search could not
-    // read it as the index does, or its key is below the one before.
+// The rank of the key of the line at p, read from the eight bytes there,
+// when the line plainly starts with one to seven digits, the first not a
+// zero, and a comma (as a line of nearly every table does); false for any
+// other line, left to KeyRank.
+inline bool PlainRank(const char *p, std::int64_t *rank)
+{
+    const LeadingDigits lead = ReadLeadingDigits(p);
+    const auto shift = static_cast<unsigned>(lead.digits) * 8;
+    *rank = static_cast<std::int64_t>(__builtin_bswap64(lead.bytes) >> ((64 - shift) & 63));
+    const unsigned first = static_cast<unsigned>(lead.offsets & 0xFF);
+    return (lead.After() == ',') & (first - 1 < 9);
+}
+
+// The check of CSVQuickDataStart, one walk over the text a block of bytes
+// at a time: Feeds::Scan gives the line feeds of the block at p (bit i for
+// byte i) and its events, the line feeds with the CRs and quotes.  Blocks
+// without CRs and quotes (nearly all of a table) cost the line feeds
+// alone, each line the rank of its key read off its first bytes.
+struct QuickCheck {
+    const char *text;
+    const char *end;
+    const char *data = nullptr; // the first data line: after the header's line feed
+    const char *line = nullptr; // start of the line being read; null in the header
+    std::int64_t previous = INT64_MIN;
+    bool inside = false; // inside quotes
+
+    // Takes the data line starting at p; false when the quick search could
+    // not read it as the index does, or its key is below the one before.
     bool Line(const char *p)
     {
-        if (p >= end || *p == '\n' || *p == '\r')
-            return true; // an empty line, or the end
-        // Plain digits before a comma, as nearly every key reads (the
-        // index reads them so too), else the key as the quick search
-        // reads it.
-        int key = PlainFirstField(p, end);
-        if (key < 0 && !CSVLineKey(p, end, &key))
+        std::int64_t rank;
+        if (end - p < 8 || !PlainRank(p, &rank)) {
+            if (p >= end || *p == '\n' || *p == '\r')
+                return true; // an empty line, or the end
+            int key = PlainFirstField(p, end);
+            if (key < 0 && !CSVLineKey(p, end, &key))
+                return false;
+            rank = KeyRank(key);
+        }
+        if (rank < previous)
             return false;
-        if (key < previous)
-            return false;
-        previous = key;
-        line = p;
+        previous = rank;
         return true;
     }
 
-    // The line feed at p ends the line being read.
+    // The line feed at p (outside quotes) ends the header or a data line.
     bool Feed(const char *p)
     {
-        if (line != nullptr && static_cast<std::size_t>(p - line) >= kQuickLineBytes)
+        if (__builtin_expect(line == nullptr, 0))
+            data = p + 1;
+        else if (static_cast<std::size_t>(p - line) >= kQuickLineBytes)
             return false;
-        line = nullptr;
+        line = p + 1;
         return Line(p + 1);
     }
 
-    // Feeds::Mask(p): the line feeds of the Feeds::kBlock bytes at p.
+    // The events of a block that holds CRs or quotes, or starts inside
+    // quotes, in order: no line feed inside quotes and no CR but right
+    // before a line feed.  Quotes count as the index counts them: not
+    // after a backslash.
+    bool Events(const char *block, std::uint64_t events)
+    {
+        for (; events != 0; events &= events - 1) {
+            const char *p = block + __builtin_ctzll(events);
+            if (*p == '\n') {
+                if (inside || !Feed(p))
+                    return false;
+            } else if (*p == '\r') {
+                if (p + 1 == end || p[1] != '\n')
+                    return false;
+            } else if (p == text || p[-1] != '\\') {
+                inside = !inside;
+            }
+        }
+        return true;
+    }
+
+    // Feed for the line feed at p of a data line, when the line after it
+    // plainly has a key not below the one before (the lines of nearly every
+    // table): that line taken without the checks Feed makes for any other.
+    // Far from the end, the line's first eight bytes lie in the text.
+    template <bool kFarFromEnd>
+    __attribute__((always_inline)) inline bool FastFeed(const char *p)
+    {
+        const char *next = p + 1;
+        std::int64_t rank = 0;
+        // In the header (line null) the distance is the address itself,
+        // never that small: Feed then takes the header's end.
+        const bool plain =
+            reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(line) <
+                kQuickLineBytes &&
+            (kFarFromEnd || end - next >= 8) && PlainRank(next, &rank);
+        if (__builtin_expect(!plain || rank < previous, 0))
+            return Feed(p);
+        previous = rank;
+        line = next;
+        return true;
+    }
+
+    // The block at p, whose bytes past the text (if any) are NULs in scan.
+    template <class Feeds, bool kFarFromEnd>
+    __attribute__((always_inline)) inline bool Block(const char *p, const char *scan)
+    {
+        bool odd = false;
+        std::uint64_t feeds = Feeds::Scan(scan, &odd);
+        if (__builtin_expect(odd, 0) || __builtin_expect(inside, 0))
+            return Events(p, feeds | Feeds::Odd(scan));
+        for (; feeds != 0; feeds &= feeds - 1)
+            if (!FastFeed<kFarFromEnd>(p + __builtin_ctzll(feeds)))
+                return false;
+        return true;
+    }
+
     template <class Feeds>
-    __attribute__((always_inline)) inline bool Run(const char *data)
+    __attribute__((always_inline)) inline bool Run()
     {
         constexpr std::size_t block = Feeds::kBlock;
-        if (!Line(data))
-            return false;
-        const char *p = data;
-        for (; static_cast<std::size_t>(end - p) >= block; p += block)
-            for (std::uint64_t mask = Feeds::Mask(p); mask != 0; mask &= mask - 1)
-                if (!Feed(p + __builtin_ctzll(mask)))
-                    return false;
-        for (; p < end; ++p)
-            if (*p == '\n' && !Feed(p))
+        if (text == end || *text == '\n' || *text == '\r')
+            return false; // no header line to read past
+        const char *p = text;
+        // A line that starts in a block ends its first eight bytes at most
+        // eight bytes after it.
+        for (; static_cast<std::size_t>(end - p) >= block + 8; p += block)
+            if (!Block<Feeds, true>(p, p))
                 return false;
-        return line == nullptr || static_cast<std::size_t>(end - line) < kQuickLineBytes;
+        for (; static_cast<std::size_t>(end - p) >= block; p += block)
+            if (!Block<Feeds, false>(p, p))
+                return false;
+        if (p < end) {
+            char tail[block] = {}; // NUL padding is no special byte
+            std::memcpy(tail, p, static_cast<std::size_t>(end - p));
+            if (!Block<Feeds, false>(p, tail))
+                return false;
+        }
+        if (inside)
+            return false;
+        if (line == nullptr) {
+            data = end; // a header alone
+            return true;
+        }
+        return static_cast<std::size_t>(end - line) < kQuickLineBytes;
     }
 };
 
+template <class Feeds>
+__attribute__((always_inline)) inline long QuickCheckWith(const char *text, std::size_t size)
+{
+    QuickCheck check{text, text + size};
+    return check.Run<Feeds>() ? static_cast<long>(check.data - text) : -1;
+}
+
+// Each scanner gives the line feeds of a block (bit i for byte i) and
+// whether it holds an odd byte (a CR or a quote); Odd gives their bits.
+// Eight bytes at a time:
 struct PortableFeeds {
     static constexpr std::size_t kBlock = 8;
-    static std::uint64_t Mask(const char *p)
+    static std::uint64_t Word(const char *p)
     {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
         if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
             word = __builtin_bswap64(word);
-        return WordMatches(word, '\n');
+        return word;
+    }
+    static std::uint64_t Odd(const char *p)
+    {
+        const std::uint64_t word = Word(p);
+        return WordMatches(word, '\r') | WordMatches(word, '"');
+    }
+    static std::uint64_t Scan(const char *p, bool *odd)
+    {
+        *odd = Odd(p) != 0;
+        return WordMatches(Word(p), '\n');
     }
 };
 
 #if defined(ORVO_CSV_X86) && defined(__SSE2__)
+// 64 bytes at a time.  The odd bytes are those that a lookup by their low
+// four bits gives back: CR and quote have distinct ones, and the other
+// entries have their top bit set, which no byte found there has.
 struct Avx2Feeds {
-    static constexpr std::size_t kBlock = 32;
-    __attribute__((target("avx2"))) static std::uint64_t Mask(const char *p)
+    static constexpr std::size_t kBlock = 64;
+    __attribute__((target("avx2"))) static __m256i OddBytes(__m256i chunk)
     {
-        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        return Avx2Scanner::Matches(chunk, '\n');
+        const __m256i table =
+            _mm256_setr_epi8(-1, -1, '"', -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\r', -1, -1, -1,
+                             -1, '"', -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\r', -1, -1);
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, chunk), chunk);
+    }
+    __attribute__((target("avx2"))) static __m256i Load(const char *p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    }
+    __attribute__((target("avx2"))) static std::uint64_t Odd(const char *p)
+    {
+        const std::uint64_t low =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(OddBytes(Load(p))));
+        const std::uint64_t high =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(OddBytes(Load(p + 32))));
+        return low | (high << 32);
+    }
+    __attribute__((target("avx2"))) static std::uint64_t Scan(const char *p, bool *odd)
+    {
+        const __m256i low = Load(p);
+        const __m256i high = Load(p + 32);
+        const __m256i odd_bytes = _mm256_or_si256(OddBytes(low), OddBytes(high));
+        *odd = _mm256_testz_si256(odd_bytes, odd_bytes) == 0;
+        return Avx2Scanner::Matches(low, '\n') | (Avx2Scanner::Matches(high, '\n') << 32);
     }
 };
 
-__attribute__((target("avx2,bmi"))) bool LinesAscendAvx2(const char *data, const char *end)
+__attribute__((target("avx2,bmi,bmi2"))) long QuickCheckAvx2(const char *text, std::size_t size)
 {
-    AscendWalk walk{end, nullptr};
-    return walk.Run<Avx2Feeds>(data);
+    return QuickCheckWith<Avx2Feeds>(text, size);
 }
 #endif
 
@@ -481,15 +656,14 @@ LineIndex CSVIndexLines(char *text, std::size_t size)
     return BestSweep(text, size);
 }
 
-bool CSVLinesAscend(const char *data, const char *end)
+long CSVQuickDataStart(const char *text, std::size_t size)
 {
 #if defined(ORVO_CSV_X86) && defined(__SSE2__)
-    static const bool has_avx2 = CSVLineScannerAvailable(LineScanner::Avx2);
+    static const bool has_avx2 = CSVLineScannerAvailable(LineScanner::Avx2) &&
+                                 __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     if (has_avx2 && g_forced_scanner.load(std::memory_order_relaxed) != LineScanner::Portable)
-        return LinesAscendAvx2(data, end);
+        return QuickCheckAvx2(text, size);
 #endif
-    AscendWalk walk{end, nullptr};
-    return walk.Run<PortableFeeds>(data);
+    return QuickCheckWith<PortableFeeds>(text, size);
 }
-
 } // namespace orvo::port

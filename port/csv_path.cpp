@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,44 @@ namespace orvo::port {
 namespace {
 
 constexpr std::size_t kPathBufferSize = 512;
+
+// Whether every component of a path (between its slashes) is a name: none
+// is empty, "." or "..".
+bool NamesOnly(std::string_view path)
+{
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t stop = path.find('/', start);
+        if (stop == std::string_view::npos)
+            stop = path.size();
+        const std::string_view part = path.substr(start, stop - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = stop + 1;
+    }
+    return true;
+}
+
+// The tables directory of the library file at library (an absolute path
+// of names only) and relative (leading ".." components, then names only),
+// as std::filesystem's lexically normal form of the directory joined with
+// relative gives it, without its cost at every start: each leading ".."
+// takes the last name of the directory away (none above the root).
+// False for any other form, left to std::filesystem.
+bool PlainTablesDirectory(std::string_view library, std::string_view relative, std::string *dir)
+{
+    if (library.size() < 2 || library[0] != '/' || !NamesOnly(library.substr(1)))
+        return false;
+    std::string_view parent = library.substr(0, library.rfind('/'));
+    constexpr std::string_view kUp = "../";
+    while (relative.substr(0, kUp.size()) == kUp) {
+        relative.remove_prefix(kUp.size());
+        parent = parent.substr(0, parent.empty() ? 0 : parent.rfind('/'));
+    }
+    if (relative.empty() || !NamesOnly(relative))
+        return false;
+    *dir = std::string(parent) + "/" + std::string(relative);
+    return true;
+}
 
 // The last path built, per thread: each thread's result stays valid until
 // its own next call.  The hook is one for the process.
@@ -55,14 +94,10 @@ const std::string &LibraryTablesDirectory()
     static const std::string dir = [] {
         Dl_info info;
         if (dladdr(reinterpret_cast<void *>(&orvoCSVFilename), &info) == 0 ||
-            info.dli_fname == nullptr || std::strchr(info.dli_fname, '/') == nullptr) {
+            info.dli_fname == nullptr) {
             return std::string();
         }
-        const std::filesystem::path library(info.dli_fname);
-        std::error_code error;
-        const std::filesystem::path absolute =
-            std::filesystem::absolute(library.parent_path() / ORVO_TABLES_FROM_LIBDIR, error);
-        return error ? std::string() : absolute.lexically_normal().string();
+        return TablesDirectoryBeside(info.dli_fname, ORVO_TABLES_FROM_LIBDIR);
     }();
     return dir;
 }
@@ -192,6 +227,19 @@ ORVO_API void orvoSetCSVFilenameHook(orvoCSVFilenameHook hook) { g_filename_hook
 } // extern "C"
 
 namespace orvo::port {
+
+std::string TablesDirectoryBeside(const char *library, const char *relative)
+{
+    if (std::strchr(library, '/') == nullptr)
+        return std::string();
+    if (std::string plain; PlainTablesDirectory(library, relative, &plain))
+        return plain;
+    const std::filesystem::path file(library);
+    std::error_code error;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(file.parent_path() / relative, error);
+    return error ? std::string() : absolute.lexically_normal().string();
+}
 
 std::vector<std::string> OwnTableDirectories() { return OwnDirectories(); }
 

@@ -8,6 +8,12 @@
 
 namespace orvo::port {
 
+// The directory relative names from the directory of the library file at
+// library, absolute (from the working directory for a relative library)
+// and lexically normal, as std::filesystem makes it; "" for a bare file
+// name, whose directory is unknown.
+std::string TablesDirectoryBeside(const char *library, const char *relative);
+
 // The directories probed after ORVO_CSV and before the fixed places.
 std::vector<std::string> OwnTableDirectories();
 // Replaces them (not thread-safe: for tests, before other threads run).

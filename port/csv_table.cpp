@@ -4,6 +4,7 @@
 // check).  When the pool is locked and how a released table is checked is
 // in docs/architecture.md (The table pool).
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,14 +92,16 @@ int KeepFile(FILE *fp)
     return fd;
 }
 
+void FreeTextBlock(void *block, std::size_t mapped);
+
 void FreeSnapshot(TableSnapshot *snapshot)
 {
     orvoCSLDestroy(snapshot->FieldNames);
     _ORVOFree(snapshot->FieldHashes);
     _ORVOFree(snapshot->LineStarts);
     _ORVOFree(snapshot->FirstFieldValues);
-    _ORVOFree(snapshot->IndexBlock);
-    _ORVOFree(snapshot->RawBlock);
+    FreeTextBlock(snapshot->IndexBlock, snapshot->IndexMapped);
+    FreeTextBlock(snapshot->RawBlock, snapshot->RawMapped);
     _ORVOFree(snapshot->FileName);
     if (snapshot->KeptFile >= 0) {
         ::close(snapshot->KeptFile);
@@ -122,52 +125,56 @@ void IndexFieldNames(TableSnapshot *snapshot)
     }
 }
 
+// Texts this large are read into pages mapped and filled in one call, not
+// faulted in one by one as the read first writes to each (a table of a few
+// hundred kilobytes took as many faults as it has pages).  The pages are
+// anonymous memory, never the file: a file that another process cuts
+// short cannot turn into a fault in a reader.  Builds that check memory
+// accesses keep the allocator's blocks, whose ends they watch.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVO_PORT_CHECKED_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define ORVO_PORT_CHECKED_MEMORY 1
+#endif
+#endif
+#if defined(MAP_POPULATE) && !defined(ORVO_PORT_CHECKED_MEMORY)
+constexpr std::size_t kPopulatedTextBytes = 64 * 1024;
+#else
+constexpr std::size_t kPopulatedTextBytes = 0; // none
+#endif
+
 // An aligned block holding size bytes and a NUL after them; *text is
-// where they go.
-void *AlignedTextBlock(std::size_t size, char **text)
+// where they go, *mapped the bytes mapped for it (0 when it comes from the
+// allocator), for FreeTextBlock.
+void *AlignedTextBlock(std::size_t size, char **text, std::size_t *mapped)
 {
+    *mapped = 0;
+#if defined(MAP_POPULATE)
+    if (kPopulatedTextBytes != 0 && size + 1 >= kPopulatedTextBytes) {
+        void *pages = ::mmap(nullptr, size + 1, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (pages != MAP_FAILED) {
+            *text = static_cast<char *>(pages); // page-aligned
+            *mapped = size + 1;
+            return pages;
+        }
+    }
+#endif
     void *block = CPLMallocUnfilled(size + 1 + kTextAlignment);
     *text = reinterpret_cast<char *>(
         (reinterpret_cast<std::uintptr_t>(block) + kTextAlignment - 1) & ~(kTextAlignment - 1));
     return block;
 }
 
-// Where the data lines of a text start when its lines are plainly the
-// stretches between line feeds (as the line index finds them: no line
-// break inside quotes and no CR but right before an LF) and their first
-// fields ascend.  -1 otherwise.  Quotes and CRs are rare in a table, so
-// this is a few memchr calls and one more per line, a fraction of what
-// indexing the lines costs.
-long QuickDataStart(const char *text, std::size_t size)
+// Gives back a block of AlignedTextBlock.
+void FreeTextBlock(void *block, std::size_t mapped)
 {
-    const char *end = text + size;
-    if (size == 0 || *text == '\n' || *text == '\r')
-        return -1; // no header line to read past
-    for (const char *cr = text; (cr = static_cast<const char *>(std::memchr(cr, '\r', end - cr)));
-         ++cr)
-        if (cr + 1 == end || cr[1] != '\n')
-            return -1;
-    // Quotes count as the index counts them: not after a backslash.
-    bool inside = false;
-    const char *opened = nullptr;
-    for (const char *q = text; (q = static_cast<const char *>(std::memchr(q, '"', end - q))); ++q) {
-        if (q > text && q[-1] == '\\')
-            continue;
-        inside = !inside;
-        if (inside)
-            opened = q;
-        else if (std::memchr(opened, '\n', q - opened) != nullptr)
-            return -1;
-    }
-    if (inside)
-        return -1;
-    const char *header_end = static_cast<const char *>(std::memchr(text, '\n', size));
-    const char *data = header_end == nullptr ? end : header_end + 1;
-    // The first column must ascend, as the index would find it, for the
-    // halving to find what a line-by-line scan finds.
-    if (!CSVLinesAscend(data, end))
-        return -1;
-    return data - text;
+    if (mapped != 0)
+        ::munmap(block, mapped);
+    else
+        _ORVOFree(block);
 }
 
 // Reads the whole of an opened file into the snapshot; false, leaving the
@@ -179,17 +186,19 @@ bool ReadText(TableSnapshot *snapshot, FILE *fp, std::size_t size)
     if (size >= static_cast<std::size_t>(INT_MAX))
         return false; // the line index counts in int
     char *text = nullptr;
-    void *block = AlignedTextBlock(size, &text);
+    std::size_t mapped = 0;
+    void *block = AlignedTextBlock(size, &text, &mapped);
     vesk_Seek(fp, 0, 0, 0);
     if (vesk_ReadSeq(fp, text, size, 0) != size) {
-        _ORVOFree(block);
+        FreeTextBlock(block, mapped);
         return false;
     }
     text[size] = '\0';
     snapshot->RawBlock = block;
+    snapshot->RawMapped = mapped;
     snapshot->RawText = text;
     snapshot->TextSize = size;
-    snapshot->QuickDataStart = QuickDataStart(text, size);
+    snapshot->QuickDataStart = CSVQuickDataStart(text, size);
     snapshot->Loaded = true;
     // The text, its indexed copy and an index of lines of 32 bytes on
     // average (an EPSG table's are longer), counted now so that the
@@ -714,7 +723,7 @@ void CSVIndexTable(TableSnapshot *snapshot)
         return;
     std::call_once(snapshot->IndexOnce, [snapshot] {
         char *copy = nullptr;
-        snapshot->IndexBlock = AlignedTextBlock(snapshot->TextSize, &copy);
+        snapshot->IndexBlock = AlignedTextBlock(snapshot->TextSize, &copy, &snapshot->IndexMapped);
         std::memcpy(copy, snapshot->RawText, snapshot->TextSize + 1);
         LineIndex lines = CSVIndexLines(copy, snapshot->TextSize);
         snapshot->LineStarts = lines.Starts;

@@ -8,6 +8,7 @@
 #include "orvo.h"
 #include "orvo_proj.h"
 #include "proj/bridge_context.h"
+#include "proj/keys_without_proj.h"
 #include "proj/proj_api.h"
 
 namespace orvo::proj {
@@ -54,13 +55,6 @@ std::string ProjStringOf(const ORVOProjCRS &crs);
 
 // The whole system of a handle's keys (ORVOProjCRSOfKeys).
 ORVOProjCRS *CrsOfKeys(ORVO *gt, const ORVODefn &defn, const std::string &proj4);
-
-// The text of a coordinate system kept in a citation, when the keys
-// define no system of their own ("" when none); *key is the key's id.
-std::string CitationCrsText(ORVO *gt, int *key);
-
-// The Z of the first tie point; false (and 0) when the file has none.
-bool TiePointZ(ORVO *gt, double *z);
 
 // ORVOProjDefnToLonLat and ORVOProjCornersToLonLat (which sets *system
 // when it returns 1).

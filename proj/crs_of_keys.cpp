@@ -499,29 +499,10 @@ extern "C" ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *
 extern "C" ORVO_PROJ_API int ORVOProjImageCorners(ORVO *gt, TIFF *tif, const ORVOProjCRS *crs,
                                                   ORVOProjCorner corners[5])
 {
-    uint32_t width = 0, height = 0;
-    if (tif != nullptr) {
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    }
-    const double w = width, h = height;
-    const double places[5][2] = {{0.0, 0.0}, {0.0, h}, {w, 0.0}, {w, h}, {w / 2.0, h / 2.0}};
-    for (int i = 0; i < 5; ++i)
-        corners[i] = ORVOProjCorner{places[i][0], places[i][1], 0.0, 0.0, 0, 0.0, 0.0};
-    // All five at once: the model tags are read once, not for each point.
-    double xs[5], ys[5];
-    for (int i = 0; i < 5; ++i) {
-        xs[i] = corners[i].pixel;
-        ys[i] = corners[i].line;
-    }
-    if (gt == nullptr || !ORVOImageToPCSArray(gt, 5, xs, ys)) {
+    if (!ModelCorners(gt, tif, corners)) {
         SetError("the file has neither a tie point with a pixel scale nor a "
                  "transformation matrix");
         return 0;
-    }
-    for (int i = 0; i < 5; ++i) {
-        corners[i].x = xs[i];
-        corners[i].y = ys[i];
     }
     if (crs == nullptr)
         return 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,4 +199,40 @@ TEST(CsvOwnTables, TheSourceTreeTablesAreInTheList)
     // The installed prefix's directory is named after the project.
     ASSERT_FALSE(own.empty());
     EXPECT_NE(own.front().find("share/orvo/epsg_csv"), std::string::npos) << own.front();
+}
+
+// The tables directory beside the library file is the lexically normal
+// form of the two joined, for the plain paths worked out without
+// std::filesystem as for any other.
+TEST(CsvOwnTables, TablesBesideTheLibraryAreTheNormalJoin)
+{
+    const char *const libraries[] = {"/usr/lib/x86_64-linux-gnu/liborvo.so.1",
+                                     "/opt/orvo/lib/liborvo.so.1",
+                                     "/liborvo.so.1",
+                                     "/a/b/c/liborvo.so",
+                                     "/a/./b/liborvo.so",
+                                     "/a/../b/liborvo.so",
+                                     "//a/b/liborvo.so",
+                                     "/a/b//liborvo.so",
+                                     "lib/liborvo.so.1",
+                                     "./liborvo.so.1",
+                                     "../x/liborvo.so.1"};
+    const char *const relatives[] = {"../share/orvo/epsg_csv",
+                                     "../../share/orvo/epsg_csv",
+                                     "../../../../../share/epsg",
+                                     "share/orvo/epsg_csv",
+                                     "./share/epsg",
+                                     "../share/../epsg",
+                                     "..",
+                                     "../"};
+    for (const char *library : libraries) {
+        for (const char *relative : relatives) {
+            const std::filesystem::path want =
+                std::filesystem::absolute(std::filesystem::path(library).parent_path() / relative);
+            EXPECT_EQ(orvo::port::TablesDirectoryBeside(library, relative),
+                      want.lexically_normal().string())
+                << library << " + " << relative;
+        }
+    }
+    EXPECT_EQ(orvo::port::TablesDirectoryBeside("liborvo.so.1", "../share"), "");
 }

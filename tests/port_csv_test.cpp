@@ -47,6 +47,15 @@ void RecordReport(int eclass, int errnum, const char *msg)
     g_report = {eclass, errnum, msg, g_report.calls + 1};
 }
 
+// The automatic choice of line scanner back when a test that forced one
+// ends.
+struct RestoreScanner {
+    RestoreScanner() = default;
+    RestoreScanner(const RestoreScanner &) = delete;
+    RestoreScanner &operator=(const RestoreScanner &) = delete;
+    ~RestoreScanner() { orvo::port::CSVForceLineScanner(orvo::port::LineScanner::Best); }
+};
+
 // Reads one byte less than asked, as when the file shrank after its
 // length was taken.
 std::size_t ShortRead(FILE *fp, void *buf, std::size_t count)
@@ -200,6 +209,144 @@ TEST(CsvSyntax, KeyCriteria)
     for (const Case &c : cases)
         EXPECT_EQ(orvo::port::CSVKeyMatches(c.field, c.value, c.criterion), c.match)
             << c.field << " / " << c.value << " / " << c.criterion;
+}
+
+namespace {
+
+// When the quick search may read a text, spelled out line by line: its
+// lines are the stretches between line feeds (no line feed inside quotes
+// that count, none after a backslash; no CR but before an LF), every data
+// line but empty ones has a key the quick search reads, shorter than the
+// longest line it reads, and the keys never decrease.
+long QuickStartByLines(const std::string &text)
+{
+    if (text.empty() || text[0] == '\n' || text[0] == '\r')
+        return -1;
+    bool inside = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            return -1;
+        if (text[i] == '"' && (i == 0 || text[i - 1] != '\\'))
+            inside = !inside;
+        if (text[i] == '\n' && inside)
+            return -1;
+    }
+    if (inside)
+        return -1;
+    const std::size_t header_end = text.find('\n');
+    const std::size_t data = header_end == std::string::npos ? text.size() : header_end + 1;
+    const char *end = text.c_str() + text.size();
+    long long previous = LLONG_MIN;
+    for (std::size_t start = data; start < text.size();) {
+        std::size_t stop = text.find('\n', start);
+        if (stop == std::string::npos)
+            stop = text.size();
+        if (stop - start >= orvo::port::kQuickLineBytes)
+            return -1;
+        if (text[start] != '\n' && text[start] != '\r') {
+            int key = 0;
+            if (!orvo::port::CSVLineKey(text.c_str() + start, end, &key) || key < previous)
+                return -1;
+            previous = key;
+        }
+        start = stop + 1;
+    }
+    return static_cast<long>(data);
+}
+
+// A first field for a key: mostly plain digits, sometimes a spelling the
+// quick search reads otherwise (leading zeros, a sign, quotes, blanks,
+// eight digits or more), or no key at all.
+std::string QuickKeySpelling(int value, std::mt19937 &random)
+{
+    const std::string digits = std::to_string(value);
+    switch (random() % 24) {
+    case 0: return "0" + digits;
+    case 1: return "\"" + digits + "\"";
+    case 2: return " " + digits;
+    case 3: return "+" + digits;
+    case 4: return digits + "x";
+    case 5: return "";
+    case 6: return "\"" + digits + "\n\"";
+    case 7: return digits + "\r";
+    default: return digits;
+    }
+}
+
+} // namespace
+
+// The one walk that decides whether the quick search may read a table
+// gives, with every scanner, what the rule spelled out line by line gives,
+// on tables whose lines fall anywhere in the walk's blocks.
+TEST(CsvSyntax, QuickSearchCheckAgreesWithTheRuleLineByLine)
+{
+    using orvo::port::LineScanner;
+    const RestoreScanner restore;
+    struct Case {
+        const char *text;
+        long start;
+    } const cases[] = {
+        {"code,name\n1,a\n2,b\n", 10},
+        {"code\n9,a\n10,b\n99,c\n100,d\n9999999,e\n10000000,f\n2147483647,g\n", 5},
+        {"code\n13,a\n012,b\n", -1},       // 12 after 13
+        {"code\n11,a\n012,b\n", 5},        // 12 after 11
+        {"code\n5,a\n-3,b\n", -1},         // a negative key after a positive one
+        {"code\n-3,a\n0,b\n5,c\n", 5},     // and before
+        {"code\n4,a\n\"5\",b\n6,c\n", 5},  // a quoted key between plain ones
+        {"code\n20000000,a\n3,b\n", -1},   // eight digits above every shorter key
+        {"code\r\n1,a\r\n\r\n2,b\r\n", 6}, // CR LF line ends and an empty line
+        {"code\n1,a\r2,b\n", -1},          // a CR alone
+        {"code\n1,\"a\nb\"\n2,c\n", -1},   // a line feed inside quotes
+        {"code\n1,\\\"a\n2,\"b\"\n", 5},   // a quote after a backslash counts for nothing
+        {"\"co\nde\"\n1,a\n", -1},         // the header's quotes count too
+        {"code,name", 9},                  // a header alone
+        {"\ncode\n1,a\n", -1},             // no header
+        {"code\n1", 5},                    // no line end after the last line
+    };
+    const LineScanner kScanners[] = {LineScanner::Portable, LineScanner::Avx2};
+    for (LineScanner scanner : kScanners) {
+        if (!orvo::port::CSVForceLineScanner(scanner))
+            continue;
+        SCOPED_TRACE("scanner " + std::to_string(static_cast<int>(scanner)));
+        for (const Case &c : cases) {
+            const std::string text = c.text;
+            EXPECT_EQ(QuickStartByLines(text), c.start) << text;
+            EXPECT_EQ(orvo::port::CSVQuickDataStart(text.c_str(), text.size()), c.start) << text;
+        }
+        // The longest line the quick search reads, and one byte more, as
+        // the header (which may be longer), a data line and the last line.
+        const std::string longest(orvo::port::kQuickLineBytes - 3, 'x');
+        for (const std::string &text :
+             {"code" + longest + "yy\n1,a\n", "code\n1," + longest + "\n2,b\n",
+              "code\n1," + longest + "y\n2,b\n", "code\n1," + longest,
+              "code\n1," + longest + "y"}) {
+            EXPECT_EQ(orvo::port::CSVQuickDataStart(text.c_str(), text.size()),
+                      QuickStartByLines(text))
+                << text.size();
+        }
+
+        std::mt19937 random(4127);
+        for (int round = 0; round < 2000; ++round) {
+            std::string text = "code,name";
+            text.append(random() % 70, 'h');
+            text += random() % 2 ? "\n" : "\r\n";
+            std::vector<int> values(1 + random() % 40);
+            for (int &value : values)
+                value = static_cast<int>(random() % (round % 3 == 0 ? 30 : 20000000));
+            if (random() % 4 != 0)
+                std::sort(values.begin(), values.end());
+            for (int value : values) {
+                text += QuickKeySpelling(value, random) + ",";
+                text.append(random() % 90, 'v');
+                text += random() % 8 == 0 ? "\r\n" : "\n";
+            }
+            if (random() % 3 == 0)
+                text.pop_back();
+            SCOPED_TRACE(text);
+            ASSERT_EQ(orvo::port::CSVQuickDataStart(text.c_str(), text.size()),
+                      QuickStartByLines(text));
+        }
+    }
 }
 
 TEST_F(CsvTable, LoadsOnceAndAnswersByName)
@@ -572,9 +719,7 @@ int HalvingLine(const std::vector<int> &values, int key)
 TEST_F(CsvTable, FirstColumnIntegerLookupsMatchANaiveSearch)
 {
     using orvo::port::LineScanner;
-    struct RestoreScanner {
-        ~RestoreScanner() { orvo::port::CSVForceLineScanner(LineScanner::Best); }
-    } restore;
+    const RestoreScanner restore;
     const LineScanner kScanners[] = {LineScanner::Best, LineScanner::Portable, LineScanner::Avx2};
     std::mt19937 random(77031);
     const std::string path = dir_.file("keys.csv");

@@ -5,11 +5,12 @@
 #include <memory>
 
 #include "orvo_proj.h"
+#include "proj_bridge.h"
 
 namespace orvo::tools {
 
 struct CrsFreer {
-    void operator()(ORVOProjCRS *crs) const { ORVOProjCRSFree(crs); }
+    void operator()(ORVOProjCRS *crs) const { Bridge().CRSFree(crs); }
 };
 using CrsPtr = std::unique_ptr<ORVOProjCRS, CrsFreer>;
 

@@ -55,9 +55,9 @@ bool ReadCrs(const std::string &argument, bool user_defined, CrsSource *out)
             return false;
     }
     out->user_defined = user_defined;
-    out->crs.reset(ORVOProjCRSFromText(text.c_str()));
+    out->crs.reset(Bridge().CRSFromText(text.c_str()));
     if (!out->crs) {
-        Report(out->label, ORVOProjLastError());
+        Report(out->label, Bridge().LastError());
         return false;
     }
     return true;
@@ -67,8 +67,8 @@ bool ApplyCrs(const CrsSource &source, ORVO *gt)
 {
     SetCurrentFile(source.label);
     const int flags = source.user_defined ? ORVO_PROJ_USER_DEFINED : 0;
-    if (!ORVOProjSetKeysFromCRS(gt, source.crs.get(), flags)) {
-        Report(source.label, ORVOProjLastError());
+    if (!Bridge().SetKeysFromCRS(gt, source.crs.get(), flags)) {
+        Report(source.label, Bridge().LastError());
         return false;
     }
     return true;
@@ -87,8 +87,8 @@ bool CheckWrittenCrs(const CrsSource &source, const std::string &path, long dire
         Report(out_name, "cannot read back the keys written");
         return false;
     }
-    if (!ORVOProjCheckKeys(keys.get(), source.crs.get())) {
-        Report(out_name, std::string("not written: ") + ORVOProjLastError());
+    if (!Bridge().CheckKeys(keys.get(), source.crs.get())) {
+        Report(out_name, std::string("not written: ") + Bridge().LastError());
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "definition_memo.h"
 #include "directory_walk.h"
 #include "epsg_code.h"
+#include "proj/keys_without_proj.h"
 #include "tool_support.h"
 
 namespace orvo::tools {
@@ -27,7 +28,7 @@ std::map<std::string, ProjCrs> &Systems()
 std::string Take(char *text)
 {
     std::string result = text != nullptr ? text : "";
-    ORVOProjFree(text);
+    Bridge().Free(text);
     return result;
 }
 
@@ -43,6 +44,13 @@ std::string TakeProj4(char *text)
 
 } // namespace
 
+int CitationCrsKey(ORVO *gt)
+{
+    int key = 0;
+    proj::CitationCrsText(gt, &key);
+    return key;
+}
+
 std::string Proj4String(ORVO *gt) { return TakeProj4(ORVOGetExactProj4Defn(gt)); }
 
 std::string DefinitionAndProj4(ORVO *gt, ORVODefn *defn)
@@ -57,11 +65,11 @@ const ProjCrs &CrsOfDefinition(const ORVODefn &defn, const std::string &proj4)
                                              std::to_string(code) + "|" + proj4);
     ProjCrs &crs = it->second;
     if (added) {
-        crs.crs.reset(ORVOProjCRSFromDefn(&defn, proj4.c_str()));
+        crs.crs.reset(Bridge().CRSFromDefn(&defn, proj4.c_str()));
         if (crs.crs) {
-            crs.source = ORVOProjCRSSource(crs.crs.get());
+            crs.source = Bridge().CRSSource(crs.crs.get());
         } else {
-            crs.problem = ORVOProjLastError();
+            crs.problem = Bridge().LastError();
         }
     }
     return crs;
@@ -77,7 +85,7 @@ const ProjCrs &CrsOfKeys(ORVO *gt, const ORVODefn &defn, const std::string &proj
         key += "|" + std::to_string(ORVOKeyGet(gt, id, &value, 0, 1) == 1 ? value : 0);
     }
     // A system kept in a citation: the citation's bytes are part of it.
-    if (const int citation = ORVOProjCitationCRSKey(gt); citation != 0) {
+    if (const int citation = CitationCrsKey(gt); citation != 0) {
         const int count = ORVOKeyInfo(gt, citation, nullptr, nullptr);
         std::vector<char> text(static_cast<size_t>(count > 0 ? count : 0));
         const int got = text.empty() ? 0 : ORVOKeyGet(gt, citation, text.data(), 0, count);
@@ -86,11 +94,11 @@ const ProjCrs &CrsOfKeys(ORVO *gt, const ORVODefn &defn, const std::string &proj
     auto [it, added] = Systems().try_emplace(key);
     ProjCrs &crs = it->second;
     if (added) {
-        crs.crs.reset(ORVOProjCRSOfKeys(gt, &defn, proj4.c_str()));
+        crs.crs.reset(Bridge().CRSOfKeys(gt, &defn, proj4.c_str()));
         if (crs.crs) {
-            crs.source = ORVOProjCRSSource(crs.crs.get());
+            crs.source = Bridge().CRSSource(crs.crs.get());
         } else {
-            crs.problem = ORVOProjLastError();
+            crs.problem = Bridge().LastError();
         }
     }
     return crs;
@@ -98,22 +106,22 @@ const ProjCrs &CrsOfKeys(ORVO *gt, const ORVODefn &defn, const std::string &proj
 
 void NoteSystemOfKeys(const std::string &where, ORVO *gt, const ProjCrs &crs)
 {
-    if (const int citation = ORVOProjCitationCRSKey(gt); citation != 0) {
+    if (const int citation = CitationCrsKey(gt); citation != 0) {
         Note(where, std::string("the keys define no coordinate system; it is taken from the "
                                 "text of ") +
                         ORVOKeyName(citation) + " through PROJ");
     }
-    if (crs.crs && *ORVOProjCRSVerticalProblem(crs.crs.get()) != '\0')
+    if (crs.crs && *Bridge().CRSVerticalProblem(crs.crs.get()) != '\0')
         Note(where, std::string("the vertical system is left out: ") +
-                        ORVOProjCRSVerticalProblem(crs.crs.get()));
+                        Bridge().CRSVerticalProblem(crs.crs.get()));
 }
 
 std::string Proj4Line(ORVO *gt, const ORVODefn &defn, const std::string &proj4)
 {
-    if (ORVOProjCitationCRSKey(gt) == 0 && defn.ModelType != ModelTypeGeocentric)
+    if (CitationCrsKey(gt) == 0 && defn.ModelType != ModelTypeGeocentric)
         return proj4;
     const ProjCrs &crs = CrsOfKeys(gt, defn, proj4);
-    const char *line = crs.crs ? ORVOProjCRSProj4(crs.crs.get()) : "";
+    const char *line = crs.crs ? Bridge().CRSProj4(crs.crs.get()) : "";
     return *line != '\0' ? std::string(line) : proj4;
 }
 
@@ -145,7 +153,7 @@ int PrintCrs(const Subject &subject, const ProjCrs &crs, CrsFormat format)
     }
     const bool wkt = format == CrsFormat::Wkt;
     const std::string text =
-        Take(wkt ? ORVOProjCRSAsWKT(crs.crs.get()) : ORVOProjCRSAsPROJJSON(crs.crs.get()));
+        Take(wkt ? Bridge().CRSAsWKT(crs.crs.get()) : Bridge().CRSAsPROJJSON(crs.crs.get()));
     if (text.empty()) {
         Report(label, std::string("PROJ cannot write this coordinate system as ") +
                           (wkt ? "WKT2" : "PROJJSON"));

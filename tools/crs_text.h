@@ -21,6 +21,12 @@ std::string Proj4String(ORVO *gt);
 // from one normalization of the keys.
 std::string DefinitionAndProj4(ORVO *gt, ORVODefn *defn);
 
+// The key (PCSCitationGeoKey, GeogCitationGeoKey or GTCitationGeoKey)
+// whose text holds the system when the keys define none of their own, as
+// ORVOProjCitationCRSKey gives it, without loading the bridge; 0 when
+// none does.
+int CitationCrsKey(ORVO *gt);
+
 // A coordinate system as PROJ read it.  Entries live until the process
 // ends, so files of one system ask PROJ once.
 struct ProjCrs {

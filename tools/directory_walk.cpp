@@ -1,13 +1,27 @@
 #include "directory_walk.h"
 
-#include "directory_check.h"
-#include "orvo_proj.h"
+#include <algorithm>
+#include <iterator>
 
+#include "directory_check.h"
 #include "tool_support.h"
 
 namespace orvo::tools {
 
-bool HasGeoTiffTags(ORVO *gt) { return ORVOProjHasGeoTIFFTags(gt) != 0; }
+bool HasGeoTiffTags(ORVO *gt)
+{
+    if (gt == nullptr || gt->Methods.GetTag == nullptr)
+        return false;
+    const int tags[] = {GeoKeyDirectoryTag, ModelTiepointTag, ModelPixelScaleTag,
+                        ModelTransformationTag};
+    return std::any_of(std::begin(tags), std::end(tags), [gt](int tag) {
+        int count = 0;
+        void *values = nullptr;
+        const bool found = gt->Methods.GetTag(gt->Tif, tag, &count, &values) != 0;
+        _ORVOFree(values);
+        return found;
+    });
+}
 
 int WalkDirectories(const std::string &path, const DirectoryChoice &choice,
                     const std::function<int(const DirectoryView &)> &report)

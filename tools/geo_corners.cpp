@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "crs_text.h"
+#include "proj/keys_without_proj.h"
+#include "proj_bridge.h"
 
 namespace orvo::tools {
 namespace {
@@ -24,7 +26,7 @@ Corners ImageCorners(ORVO *gt, TIFF *tif)
 {
     ORVOProjCorner points[5];
     Corners corners;
-    corners.has_model = ORVOProjImageCorners(gt, tif, nullptr, points) != 0;
+    corners.has_model = proj::ModelCorners(gt, tif, points);
     corners.points = {
         {"upper_left", "Upper Left"},   {"lower_left", "Lower Left"},
         {"upper_right", "Upper Right"}, {"lower_right", "Lower Right"},
@@ -52,22 +54,22 @@ void AddLonLatOfCrs(Corners &corners, ORVO *gt, const ProjCrs &crs)
     }
     // Geocentric X and Y are taken at the tie point's Z.
     double z = 0.0;
-    if (ORVOProjCRSGeocentric(crs.crs.get())) {
-        corners.geocentric_z = ORVOProjTiePointZ(gt, &z) ? "at Z " : "at Z 0: no tie point gives Z";
+    if (Bridge().CRSGeocentric(crs.crs.get())) {
+        corners.geocentric_z = proj::TiePointZ(gt, &z) ? "at Z " : "at Z 0: no tie point gives Z";
         if (corners.geocentric_z == "at Z ")
             corners.geocentric_z += FormatZ(z) + " of the tie point";
     }
     for (Corner &corner : corners.points) {
         double lon = corner.x, lat = corner.y;
-        corner.has_lonlat = ORVOProjCRSToLonLatZ(crs.crs.get(), &lon, &lat, z) != 0;
+        corner.has_lonlat = Bridge().CRSToLonLatZ(crs.crs.get(), &lon, &lat, z) != 0;
         if (corner.has_lonlat) {
             corner.lon = lon;
             corner.lat = lat;
         } else if (corners.lonlat_problem.empty()) {
-            corners.lonlat_problem = ORVOProjLastError();
+            corners.lonlat_problem = Bridge().LastError();
         }
     }
-    corners.lonlat_system = ORVOProjCRSLonLatSystem(crs.crs.get());
+    corners.lonlat_system = Bridge().CRSLonLatSystem(crs.crs.get());
     if (!corners.lonlat_system.empty())
         corners.lonlat_source = crs.source;
 }
@@ -85,9 +87,9 @@ void AddLonLat(Corners &corners, ORVO *gt, const ORVODefn &defn, const std::stri
         points[i].y = corners.points[i].y;
     }
     char *system = nullptr;
-    if (ORVOProjCornersToLonLat(gt, &defn, proj4.c_str(), points, &system) < 0)
+    if (Bridge().CornersToLonLat(gt, &defn, proj4.c_str(), points, &system) < 0)
         return AddLonLatOfCrs(corners, gt, CrsOfKeys(gt, defn, proj4));
-    const std::string problem = ORVOProjLastError();
+    const std::string problem = Bridge().LastError();
     for (size_t i = 0; i < count; ++i) {
         Corner &corner = corners.points[i];
         corner.has_lonlat = points[i].has_lonlat != 0;
@@ -97,7 +99,7 @@ void AddLonLat(Corners &corners, ORVO *gt, const ORVODefn &defn, const std::stri
     corners.lonlat_problem = problem;
     corners.lonlat_system = system != nullptr ? system : "";
     corners.lonlat_source = proj4;
-    ORVOProjFree(system);
+    Bridge().Free(system);
 }
 
 namespace {

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "crs_text.h"
 #include "definition_memo.h"
 #include "directory_walk.h"
 #include "epsg_code.h"
-#include "orvo_proj.h"
+#include "proj_bridge.h"
 #include "tool_support.h"
 
 namespace orvo::tools {
@@ -17,7 +18,7 @@ namespace {
 struct BridgeText {
     char *text;
     explicit BridgeText(char *made) : text(made) {}
-    ~BridgeText() { ORVOProjFree(text); }
+    ~BridgeText() { Bridge().Free(text); }
     BridgeText(BridgeText &&other) noexcept : text(other.text) { other.text = nullptr; }
     BridgeText(const BridgeText &) = delete;
     BridgeText &operator=(const BridgeText &) = delete;
@@ -29,7 +30,7 @@ struct BridgeText {
 int PrintLine(const BridgeText &object, const std::string &where)
 {
     if (object.text == nullptr) {
-        Report(where, ORVOProjLastError());
+        Report(where, Bridge().LastError());
         return kExitFailure;
     }
     std::fputs(object.text, stdout);
@@ -51,14 +52,14 @@ int PrintJsonOfFile(const std::string &path, const DirectoryChoice &choice)
             // The memo's definition, so that files of one system are
             // normalized once and a missing table is noted for each.
             const Definition &def = DefinitionOf(dir.gt);
-            if (const int citation = ORVOProjCitationCRSKey(dir.gt); citation != 0) {
+            if (const int citation = CitationCrsKey(dir.gt); citation != 0) {
                 Note(path, std::string("the keys define no coordinate system; it is taken from "
                                        "the text of ") +
                                ORVOKeyName(citation) + " through PROJ");
             }
-            text = ORVOProjDirectoryJSON(dir.gt, dir.tif, dir.index, &def.defn, def.proj4.c_str());
+            text = Bridge().DirectoryJSON(dir.gt, dir.tif, dir.index, &def.defn, def.proj4.c_str());
         } else {
-            text = ORVOProjDirectoryJSON(nullptr, dir.tif, dir.index, nullptr, nullptr);
+            text = Bridge().DirectoryJSON(nullptr, dir.tif, dir.index, nullptr, nullptr);
         }
         made_all = made_all && text != nullptr;
         directories.emplace_back(text);
@@ -73,11 +74,11 @@ int PrintJsonOfFile(const std::string &path, const DirectoryChoice &choice)
         for (const BridgeText &dir : directories)
             texts.push_back(dir.text);
         const BridgeText object(
-            ORVOProjFileJSON(path.c_str(), texts.data(), static_cast<int>(texts.size())));
+            Bridge().FileJSON(path.c_str(), texts.data(), static_cast<int>(texts.size())));
         if (PrintLine(object, path) != kExitOk)
             status = kExitFailure;
     } else if (!made_all) {
-        Report(path, ORVOProjLastError());
+        Report(path, Bridge().LastError());
     }
     return status;
 }
@@ -88,7 +89,7 @@ int PrintJsonOfCode(int code)
     if (!DefinitionOfCode(code, def))
         return kExitFailure;
     const std::string label = CodeLabel(code);
-    return PrintLine(BridgeText(ORVOProjCodeJSON(label.c_str(), &def.defn, def.proj4.c_str())),
+    return PrintLine(BridgeText(Bridge().CodeJSON(label.c_str(), &def.defn, def.proj4.c_str())),
                      label);
 }
 

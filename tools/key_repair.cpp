@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "orvo_proj.h"
+#include "proj_bridge.h"
 
 #include "check/geotiff_check.h"
 #include "tool_support.h"
@@ -237,14 +237,14 @@ bool RewriteFromCitation(ORVO *gt, int key, const std::string &in_name, Repaired
         text = text.substr(start, text.find('|', start) - start);
     }
     const std::string label = check::KeyName11(key);
-    CrsPtr crs(ORVOProjCRSFromText(text.c_str()));
+    CrsPtr crs(Bridge().CRSFromText(text.c_str()));
     if (!crs) {
         Report(in_name, "not repairable: PROJ reads no coordinate system from " + label + ": " +
-                            ORVOProjLastError());
+                            Bridge().LastError());
         return false;
     }
-    if (!ORVOProjSetKeysFromCRS(gt, crs.get(), 0)) {
-        Report(in_name, "not repairable: the system of " + label + ": " + ORVOProjLastError());
+    if (!Bridge().SetKeysFromCRS(gt, crs.get(), 0)) {
+        Report(in_name, "not repairable: the system of " + label + ": " + Bridge().LastError());
         return false;
     }
     // The WKT is now in the keys; a citation the bridge did not rename

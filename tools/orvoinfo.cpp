@@ -20,7 +20,7 @@
 #include "geo_corners.h"
 #include "info_json.h"
 #include "orvo.h"
-#include "orvo_proj.h"
+#include "proj_bridge.h"
 #include "tool_support.h"
 
 namespace orvo::tools {
@@ -153,7 +153,7 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
         const std::string proj4 = Proj4Line(gt, def.defn, def.proj4);
         if (ReportMissingTables(path))
             return kExitFailure;
-        if (ORVOProjCitationCRSKey(gt) != 0)
+        if (CitationCrsKey(gt) != 0)
             NoteSystemOfKeys(path, gt, CrsOfKeys(gt, def.defn, def.proj4));
         // A directory is named with its file, as in the WKT and PROJJSON
         // outputs.
@@ -189,7 +189,7 @@ int InfoDirectory(const DirectoryView &dir, const Options &options, bool named, 
     PrintVerticalDefn(gt);
     if (ReportMissingTables(path))
         return kExitFailure;
-    const bool citation = ORVOProjCitationCRSKey(gt) != 0;
+    const bool citation = CitationCrsKey(gt) != 0;
     if (citation)
         NoteSystemOfKeys(path, gt, CrsOfKeys(gt, defn, proj4));
     std::printf("\nPROJ.4 Definition: %s\n", Proj4Line(gt, defn, proj4).c_str());
@@ -319,6 +319,12 @@ int Main(int argc, char **argv)
     if (options.directories.all && directory_given) {
         return UsageError("--all and --dir cannot be combined");
     }
+    // The outputs made through the PROJ bridge load it before anything is
+    // printed, so that a missing bridge is said at once; the text report
+    // loads it only for a system that needs PROJ.
+    if (!options.check && (options.lonlat || options.output == Output::Json ||
+                           options.output == Output::Wkt || options.output == Output::ProjJson))
+        Bridge();
     if (!SetUpTables(tables))
         return kExitFailure;
 

@@ -1,5 +1,7 @@
 #include "tool_support.h"
 
+#include "proj_bridge.h"
+
 #include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
@@ -402,6 +404,9 @@ int RunMain(int (*main)(int, char **), int argc, char **argv)
     } catch (const std::bad_alloc &) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: out of memory\n", g_program);
+    } catch (const BridgeUnavailable &e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", g_program, e.what());
     } catch (const std::exception &e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: internal error: %s\n", g_program, e.what());

@@ -186,5 +186,20 @@ if(HAVE_TOOLS)
       ${prefix}/bin/orvoapply -e 4326 ${sample} ${WORK}/geographic.tif)
   run("orvoinfo of its output" ${prefix}/bin/orvoinfo ${WORK}/geographic.tif)
   expect_in("${run_output}" "GCS: 4326/WGS 84" "installed orvoapply")
+
+  # Without the PROJ bridge the text report is whole; an output that needs
+  # the bridge says so and fails, before printing anything.
+  file(GLOB installed_bridge ${prefix}/${LIBDIR}/liborvo_proj.so*)
+  file(REMOVE ${installed_bridge})
+  run("the installed orvoinfo without the PROJ bridge" ${CMAKE_COMMAND} -E env --unset=ORVO_CSV
+      --unset=LD_LIBRARY_PATH ${prefix}/bin/orvoinfo ${sample})
+  expect_in("${run_output}" "Center        (  500960.000, 4999040.000)" "orvoinfo without the bridge")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=ORVO_CSV --unset=LD_LIBRARY_PATH
+                  ${prefix}/bin/orvoinfo --json ${sample} WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "orvoinfo --json without the bridge: status ${rc}, output:\n${out}")
+  endif()
+  expect_in("${err}" "orvoinfo: cannot load the PROJ bridge: liborvo_proj.so" "orvoinfo --json without the bridge")
 endif()
 file(REMOVE_RECURSE ${WORK})
