@@ -134,12 +134,16 @@ mem_text=$(peak_kib "${orvoinfo[@]}" "${distinct[@]}")
 # One file, start-up included: many runs, taking turns.
 one="$work/one/sample.tif"
 runs=$((reps * 40))
-t_tiff=() t_text=()
+# The same with the tables named by an absolute path, as installed tools
+# find their own.
+orvoinfo_abs=("$build/tools/orvoinfo" --csv "$PWD/data/epsg_csv")
+t_tiff=() t_text=() t_abs=()
 for _ in $(seq "$runs"); do
   t_tiff+=("$(micros tiffinfo "$one")")
   t_text+=("$(micros "${orvoinfo[@]}" "$one")")
+  t_abs+=("$(micros "${orvoinfo_abs[@]}" "$one")")
 done
-one_tiff=$(median "${t_tiff[@]}") one_text=$(median "${t_text[@]}")
+one_tiff=$(median "${t_tiff[@]}") one_text=$(median "${t_text[@]}") one_abs=$(median "${t_abs[@]}")
 
 echo
 echo "Figures of the speed targets (ratios from this run):"
@@ -151,6 +155,9 @@ echo "figure: --lonlat report, 1,000 distinct systems, vs tiffinfo: ${ratio_lonl
 awk -v t="$one_tiff" -v r="$one_text" -v n="$runs" 'BEGIN {
   printf "figure: text report of one file vs tiffinfo of it (start-up included, medians of %d runs): %.2f ms / %.2f ms = %.2f (target <= 1.15)\n",
     n, r / 1000, t / 1000, r / t }'
+awk -v t="$one_tiff" -v r="$one_abs" 'BEGIN {
+  printf "figure: the same with the tables by absolute path (as installed tools find them): %.2f ms / %.2f ms = %.2f\n",
+    r / 1000, t / 1000, r / t }'
 
 if [ "${ORVO_BENCH_CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null; then
   thousand=("$work/thousand"/*.tif)
