@@ -144,6 +144,12 @@ constexpr std::size_t kPopulatedTextBytes = 64 * 1024;
 #else
 constexpr std::size_t kPopulatedTextBytes = 0; // none
 #endif
+// Only the first texts of a process get such pages: later ones (a table
+// read again after a change or a release) come from the allocator, whose
+// blocks freed before are already in memory, where a new mapping would be
+// filled afresh each time.
+constexpr int kPopulatedTexts = 16;
+std::atomic<int> g_populated_texts{0};
 
 // An aligned block holding size bytes and a NUL after them; *text is
 // where they go, *mapped the bytes mapped for it (0 when it comes from the
@@ -152,7 +158,9 @@ void *AlignedTextBlock(std::size_t size, char **text, std::size_t *mapped)
 {
     *mapped = 0;
 #if defined(MAP_POPULATE)
-    if (kPopulatedTextBytes != 0 && size + 1 >= kPopulatedTextBytes) {
+    if (kPopulatedTextBytes != 0 && size + 1 >= kPopulatedTextBytes &&
+        g_populated_texts.load(std::memory_order_relaxed) < kPopulatedTexts &&
+        g_populated_texts.fetch_add(1, std::memory_order_relaxed) < kPopulatedTexts) {
         void *pages = ::mmap(nullptr, size + 1, PROT_READ | PROT_WRITE,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (pages != MAP_FAILED) {
