@@ -237,7 +237,11 @@ std::uint64_t CSVWatchStamp()
 
 bool CSVCountStatusCheck()
 {
+    // Past the number, checks are not counted: threads checking tables the
+    // watch cannot answer for would otherwise all write one shared word.
     const std::uint64_t before = g_checks_before_watch.load(std::memory_order_relaxed);
+    if (g_status_checks.load(std::memory_order_relaxed) >= before)
+        return false;
     return g_status_checks.fetch_add(1, std::memory_order_relaxed) + 1 == before;
 }
 
