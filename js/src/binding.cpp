@@ -3,7 +3,12 @@
 // live in the module's virtual file system under /epsg_csv.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "orvo.h"
 
@@ -26,7 +31,45 @@ void KeepError(int, int, const char *) {}
 
 // The definition record as doubles in a fixed order (orvo.mjs reads it by
 // the same order), so no structure layout crosses to JavaScript.
-double g_definition[40];
+constexpr int kDefinitionDoubles = 39;
+
+void PutDefinition(const ORVODefn &d, double *out)
+{
+    const double head[] = {double(d.ModelType),
+                           double(d.PCSCode),
+                           double(d.GCSCode),
+                           double(d.LinearUnitCode),
+                           d.LinearUnitToMeters,
+                           double(d.AngularUnitCode),
+                           d.AngularUnitToDegrees,
+                           double(d.DatumCode),
+                           double(d.PMCode),
+                           d.PMLongitude,
+                           double(d.EllipsoidCode),
+                           d.SemiMajorAxis,
+                           d.SemiMinorAxis,
+                           double(d.ProjectionCode),
+                           double(d.ProjMethodCode),
+                           double(d.CTMethod),
+                           double(d.ParmCount),
+                           double(d.MapSys),
+                           double(d.Zone)};
+    constexpr int kHead = sizeof head / sizeof head[0];
+    static_assert(kHead + 20 == kDefinitionDoubles, "the record orvo.mjs reads");
+    std::memcpy(out, head, sizeof head);
+    for (int i = 0; i < 10; ++i) {
+        out[kHead + i] = d.ParmValues[i];
+        out[kHead + 10 + i] = d.ParmKeyIds[i];
+    }
+}
+
+// The layout of the block ojs_describe returns, in bytes from its start
+// (orvo.mjs reads it by the same numbers).
+constexpr size_t kCountsAt = kDefinitionDoubles * sizeof(double);
+constexpr size_t kKeysAt = kCountsAt + 4 * sizeof(int32_t);
+constexpr size_t kKeyInts = 5;
+
+size_t RoundUp8(size_t n) { return (n + 7) / 8 * 8; }
 
 } // namespace
 
@@ -55,44 +98,70 @@ EMSCRIPTEN_KEEPALIVE ORVO *ojs_new(const unsigned short *directory, int director
     return ORVONewFromTagValues(&values);
 }
 
-EMSCRIPTEN_KEEPALIVE int ojs_key_count(ORVO *gt) { return gt->NumKeys; }
-
-EMSCRIPTEN_KEEPALIVE int ojs_key_id(ORVO *gt, int record)
+// Everything fromTags and fromEPSG read of a handle, in one block of
+// memory released with free(), so that JavaScript makes one call per
+// file rather than several per key:
+//   the definition record (kDefinitionDoubles doubles);
+//   at kCountsAt four int32: the exact PROJ.4 string's offset and length
+//   (trailing spaces left out), the number of keys, the block's size;
+//   at kKeysAt per key five int32: key id, TagType, value size in bytes,
+//   the number of values copied and the values' offset; the values lie
+//   at multiples of 8 (a text as ORVOKeyGet copies it, with its
+//   terminator), and the string last.
+// Keys without values are left out.  Null when memory runs out.
+EMSCRIPTEN_KEEPALIVE void *ojs_describe(ORVO *gt)
 {
-    return record >= 1 && record <= gt->NumKeys ? gt->Keys[record].KeyId : 0;
-}
+    try {
+        ORVODefn d{};
+        char *exact = ORVOGetDefnAndExactProj4(gt, &d);
+        if (exact == nullptr)
+            return nullptr;
+        std::string proj4 = exact;
+        std::free(exact);
+        proj4.erase(proj4.find_last_not_of(' ') + 1);
 
-EMSCRIPTEN_KEEPALIVE const double *ojs_definition(ORVO *gt)
-{
-    ORVODefn d{};
-    ORVOGetDefn(gt, &d);
-    double *out = g_definition;
-    const double head[] = {double(d.ModelType),
-                           double(d.PCSCode),
-                           double(d.GCSCode),
-                           double(d.LinearUnitCode),
-                           d.LinearUnitToMeters,
-                           double(d.AngularUnitCode),
-                           d.AngularUnitToDegrees,
-                           double(d.DatumCode),
-                           double(d.PMCode),
-                           d.PMLongitude,
-                           double(d.EllipsoidCode),
-                           d.SemiMajorAxis,
-                           d.SemiMinorAxis,
-                           double(d.ProjectionCode),
-                           double(d.ProjMethodCode),
-                           double(d.CTMethod),
-                           double(d.ParmCount),
-                           double(d.MapSys),
-                           double(d.Zone)};
-    constexpr int kHead = sizeof head / sizeof head[0];
-    std::memcpy(out, head, sizeof head);
-    for (int i = 0; i < 10; ++i) {
-        out[kHead + i] = d.ParmValues[i];
-        out[kHead + 10 + i] = d.ParmKeyIds[i];
+        struct Key {
+            int id, type, size, count;
+            std::vector<char> values;
+        };
+        std::vector<Key> keys;
+        size_t values_bytes = 0;
+        for (int record = 1; record <= gt->NumKeys; ++record) {
+            Key k{gt->Keys[record].KeyId, 0, 0, 0, {}};
+            const int n = ORVOKeyInfo(gt, k.id, &k.size, &k.type);
+            if (n <= 0)
+                continue;
+            k.values.resize(size_t(n) * size_t(std::max(k.size, 1)));
+            k.count = std::max(ORVOKeyGet(gt, k.id, k.values.data(), 0, n), 0);
+            values_bytes += RoundUp8(k.values.size());
+            keys.push_back(std::move(k));
+        }
+
+        const size_t values_at = RoundUp8(kKeysAt + keys.size() * kKeyInts * sizeof(int32_t));
+        const size_t proj4_at = values_at + values_bytes;
+        const size_t total = proj4_at + proj4.size();
+        if (total > size_t(INT32_MAX))
+            return nullptr;
+        auto *block = static_cast<char *>(std::malloc(total));
+        if (block == nullptr)
+            return nullptr;
+        PutDefinition(d, reinterpret_cast<double *>(block));
+        const int32_t counts[] = {int32_t(proj4_at), int32_t(proj4.size()), int32_t(keys.size()),
+                                  int32_t(total)};
+        std::memcpy(block + kCountsAt, counts, sizeof counts);
+        size_t at = values_at;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const Key &k = keys[i];
+            const int32_t head[kKeyInts] = {k.id, k.type, k.size, k.count, int32_t(at)};
+            std::memcpy(block + kKeysAt + i * sizeof head, head, sizeof head);
+            std::memcpy(block + at, k.values.data(), k.values.size());
+            at += RoundUp8(k.values.size());
+        }
+        std::memcpy(block + proj4_at, proj4.data(), proj4.size());
+        return block;
+    } catch (...) { // out of memory
+        return nullptr;
     }
-    return out;
 }
 
 // The EPSG name of a code of one kind (0 projected system, 1 projection,
