@@ -28,7 +28,7 @@ exported='_ojs_init,_ojs_new,_ojs_describe,_ojs_epsg_name,_ojs_code_model,_ORVOF
 exported+='_ORVOKeyName,_ORVOValueName,_ORVOImageToPCS,_ORVOPCSToImage,_ORVOFreeMemory,'
 exported+='_orvoCPLGetLastErrorMsg,_malloc,_free'
 mkdir -p "$root/js/dist"
-em++ -std=c++17 -O2 -Wall -Wextra -DORVO_WITHOUT_LIBTIFF -I"$root/include" \
+em++ -std=c++17 -O3 -Wall -Wextra -DORVO_WITHOUT_LIBTIFF -I"$root/include" \
   "$root/js/src/binding.cpp" "$build/lib/liborvo_internal.a" \
   -o "$root/js/dist/orvo_wasm.mjs" \
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createOrvoModule -sSINGLE_FILE=1 \

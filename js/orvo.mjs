@@ -305,6 +305,15 @@ const CountsAt = DefinitionDoubles * 8;
 const KeysAt = CountsAt + 16;
 const KeyInts = 5;
 
+// count values of a view of wasm memory from index from, as a plain
+// array: copying them one by one is many times faster than slice() or
+// Array.from() on a view of so large a buffer.
+function valuesAt(view, from, count) {
+  const out = new Array(count);
+  for (let i = 0; i < count; ++i) out[i] = view[from + i];
+  return out;
+}
+
 // Every key: name -> a number (one value), an array (several) or a text,
 // from the records of the block.  Views are taken anew after each name
 // lookup, which may grow the wasm memory and detach them.
@@ -314,8 +323,11 @@ function keysOf(block, count) {
     const head = (block + KeysAt) / 4 + k * KeyInts;
     const key = wasm.HEAP32[head];
     const name = keyName(key);
-    const [type, size, got, offset] = wasm.HEAP32.subarray(head + 1, head + 5);
-    const at = block + offset;
+    const heap = wasm.HEAP32;
+    const type = heap[head + 1];
+    const size = heap[head + 2];
+    const got = heap[head + 3];
+    const at = block + heap[head + 4];
     if (type === TYPE_ASCII && size === 1) {
       // The last copied byte is the text's terminator.
       const bytes = wasm.HEAPU8.subarray(at, at + Math.max(got - 1, 0));
@@ -325,9 +337,9 @@ function keysOf(block, count) {
         keys[name] = lenient.decode(bytes);
       }
     } else if (type === TYPE_SHORT && size === 2) {
-      keys[name] = got === 1 ? wasm.HEAPU16[at / 2] : Array.from(wasm.HEAPU16.subarray(at / 2, at / 2 + got));
+      keys[name] = got === 1 ? wasm.HEAPU16[at / 2] : valuesAt(wasm.HEAPU16, at / 2, got);
     } else if (type === TYPE_DOUBLE && size === 8) {
-      keys[name] = got === 1 ? wasm.HEAPF64[at / 8] : Array.from(wasm.HEAPF64.subarray(at / 8, at / 8 + got));
+      keys[name] = got === 1 ? wasm.HEAPF64[at / 8] : valuesAt(wasm.HEAPF64, at / 8, got);
     }
   }
   return keys;
@@ -339,10 +351,11 @@ function describe(gt, withKeys) {
   const block = wasm._ojs_describe(gt);
   if (block === 0) throw new Error('orvo: out of memory');
   try {
-    const record = wasm.HEAPF64.slice(block / 8, block / 8 + DefinitionDoubles);
-    const counts = wasm.HEAP32.slice((block + CountsAt) / 4, (block + CountsAt) / 4 + 3);
-    const proj4 = lenient.decode(wasm.HEAPU8.subarray(block + counts[0], block + counts[0] + counts[1]));
-    const keys = withKeys ? keysOf(block, counts[2]) : null;
+    const record = valuesAt(wasm.HEAPF64, block / 8, DefinitionDoubles);
+    const counts = (block + CountsAt) / 4;
+    const proj4At = block + wasm.HEAP32[counts];
+    const proj4 = lenient.decode(wasm.HEAPU8.subarray(proj4At, proj4At + wasm.HEAP32[counts + 1]));
+    const keys = withKeys ? keysOf(block, wasm.HEAP32[counts + 2]) : null;
     return { record, keys, proj4 };
   } finally {
     wasm._free(block);
