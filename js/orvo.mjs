@@ -208,13 +208,13 @@ function withHandle(arrays, use) {
 }
 
 // Texts of the library's name tables and the EPSG tables, which never
-// change: each looked up once, by a number made of its kind and code.
-const names = new Map();
-function cachedName(id, lookup) {
-  let name = names.get(id);
+// change: each looked up once, in a map of its kind by its code (small
+// whole numbers, which maps find fastest).
+function cachedName(table, code, lookup) {
+  let name = table.get(code);
   if (name === undefined) {
     name = lookup();
-    names.set(id, name);
+    table.set(code, name);
   }
   return name;
 }
@@ -223,12 +223,21 @@ function nameOf(pointer) {
   return pointer === 0 ? null : wasm.UTF8ToString(pointer);
 }
 
-const keyName = (key) => cachedName(key, () => nameOf(wasm._ORVOKeyName(key)));
+const keyNames = new Map();
+const keyName = (key) => cachedName(keyNames, key, () => nameOf(wasm._ORVOKeyName(key)));
+
+// key -> (code -> name)
+const valueNames = new Map();
 
 // A value's name from the library's name tables, or null for a code they
 // lack.
 function valueName(key, code) {
-  return cachedName(key * 65536 + code + 1e10, () => {
+  let table = valueNames.get(key);
+  if (table === undefined) {
+    table = new Map();
+    valueNames.set(key, table);
+  }
+  return cachedName(table, code, () => {
     const name = nameOf(wasm._ORVOValueName(key, code));
     if (name === null || name.startsWith('Unknown-') || name === String(code)) return null;
     return name;
@@ -246,9 +255,11 @@ const Kind = {
   angularUnit: 7,
 };
 
+const epsgNames = Object.values(Kind).map(() => new Map());
+
 function epsgName(kind, code) {
   if (code === KvUserDefined) return null;
-  return cachedName((kind + 1) * 1e6 + code + 1e12, () =>
+  return cachedName(epsgNames[kind], code, () =>
     takeText(wasm._ojs_epsg_name(kind, code), wasm._ORVOFreeMemory),
   );
 }

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "orvo.h"
 
@@ -111,57 +110,57 @@ EMSCRIPTEN_KEEPALIVE ORVO *ojs_new(const unsigned short *directory, int director
 // Keys without values are left out.  Null when memory runs out.
 EMSCRIPTEN_KEEPALIVE void *ojs_describe(ORVO *gt)
 {
-    try {
-        ORVODefn d{};
-        char *exact = ORVOGetDefnAndExactProj4(gt, &d);
-        if (exact == nullptr)
-            return nullptr;
-        std::string proj4 = exact;
-        std::free(exact);
-        proj4.erase(proj4.find_last_not_of(' ') + 1);
-
-        struct Key {
-            int id, type, size, count;
-            std::vector<char> values;
-        };
-        std::vector<Key> keys;
-        size_t values_bytes = 0;
-        for (int record = 1; record <= gt->NumKeys; ++record) {
-            Key k{gt->Keys[record].KeyId, 0, 0, 0, {}};
-            const int n = ORVOKeyInfo(gt, k.id, &k.size, &k.type);
-            if (n <= 0)
-                continue;
-            k.values.resize(size_t(n) * size_t(std::max(k.size, 1)));
-            k.count = std::max(ORVOKeyGet(gt, k.id, k.values.data(), 0, n), 0);
-            values_bytes += RoundUp8(k.values.size());
-            keys.push_back(std::move(k));
-        }
-
-        const size_t values_at = RoundUp8(kKeysAt + keys.size() * kKeyInts * sizeof(int32_t));
-        const size_t proj4_at = values_at + values_bytes;
-        const size_t total = proj4_at + proj4.size();
-        if (total > size_t(INT32_MAX))
-            return nullptr;
-        auto *block = static_cast<char *>(std::malloc(total));
-        if (block == nullptr)
-            return nullptr;
-        PutDefinition(d, reinterpret_cast<double *>(block));
-        const int32_t counts[] = {int32_t(proj4_at), int32_t(proj4.size()), int32_t(keys.size()),
-                                  int32_t(total)};
-        std::memcpy(block + kCountsAt, counts, sizeof counts);
-        size_t at = values_at;
-        for (size_t i = 0; i < keys.size(); ++i) {
-            const Key &k = keys[i];
-            const int32_t head[kKeyInts] = {k.id, k.type, k.size, k.count, int32_t(at)};
-            std::memcpy(block + kKeysAt + i * sizeof head, head, sizeof head);
-            std::memcpy(block + at, k.values.data(), k.values.size());
-            at += RoundUp8(k.values.size());
-        }
-        std::memcpy(block + proj4_at, proj4.data(), proj4.size());
-        return block;
-    } catch (...) { // out of memory
+    ORVODefn d{};
+    std::unique_ptr<char, decltype(&std::free)> exact(ORVOGetDefnAndExactProj4(gt, &d), std::free);
+    if (!exact)
         return nullptr;
+    size_t proj4_length = std::strlen(exact.get());
+    while (proj4_length > 0 && exact.get()[proj4_length - 1] == ' ')
+        --proj4_length;
+
+    // First the sizes, then one block that the values are copied into.
+    int key_count = 0;
+    size_t values_bytes = 0;
+    for (int record = 1; record <= gt->NumKeys; ++record) {
+        int size = 0, type = 0;
+        const int n = ORVOKeyInfo(gt, gt->Keys[record].KeyId, &size, &type);
+        if (n > 0) {
+            ++key_count;
+            values_bytes += RoundUp8(size_t(n) * size_t(std::max(size, 1)));
+        }
     }
+    const size_t values_at = RoundUp8(kKeysAt + size_t(key_count) * kKeyInts * sizeof(int32_t));
+    const size_t proj4_at = values_at + values_bytes;
+    const size_t total = proj4_at + proj4_length;
+    if (total > size_t(INT32_MAX))
+        return nullptr;
+    auto *block = static_cast<char *>(std::malloc(total));
+    if (block == nullptr)
+        return nullptr;
+
+    PutDefinition(d, reinterpret_cast<double *>(block));
+    size_t at = values_at;
+    int written = 0;
+    for (int record = 1; record <= gt->NumKeys; ++record) {
+        const int key = gt->Keys[record].KeyId;
+        int size = 0, type = 0;
+        const int n = ORVOKeyInfo(gt, key, &size, &type);
+        const size_t bytes = size_t(std::max(n, 0)) * size_t(std::max(size, 1));
+        if (n <= 0)
+            continue;
+        // The handle is the one measured above; the check only keeps the
+        // copies inside the block should it ever answer otherwise.
+        if (written == key_count || at + bytes > proj4_at)
+            break;
+        const int copied = std::max(ORVOKeyGet(gt, key, block + at, 0, n), 0);
+        const int32_t fields[kKeyInts] = {key, type, size, copied, int32_t(at)};
+        std::memcpy(block + kKeysAt + size_t(written++) * sizeof fields, fields, sizeof fields);
+        at += RoundUp8(bytes);
+    }
+    const int32_t counts[] = {int32_t(proj4_at), int32_t(proj4_length), written, int32_t(total)};
+    std::memcpy(block + kCountsAt, counts, sizeof counts);
+    std::memcpy(block + proj4_at, exact.get(), proj4_length);
+    return block;
 }
 
 // The EPSG name of a code of one kind (0 projected system, 1 projection,
