@@ -191,7 +191,6 @@ function withHandle(arrays, use) {
       at += padded(a);
     }
     gt = m._ojs_new(...args);
-    releaseInput();
     if (gt === 0) {
       const why = m.UTF8ToString(m._orvoCPLGetLastErrorMsg());
       throw new Error(
@@ -204,6 +203,7 @@ function withHandle(arrays, use) {
   } finally {
     if (gt !== 0) m._ORVOFree(gt);
     scratch.release();
+    releaseInput();
   }
 }
 
