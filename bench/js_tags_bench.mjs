@@ -62,13 +62,16 @@ function nativeMicroseconds(name) {
 
 const native = nativeMicroseconds('BM_NativeNewDefnExactPerCorpus');
 const nativeValues = nativeMicroseconds('BM_NativeTagValuesDefnExactPerCorpus');
+const nativeOneCall = nativeMicroseconds('BM_NativeTagValuesDefnAndExactPerCorpus');
 const fmt = (v) => (v === null ? 'missing' : v.toFixed(2));
 const ratio = (a, b) => (b === null ? 'missing' : (a / b).toFixed(2));
 console.log(`figure: ${corpus.length} files, us per file: node fromTags ${fmt(fromTags)}, ` +
   `node fromTags + proj4(string) ${fmt(withProj4)}, native ORVONew+ORVOGetDefn+ORVOGetExactProj4Defn ` +
-  `${fmt(native)}, native from tag values ${fmt(nativeValues)}`);
+  `${fmt(native)}, native from tag values ${fmt(nativeValues)}, native from tag values with ` +
+  `ORVOGetDefnAndExactProj4 (one normalization, as the module makes them) ${fmt(nativeOneCall)}`);
 console.log(`figure: node fromTags vs native ${ratio(fromTags, native)}x, ` +
-  `node fromTags + proj4 vs native ${ratio(withProj4, native)}x (target <= 3)`);
+  `node fromTags + proj4 vs native ${ratio(withProj4, native)}x (target <= 3); ` +
+  `node fromTags vs native with one normalization ${ratio(fromTags, nativeOneCall)}x`);
 
 // The package's size: the module (wasm as base64 inside, with the tables
 // embedded in the wasm's data), the wasm alone and the tables alone.

@@ -3,7 +3,8 @@
 // js/test_support/make_corpus.py), ORVONew + ORVOGetDefn +
 // ORVOGetExactProj4Defn on the open file, and the same from the file's tag
 // values through ORVONewFromTagValues, the entry point the WebAssembly
-// module uses.  Files are opened and their tags read before the timing.
+// module uses, also with both from ORVOGetDefnAndExactProj4 as the module
+// makes them.  Files are opened and their tags read before the timing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -48,11 +49,18 @@ std::vector<CorpusFile> &Corpus()
     return files;
 }
 
-void DefnAndString(ORVO *gt)
+// Both from one normalization (ORVOGetDefnAndExactProj4), as the
+// WebAssembly module makes them, or from two calls.
+void DefnAndString(ORVO *gt, bool in_one_call)
 {
     ORVODefn defn;
-    ORVOGetDefn(gt, &defn);
-    char *proj4 = ORVOGetExactProj4Defn(gt);
+    char *proj4 = nullptr;
+    if (in_one_call) {
+        proj4 = ORVOGetDefnAndExactProj4(gt, &defn);
+    } else {
+        ORVOGetDefn(gt, &defn);
+        proj4 = ORVOGetExactProj4Defn(gt);
+    }
     benchmark::DoNotOptimize(defn.PCSCode);
     benchmark::DoNotOptimize(proj4);
     std::free(proj4);
@@ -82,7 +90,7 @@ ORVOTagValues ValuesOf(const orvo_test::GeoTags &t)
 }
 
 // Time per file: each iteration goes over the whole corpus.
-void PerFile(benchmark::State &state, bool from_values)
+void PerFile(benchmark::State &state, bool from_values, bool in_one_call = false)
 {
     std::vector<CorpusFile> &files = Corpus();
     if (files.empty()) {
@@ -96,7 +104,8 @@ void PerFile(benchmark::State &state, bool from_values)
     for (auto _ : state) {
         for (size_t i = 0; i < files.size(); ++i)
             DefnAndString(from_values ? ORVONewFromTagValues(&values[i])
-                                      : ORVONew(files[i].tif.get()));
+                                      : ORVONew(files[i].tif.get()),
+                          in_one_call);
     }
     ORVOEndCSVBatch();
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
@@ -104,9 +113,14 @@ void PerFile(benchmark::State &state, bool from_values)
 
 void BM_NativeNewDefnExactPerCorpus(benchmark::State &state) { PerFile(state, false); }
 void BM_NativeTagValuesDefnExactPerCorpus(benchmark::State &state) { PerFile(state, true); }
+void BM_NativeTagValuesDefnAndExactPerCorpus(benchmark::State &state)
+{
+    PerFile(state, true, true);
+}
 
 BENCHMARK(BM_NativeNewDefnExactPerCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeTagValuesDefnExactPerCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeTagValuesDefnAndExactPerCorpus)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

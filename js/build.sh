@@ -24,12 +24,11 @@ tables=()
 for csv in "$root"/data/epsg_csv/*.csv; do
   tables+=(--embed-file "$csv@/epsg_csv/$(basename "$csv")")
 done
-exported='_ojs_init,_ojs_new,_ojs_key_count,_ojs_key_id,_ojs_definition,_ojs_epsg_name,'
-exported+='_ojs_code_model,_ORVOFree,_ORVOKeyInfo,_ORVOKeyGet,_ORVOKeyName,_ORVOTypeName,'
-exported+='_ORVOValueName,_ORVODirectoryInfo,_ORVOGetExactProj4Defn,_ORVOImageToPCS,'
-exported+='_ORVOPCSToImage,_ORVOFreeMemory,_orvoCPLGetLastErrorMsg,_malloc,_free'
+exported='_ojs_init,_ojs_new,_ojs_describe,_ojs_epsg_name,_ojs_code_model,_ORVOFree,'
+exported+='_ORVOKeyName,_ORVOValueName,_ORVOImageToPCS,_ORVOPCSToImage,_ORVOFreeMemory,'
+exported+='_orvoCPLGetLastErrorMsg,_malloc,_free'
 mkdir -p "$root/js/dist"
-em++ -std=c++17 -O2 -Wall -Wextra -DORVO_WITHOUT_LIBTIFF -I"$root/include" \
+em++ -std=c++17 -O3 -Wall -Wextra -DORVO_WITHOUT_LIBTIFF -I"$root/include" \
   "$root/js/src/binding.cpp" "$build/lib/liborvo_internal.a" \
   -o "$root/js/dist/orvo_wasm.mjs" \
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createOrvoModule -sSINGLE_FILE=1 \

@@ -133,8 +133,43 @@ function tagArrays(tags) {
   ];
 }
 
+// The block of wasm memory the tag values are copied into for ojs_new:
+// kept from call to call (the handle copies the values), unless a call
+// needed a large one.  malloc gives blocks at multiples of 8 bytes.
+const KeptInputBytes = 65536;
+let input = 0;
+let inputRoom = 0;
+
+function inputBlock(bytes) {
+  // malloc takes 32 bits: larger sizes would wrap.
+  if (bytes > 0x7fffffff) throw new Error('orvo: the tag values are too large');
+  if (bytes > inputRoom) {
+    if (input !== 0) wasm._free(input);
+    inputRoom = 0;
+    input = wasm._malloc(Math.max(bytes, 8));
+    if (input === 0) throw new Error('orvo: out of memory');
+    inputRoom = Math.max(bytes, 8);
+  }
+  return input;
+}
+
+function releaseInput() {
+  if (inputRoom > KeptInputBytes) {
+    wasm._free(input);
+    input = 0;
+    inputRoom = 0;
+  }
+}
+
+// Copies one tag's typed array into wasm memory at a multiple of 8.
+function put(m, a, at) {
+  if (a instanceof Float64Array) m.HEAPF64.set(a, at / 8);
+  else if (a instanceof Uint16Array) m.HEAPU16.set(a, at / 2);
+  else m.HEAPU8.set(a, at);
+}
+
 // A handle from the tag arrays, passed to use(handle, scratch) and freed
-// after; the arrays are copied into one block of the scratch.
+// after.
 function withHandle(arrays, use) {
   const m = ready();
   const scratch = new Scratch();
@@ -142,18 +177,17 @@ function withHandle(arrays, use) {
   try {
     // Each array at a multiple of 8 bytes (no bit operations: they would
     // wrap sizes of 2 GiB and more).
-    const padded = (a) => Math.ceil(a.byteLength / 8) * 8;
+    const padded = (a) => (a === null ? 0 : Math.ceil(a.byteLength / 8) * 8);
     let bytes = 0;
-    for (const a of arrays) if (a !== null) bytes += padded(a);
-    let at = scratch.alloc(bytes);
-    const args = [];
-    for (const a of arrays) {
-      if (a === null) {
-        args.push(0, 0);
-        continue;
-      }
-      m.HEAPU8.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
-      args.push(at, a.length);
+    for (const a of arrays) bytes += padded(a);
+    let at = inputBlock(bytes);
+    const args = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
+    for (let i = 0; i < 6; ++i) {
+      const a = arrays[i];
+      if (a === null) continue;
+      put(m, a, at);
+      args[2 * i] = at;
+      args[2 * i + 1] = a.length;
       at += padded(a);
     }
     gt = m._ojs_new(...args);
@@ -169,17 +203,18 @@ function withHandle(arrays, use) {
   } finally {
     if (gt !== 0) m._ORVOFree(gt);
     scratch.release();
+    releaseInput();
   }
 }
 
 // Texts of the library's name tables and the EPSG tables, which never
-// change: each looked up once, by a number made of its kind and code.
-const names = new Map();
-function cachedName(id, lookup) {
-  let name = names.get(id);
+// change: each looked up once, in a map of its kind by its code (small
+// whole numbers, which maps find fastest).
+function cachedName(table, code, lookup) {
+  let name = table.get(code);
   if (name === undefined) {
     name = lookup();
-    names.set(id, name);
+    table.set(code, name);
   }
   return name;
 }
@@ -188,12 +223,21 @@ function nameOf(pointer) {
   return pointer === 0 ? null : wasm.UTF8ToString(pointer);
 }
 
-const keyName = (key) => cachedName(key, () => nameOf(wasm._ORVOKeyName(key)));
+const keyNames = new Map();
+const keyName = (key) => cachedName(keyNames, key, () => nameOf(wasm._ORVOKeyName(key)));
+
+// key -> (code -> name)
+const valueNames = new Map();
 
 // A value's name from the library's name tables, or null for a code they
 // lack.
 function valueName(key, code) {
-  return cachedName(key * 65536 + code + 1e10, () => {
+  let table = valueNames.get(key);
+  if (table === undefined) {
+    table = new Map();
+    valueNames.set(key, table);
+  }
+  return cachedName(table, code, () => {
     const name = nameOf(wasm._ORVOValueName(key, code));
     if (name === null || name.startsWith('Unknown-') || name === String(code)) return null;
     return name;
@@ -211,9 +255,11 @@ const Kind = {
   angularUnit: 7,
 };
 
+const epsgNames = Object.values(Kind).map(() => new Map());
+
 function epsgName(kind, code) {
   if (code === KvUserDefined) return null;
-  return cachedName((kind + 1) * 1e6 + code + 1e12, () =>
+  return cachedName(epsgNames[kind], code, () =>
     takeText(wasm._ojs_epsg_name(kind, code), wasm._ORVOFreeMemory),
   );
 }
@@ -229,13 +275,9 @@ const MapSystems = new Map([
   [-9004, 'MapSysStatePlane83'],
 ]);
 
-// The definition as orvoinfo --json gives it, from the record ojs_definition
-// lays out as doubles.
-function definitionOf(gt) {
-  // A copy: the name lookups below may grow the wasm memory, which
-  // detaches every view of it.
-  const start = wasm._ojs_definition(gt) / 8;
-  const f = wasm.HEAPF64.slice(start, start + 39);
+// The definition as orvoinfo --json gives it, from the record of doubles
+// ojs_describe lays out.
+function definitionOf(f) {
   const parameters = [];
   const slots = Math.min(Math.max(f[16], 0), 10);
   for (let slot = 0; slot < slots; ++slot) {
@@ -268,45 +310,67 @@ function definitionOf(gt) {
 const utf8 = new TextDecoder('utf-8', { fatal: true });
 const lenient = new TextDecoder('utf-8');
 
-// Every key: name -> a number (one value), an array (several) or a text.
-function keysOf(gt, scratch) {
+// The layout of the block ojs_describe fills (js/src/binding.cpp).
+const DefinitionDoubles = 39;
+const CountsAt = DefinitionDoubles * 8;
+const KeysAt = CountsAt + 16;
+const KeyInts = 5;
+
+// count values of a view of wasm memory from index from, as a plain
+// array: copying them one by one is many times faster than slice() or
+// Array.from() on a view of so large a buffer.
+function valuesAt(view, from, count) {
+  const out = new Array(count);
+  for (let i = 0; i < count; ++i) out[i] = view[from + i];
+  return out;
+}
+
+// Every key: name -> a number (one value), an array (several) or a text,
+// from the records of the block.  Views are taken anew after each name
+// lookup, which may grow the wasm memory and detach them.
+function keysOf(block, count) {
   const keys = {};
-  const info = scratch.alloc(8);
-  const count = wasm._ojs_key_count(gt);
-  let room = 0;
-  let dest = 0;
-  for (let record = 1; record <= count; ++record) {
-    const key = wasm._ojs_key_id(gt, record);
-    const n = wasm._ORVOKeyInfo(gt, key, info, info + 4);
-    const size = wasm.HEAP32[info / 4];
-    const type = wasm.HEAP32[info / 4 + 1];
-    if (n <= 0) continue;
-    const bytes = n * Math.max(size, 1);
-    if (bytes > room) {
-      room = Math.max(bytes, 256);
-      dest = scratch.alloc(room);
-    }
-    const got = Math.max(wasm._ORVOKeyGet(gt, key, dest, 0, n), 0);
+  for (let k = 0; k < count; ++k) {
+    const head = (block + KeysAt) / 4 + k * KeyInts;
+    const key = wasm.HEAP32[head];
     const name = keyName(key);
+    const heap = wasm.HEAP32;
+    const type = heap[head + 1];
+    const size = heap[head + 2];
+    const got = heap[head + 3];
+    const at = block + heap[head + 4];
     if (type === TYPE_ASCII && size === 1) {
       // The last copied byte is the text's terminator.
-      const bytes = wasm.HEAPU8.subarray(dest, dest + Math.max(got - 1, 0));
+      const bytes = wasm.HEAPU8.subarray(at, at + Math.max(got - 1, 0));
       try {
         keys[name] = utf8.decode(bytes);
       } catch {
         keys[name] = lenient.decode(bytes);
       }
     } else if (type === TYPE_SHORT && size === 2) {
-      keys[name] = got === 1 ? wasm.HEAPU16[dest / 2] : Array.from(wasm.HEAPU16.subarray(dest / 2, dest / 2 + got));
+      keys[name] = got === 1 ? wasm.HEAPU16[at / 2] : valuesAt(wasm.HEAPU16, at / 2, got);
     } else if (type === TYPE_DOUBLE && size === 8) {
-      keys[name] = got === 1 ? wasm.HEAPF64[dest / 8] : Array.from(wasm.HEAPF64.subarray(dest / 8, dest / 8 + got));
+      keys[name] = got === 1 ? wasm.HEAPF64[at / 8] : valuesAt(wasm.HEAPF64, at / 8, got);
     }
   }
   return keys;
 }
 
-function exactString(gt) {
-  return takeText(wasm._ORVOGetExactProj4Defn(gt), wasm._free).replace(/ +$/, '');
+// The definition (a record of doubles), the exact PROJ.4 string and, when
+// asked, the keys of a handle, from one call into the module.
+function describe(gt, withKeys) {
+  const block = wasm._ojs_describe(gt);
+  if (block === 0) throw new Error('orvo: out of memory');
+  try {
+    const record = valuesAt(wasm.HEAPF64, block / 8, DefinitionDoubles);
+    const counts = (block + CountsAt) / 4;
+    const proj4At = block + wasm.HEAP32[counts];
+    const proj4 = lenient.decode(wasm.HEAPU8.subarray(proj4At, proj4At + wasm.HEAP32[counts + 1]));
+    const keys = withKeys ? keysOf(block, wasm.HEAP32[counts + 2]) : null;
+    return { record, keys, proj4 };
+  } finally {
+    wasm._free(block);
+  }
 }
 
 // The EPSG code the definition names, or null.
@@ -414,9 +478,9 @@ export function fromTags(tags) {
   const width = tags.width === undefined ? undefined : sizeOf('width', tags.width);
   const height = tags.height === undefined ? undefined : sizeOf('height', tags.height);
   const arrays = tagArrays(tags);
-  const result = withHandle(arrays, (gt, scratch) => {
-    const definition = definitionOf(gt);
-    return { keys: keysOf(gt, scratch), definition, proj4: exactString(gt) };
+  const result = withHandle(arrays, (gt) => {
+    const { record, keys, proj4 } = describe(gt, true);
+    return { keys, definition: definitionOf(record), proj4 };
   });
   // Copies of the model tags: a caller's typed arrays may change later.
   const model = arrays.slice(3).map((a) => (a === null ? null : a.slice()));
@@ -436,7 +500,7 @@ export function fromEPSG(code) {
   const key = model === 1 ? 3072 : 2048;
   const directory = [1, 1, 0, 2, 1024, 0, 1, model, key, 0, 1, code];
   return withHandle(tagArrays({ geoKeyDirectory: directory }), (gt) => {
-    const definition = definitionOf(gt);
-    return { code: `EPSG:${code}`, definition, proj4: exactString(gt), epsg: code };
+    const { record, proj4 } = describe(gt, false);
+    return { code: `EPSG:${code}`, definition: definitionOf(record), proj4, epsg: code };
   });
 }

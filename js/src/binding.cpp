@@ -3,7 +3,11 @@
 // live in the module's virtual file system under /epsg_csv.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "orvo.h"
 
@@ -26,7 +30,45 @@ void KeepError(int, int, const char *) {}
 
 // The definition record as doubles in a fixed order (orvo.mjs reads it by
 // the same order), so no structure layout crosses to JavaScript.
-double g_definition[40];
+constexpr int kDefinitionDoubles = 39;
+
+void PutDefinition(const ORVODefn &d, double *out)
+{
+    const double head[] = {double(d.ModelType),
+                           double(d.PCSCode),
+                           double(d.GCSCode),
+                           double(d.LinearUnitCode),
+                           d.LinearUnitToMeters,
+                           double(d.AngularUnitCode),
+                           d.AngularUnitToDegrees,
+                           double(d.DatumCode),
+                           double(d.PMCode),
+                           d.PMLongitude,
+                           double(d.EllipsoidCode),
+                           d.SemiMajorAxis,
+                           d.SemiMinorAxis,
+                           double(d.ProjectionCode),
+                           double(d.ProjMethodCode),
+                           double(d.CTMethod),
+                           double(d.ParmCount),
+                           double(d.MapSys),
+                           double(d.Zone)};
+    constexpr int kHead = sizeof head / sizeof head[0];
+    static_assert(kHead + 20 == kDefinitionDoubles, "the record orvo.mjs reads");
+    std::memcpy(out, head, sizeof head);
+    for (int i = 0; i < 10; ++i) {
+        out[kHead + i] = d.ParmValues[i];
+        out[kHead + 10 + i] = d.ParmKeyIds[i];
+    }
+}
+
+// The layout of the block ojs_describe returns, in bytes from its start
+// (orvo.mjs reads it by the same numbers).
+constexpr size_t kCountsAt = kDefinitionDoubles * sizeof(double);
+constexpr size_t kKeysAt = kCountsAt + 4 * sizeof(int32_t);
+constexpr size_t kKeyInts = 5;
+
+size_t RoundUp8(size_t n) { return (n + 7) / 8 * 8; }
 
 } // namespace
 
@@ -55,44 +97,70 @@ EMSCRIPTEN_KEEPALIVE ORVO *ojs_new(const unsigned short *directory, int director
     return ORVONewFromTagValues(&values);
 }
 
-EMSCRIPTEN_KEEPALIVE int ojs_key_count(ORVO *gt) { return gt->NumKeys; }
-
-EMSCRIPTEN_KEEPALIVE int ojs_key_id(ORVO *gt, int record)
-{
-    return record >= 1 && record <= gt->NumKeys ? gt->Keys[record].KeyId : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE const double *ojs_definition(ORVO *gt)
+// Everything fromTags and fromEPSG read of a handle, in one block of
+// memory released with free(), so that JavaScript makes one call per
+// file rather than several per key:
+//   the definition record (kDefinitionDoubles doubles);
+//   at kCountsAt four int32: the exact PROJ.4 string's offset and length
+//   (trailing spaces left out), the number of keys, the block's size;
+//   at kKeysAt per key five int32: key id, TagType, value size in bytes,
+//   the number of values copied and the values' offset; the values lie
+//   at multiples of 8 (a text as ORVOKeyGet copies it, with its
+//   terminator), and the string last.
+// Keys without values are left out.  Null when memory runs out.
+EMSCRIPTEN_KEEPALIVE void *ojs_describe(ORVO *gt)
 {
     ORVODefn d{};
-    ORVOGetDefn(gt, &d);
-    double *out = g_definition;
-    const double head[] = {double(d.ModelType),
-                           double(d.PCSCode),
-                           double(d.GCSCode),
-                           double(d.LinearUnitCode),
-                           d.LinearUnitToMeters,
-                           double(d.AngularUnitCode),
-                           d.AngularUnitToDegrees,
-                           double(d.DatumCode),
-                           double(d.PMCode),
-                           d.PMLongitude,
-                           double(d.EllipsoidCode),
-                           d.SemiMajorAxis,
-                           d.SemiMinorAxis,
-                           double(d.ProjectionCode),
-                           double(d.ProjMethodCode),
-                           double(d.CTMethod),
-                           double(d.ParmCount),
-                           double(d.MapSys),
-                           double(d.Zone)};
-    constexpr int kHead = sizeof head / sizeof head[0];
-    std::memcpy(out, head, sizeof head);
-    for (int i = 0; i < 10; ++i) {
-        out[kHead + i] = d.ParmValues[i];
-        out[kHead + 10 + i] = d.ParmKeyIds[i];
+    std::unique_ptr<char, decltype(&std::free)> exact(ORVOGetDefnAndExactProj4(gt, &d), std::free);
+    if (!exact)
+        return nullptr;
+    size_t proj4_length = std::strlen(exact.get());
+    while (proj4_length > 0 && exact.get()[proj4_length - 1] == ' ')
+        --proj4_length;
+
+    // First the sizes, then one block that the values are copied into.
+    int key_count = 0;
+    size_t values_bytes = 0;
+    for (int record = 1; record <= gt->NumKeys; ++record) {
+        int size = 0, type = 0;
+        const int n = ORVOKeyInfo(gt, gt->Keys[record].KeyId, &size, &type);
+        if (n > 0) {
+            ++key_count;
+            values_bytes += RoundUp8(size_t(n) * size_t(std::max(size, 1)));
+        }
     }
-    return out;
+    const size_t values_at = RoundUp8(kKeysAt + size_t(key_count) * kKeyInts * sizeof(int32_t));
+    const size_t proj4_at = values_at + values_bytes;
+    const size_t total = proj4_at + proj4_length;
+    if (total > size_t(INT32_MAX))
+        return nullptr;
+    auto *block = static_cast<char *>(std::malloc(total));
+    if (block == nullptr)
+        return nullptr;
+
+    PutDefinition(d, reinterpret_cast<double *>(block));
+    size_t at = values_at;
+    int written = 0;
+    for (int record = 1; record <= gt->NumKeys; ++record) {
+        const int key = gt->Keys[record].KeyId;
+        int size = 0, type = 0;
+        const int n = ORVOKeyInfo(gt, key, &size, &type);
+        const size_t bytes = size_t(std::max(n, 0)) * size_t(std::max(size, 1));
+        if (n <= 0)
+            continue;
+        // The handle is the one measured above; the check only keeps the
+        // copies inside the block should it ever answer otherwise.
+        if (written == key_count || at + bytes > proj4_at)
+            break;
+        const int copied = std::max(ORVOKeyGet(gt, key, block + at, 0, n), 0);
+        const int32_t fields[kKeyInts] = {key, type, size, copied, int32_t(at)};
+        std::memcpy(block + kKeysAt + size_t(written++) * sizeof fields, fields, sizeof fields);
+        at += RoundUp8(bytes);
+    }
+    const int32_t counts[] = {int32_t(proj4_at), int32_t(proj4_length), written, int32_t(total)};
+    std::memcpy(block + kCountsAt, counts, sizeof counts);
+    std::memcpy(block + proj4_at, exact.get(), proj4_length);
+    return block;
 }
 
 // The EPSG name of a code of one kind (0 projected system, 1 projection,
