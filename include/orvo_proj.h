@@ -144,10 +144,12 @@ ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
  * projection (its units and axes, no datum shift) as one PROJ operation
  * made from the string, without PROJ's database; for a geographic model,
  * its angular unit in degrees.  Ellipsoidal Transverse Mercator (+proj=tmerc,
- * +proj=utm) and Lambert Conformal Conic (+proj=lcc) strings whose every
- * parameter the bridge understands it inverts itself, as PROJ computes
- * them by default (within 1e-9 degrees of PROJ's results), without loading
- * PROJ; their points more than a few thousand kilometres out, Transverse
+ * +proj=utm), Lambert Conformal Conic (+proj=lcc) and Mercator
+ * (+proj=merc) strings whose every parameter the bridge understands it
+ * inverts itself, as PROJ computes them by default (within 1e-9 degrees
+ * of PROJ's results), without loading PROJ; their points more than a few
+ * thousand kilometres out (Mercator: half a turn from the central
+ * meridian or within about 0.01 degrees of a pole), Transverse
  * Mercator when a proj.ini gives PROJ another algorithm for it, and every
  * other string, PROJ's operation converts.  Returns 1; 0 leaves x and y
  * unchanged and says why (the point is outside the projection's domain,

@@ -1,9 +1,9 @@
-// Inverse Transverse Mercator and Lambert Conformal Conic as PROJ computes
-// them by default: its generic steps (axes, units, false origin, the
+// Inverse Transverse Mercator, Lambert Conformal Conic and Mercator as PROJ
+// computes them by default: its generic steps (axes, units, false origin, the
 // semi-major axis; the central meridian added and the longitude wrapped
 // afterwards), the sixth-order Krueger series for Transverse Mercator
 // (PROJ's default algorithm) and the closed form with the iterated
-// latitude for the conic.  Making PROJ's operation of a string costs about
+// latitude for the conic and for Mercator.  Making PROJ's operation of a string costs about
 // 200,000 instructions, and loading PROJ for the first one some 30
 // million; these take a few thousand.  Anything not understood here is
 // left to PROJ, which then gives its own results and errors.
@@ -66,6 +66,7 @@ enum Key {
     kY0,
     kLat1,
     kLat2,
+    kLatTs,
     kEllps,
     kA,
     kB,
@@ -79,8 +80,8 @@ enum Key {
     kKeyCount
 };
 constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
-    "proj", "lat_0", "lon_0", "k",     "k_0",      "x_0",  "y_0",  "lat_1", "lat_2",  "ellps",
-    "a",    "b",     "rf",    "units", "to_meter", "axis", "zone", "south", "no_defs"};
+    "proj",  "lat_0", "lon_0", "k",  "k_0",   "x_0",      "y_0",  "lat_1", "lat_2", "lat_ts",
+    "ellps", "a",     "b",     "rf", "units", "to_meter", "axis", "zone",  "south", "no_defs"};
 
 constexpr unsigned Bit(Key key) { return 1u << key; }
 // Keys any of the methods may carry.
@@ -397,6 +398,11 @@ constexpr double kTransverseMercatorNorthing = kPi;
 // stays the bridge's: PROJ refuses none of its points, and out to there
 // (some 32,000 km) the two were found within 1e-11 degrees.
 constexpr double kConicReach = 5.0;
+// Mercator: eastings within half a turn of the central meridian and
+// northings of isometric latitudes up to 10 (some 89.99 degrees), in
+// semi-major axes over k0, are the bridge's; the rest PROJ's.
+constexpr double kMercatorEasting = kPi;
+constexpr double kMercatorNorthing = 10.0;
 
 // The text of a regular file of at most 1 MiB ("" when there is none); a
 // FIFO or a device of that name is not waited for.
@@ -496,13 +502,14 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
         return std::nullopt;
     const Parameters &p = *parsed;
     const std::string_view name = p.value[kProj];
-    const bool utm = name == "utm", lcc = name == "lcc";
-    if (!p.Has(kProj) || (!utm && !lcc && name != "tmerc"))
+    const bool utm = name == "utm", lcc = name == "lcc", merc = name == "merc";
+    if (!p.Has(kProj) || (!utm && !lcc && !merc && name != "tmerc"))
         return std::nullopt;
     const unsigned origin = Bit(kLat0) | Bit(kLon0) | Bit(kK) | Bit(kK0) | Bit(kX0) | Bit(kY0);
-    const unsigned allowed = kCommonKeys | (utm   ? Bit(kZone) | Bit(kSouth)
-                                            : lcc ? origin | Bit(kLat1) | Bit(kLat2)
-                                                  : origin);
+    const unsigned allowed = kCommonKeys | (utm    ? Bit(kZone) | Bit(kSouth)
+                                            : lcc  ? origin | Bit(kLat1) | Bit(kLat2)
+                                            : merc ? origin | Bit(kLatTs)
+                                                   : origin);
     if ((p.present & ~allowed) != 0 || (p.Has(kK) && p.Has(kK0)))
         return std::nullopt;
 
@@ -538,6 +545,11 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
         inv.lam0_ = lon0 * kDegToRad;
     }
     const double phi0 = lat0 * kDegToRad;
+    if (merc) {
+        inv.method_ = Method::Mercator;
+        return inv.SetUpMercator(p, lat0, es) ? std::optional<InverseProjection>(inv)
+                                              : std::nullopt;
+    }
     if (lcc) {
         inv.method_ = Method::LambertConic;
         return inv.SetUpConic(p, phi0, es) ? std::optional<InverseProjection>(inv) : std::nullopt;
@@ -581,6 +593,25 @@ bool InverseProjection::SetUpConic(const Parameters &p, double phi0, double es)
     return std::isfinite(c_) && std::isfinite(rho0_) && c_ != 0.0;
 }
 
+bool InverseProjection::SetUpMercator(const Parameters &p, double lat0, double es)
+{
+    // PROJ's Mercator ignores +lat_0; a string with one other than 0 is
+    // left to PROJ rather than guessed at.  The scale of a true-scale
+    // latitude replaces +k_0, so a string with both is PROJ's too.
+    if (lat0 != 0.0 || (p.Has(kLatTs) && (p.Has(kK) || p.Has(kK0))))
+        return false;
+    if (!p.Has(kLatTs))
+        return true;
+    double lat_ts = 0.0;
+    if (!Number(p.value[kLatTs], &lat_ts))
+        return false;
+    const double phits = std::fabs(lat_ts * kDegToRad);
+    if (phits >= kHalfPi)
+        return false;
+    k0_ = Ms(std::sin(phits), std::cos(phits), es);
+    return k0_ > 0.0;
+}
+
 void InverseProjection::SetUpTransverseMercator(double phi0)
 {
     // The series of the ellipsoid's third flattening.
@@ -611,7 +642,8 @@ InverseProjection::Outcome InverseProjection::ToLonLat(double x, double y, doubl
     double l = 0.0, p = 0.0;
     const Outcome outcome = method_ == Method::TransverseMercator
                                 ? TransverseMercatorInverse(px, py, &l, &p)
-                                : LambertConicInverse(px, py, &l, &p);
+                            : method_ == Method::LambertConic ? LambertConicInverse(px, py, &l, &p)
+                                                              : MercatorInverse(px, py, &l, &p);
     if (outcome != Outcome::Converted)
         return outcome;
     l = WrapLongitude(l + lam0_);
@@ -682,6 +714,21 @@ InverseProjection::Outcome InverseProjection::LambertConicInverse(double x, doub
         return Outcome::Unsure;
     *phi = std::atan(tau);
     *lam = std::atan2(x, y) / n_;
+    return Outcome::Converted;
+}
+
+InverseProjection::Outcome InverseProjection::MercatorInverse(double x, double y, double *lam,
+                                                              double *phi) const
+{
+    x /= k0_;
+    y /= k0_;
+    if (!(std::fabs(x) <= kMercatorEasting) || !(std::fabs(y) <= kMercatorNorthing))
+        return Outcome::Unsure;
+    double tau = 0.0;
+    if (!TanLatitude(std::sinh(y), e_, &tau))
+        return Outcome::Unsure;
+    *phi = std::atan(tau);
+    *lam = x;
     return Outcome::Converted;
 }
 

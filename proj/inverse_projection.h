@@ -1,7 +1,8 @@
 // The bridge's own inverse of the commonest projections of exact PROJ.4
-// strings (ellipsoidal Transverse Mercator and Lambert Conformal Conic),
-// computed as PROJ computes them by default, so that the longitude and
-// latitude of most files need neither PROJ's parser nor PROJ itself.
+// strings (ellipsoidal Transverse Mercator, Lambert Conformal Conic and
+// Mercator), computed as PROJ computes them by default, so that the
+// longitude and latitude of most files need neither PROJ's parser nor
+// PROJ itself.
 #ifndef ORVO_PROJ_INVERSE_PROJECTION_H
 #define ORVO_PROJ_INVERSE_PROJECTION_H
 
@@ -60,16 +61,18 @@ public:
     bool IsTransverseMercator() const { return method_ == Method::TransverseMercator; }
 
 private:
-    enum class Method { TransverseMercator, LambertConic };
+    enum class Method { TransverseMercator, LambertConic, Mercator };
     static constexpr int kOrder = 6; // of the Transverse Mercator series
 
     // The constants of each method, once the common ones are set; false
     // for parameters PROJ refuses.
     bool SetUpConic(const Parameters &p, double phi0, double es);
     void SetUpTransverseMercator(double phi0);
+    bool SetUpMercator(const Parameters &p, double lat0, double es);
 
     Outcome TransverseMercatorInverse(double x, double y, double *lam, double *phi) const;
     Outcome LambertConicInverse(double x, double y, double *lam, double *phi) const;
+    Outcome MercatorInverse(double x, double y, double *lam, double *phi) const;
 
     Method method_ = Method::TransverseMercator;
     // The axes: which input is the easting, and the signs of both.

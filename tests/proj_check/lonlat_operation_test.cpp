@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -140,9 +141,23 @@ bool StringInverse(PJ *op, double x, double y, double *lon, double *lat)
     return true;
 }
 
+// The value of a token "+name=" of the string ("" when it has none).
+std::string TokenValue(const std::string &proj4, const std::string &name)
+{
+    const std::size_t at = proj4.find(" +" + name + "=");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t start = at + name.size() + 3;
+    return proj4.substr(start, proj4.find(' ', start) - start);
+}
+
 bool OwnInverseMethod(const std::string &proj4)
 {
-    return proj4.rfind("+proj=tmerc ", 0) == 0 || proj4.rfind("+proj=lcc ", 0) == 0;
+    const bool sphere =
+        proj4.find(" +R=") != std::string::npos ||
+        (!TokenValue(proj4, "a").empty() && TokenValue(proj4, "a") == TokenValue(proj4, "b"));
+    return proj4.rfind("+proj=tmerc ", 0) == 0 || proj4.rfind("+proj=lcc ", 0) == 0 ||
+           (proj4.rfind("+proj=merc ", 0) == 0 && !sphere);
 }
 
 TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
@@ -175,9 +190,6 @@ TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
                     offsets.emplace_back(dx, dy);
             offsets.insert(offsets.end(),
                            {{300000, 200000}, {-400000, -300000}, {150000, -500000}});
-            // Beyond the inverse's domain: PROJ's operation of the same
-            // string gives the point (PROJ's reading of the system may
-            // differ from it there by more than 1e-9 degrees).
             // Every point is also PROJ's operation's of the string (which
             // converts where PROJ's reading of a few systems cannot).  Two
             // points beyond the inverse's domain: one PROJ converts, and
@@ -188,12 +200,15 @@ TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
             const auto op = StringOperation(def.proj4);
             ASSERT_TRUE(op) << def.proj4;
             const bool conic = def.proj4.rfind("+proj=lcc ", 0) == 0;
-            const double proj_point = conic ? 33000000.0 : 16500000.0, refused = 19000000.0;
+            const bool mercator = def.proj4.rfind("+proj=merc ", 0) == 0;
+            const bool transverse = !conic && !mercator;
+            const double proj_point = conic ? 33000000.0 : mercator ? 25000000.0 : 16500000.0;
+            const double refused = 19000000.0;
             const bool polar_origin = def.proj4.find(" +lat_0=90 ") != std::string::npos ||
                                       def.proj4.find(" +lat_0=-90 ") != std::string::npos;
             const std::size_t near = offsets.size();
             offsets.emplace_back(proj_point, 0.0);
-            if (!conic)
+            if (transverse)
                 offsets.emplace_back(refused, 0.0);
             for (const auto &offset : offsets) {
                 SCOPED_TRACE(def.proj4 + " at " + std::to_string(offset.first) + ", " +
@@ -341,6 +356,12 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
         {"+proj=lcc +lat_0=45 +lon_0=3 +x_0=700000 +y_0=6600000 +ellps=GRS80", false},
         {"+proj=lcc +lat_1=30 +lat_2=-30 +ellps=GRS80", false},
         {tm + "+lat_0=91 +ellps=WGS84", false},
+        {"+proj=merc +lat_ts=-41 +lon_0=100 +x_0=0 +y_0=0 +ellps=WGS84 +units=m", true},
+        {"+proj=merc +lon_0=110 +k=0.997 +x_0=3900000 +y_0=900000 +ellps=bessel", true},
+        {"+proj=merc +lat_ts=30 +k=0.9 +ellps=WGS84", false}, // which scale wins
+        {"+proj=merc +lat_0=10 +lon_0=3 +ellps=WGS84", false},
+        {"+proj=merc +lat_ts=90 +ellps=WGS84", false}, // PROJ's error
+        {"+proj=merc +lon_0=3 +R=6371000", false},
     };
     ORVODefn defn{};
     defn.ModelType = ModelTypeProjected;
@@ -364,6 +385,49 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
         EXPECT_NEAR(x, lon, 1e-9);
         EXPECT_NEAR(y, lat, 1e-9);
     }
+}
+
+// Random Mercator strings of the exact strings' forms, at random points
+// across the bridge's domain and beyond it: every point the bridge
+// converts is PROJ's operation's to 1e-9 degrees.
+TEST_F(LonLatOperation, MercatorSweepAgreesWithPROJ)
+{
+    std::mt19937 random(20270103);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const char *ellipsoids[] = {"+ellps=WGS84", "+ellps=intl", "+ellps=bessel",
+                                "+a=6378245 +b=6356863.018773047", "+ellps=clrk66"};
+    int converted = 0;
+    for (int s = 0; s < 200; ++s) {
+        std::string proj4 = "+proj=merc ";
+        if (s % 2 == 0)
+            proj4 += "+lat_ts=" + std::to_string(unit(random) * 178.0 - 89.0) + " ";
+        proj4 += "+lon_0=" + std::to_string(unit(random) * 360.0 - 180.0);
+        if (s % 2 == 1)
+            proj4 += " +k=" + std::to_string(0.9 + 0.2 * unit(random));
+        proj4 += " +x_0=" + std::to_string(unit(random) * 5e6) +
+                 " +y_0=" + std::to_string(unit(random) * 1e7 - 5e6) + " " +
+                 ellipsoids[s % std::size(ellipsoids)] + (s % 3 == 0 ? " +units=us-ft" : "");
+        SCOPED_TRACE(proj4);
+        const auto inverse = orvo::proj::InverseProjection::Of(proj4);
+        const auto op = StringOperation(proj4);
+        ASSERT_TRUE(inverse.has_value());
+        ASSERT_TRUE(op);
+        for (int i = 0; i < 200; ++i) {
+            // Eastings out to 26,000 km and northings to 90,000 km.
+            const double x = (unit(random) * 2 - 1) * 2.6e7, y = (unit(random) * 2 - 1) * 9e7;
+            double lam = 0.0, phi = 0.0, lon = 0.0, lat = 0.0;
+            if (inverse->ToLonLat(x, y, &lam, &phi) !=
+                orvo::proj::InverseProjection::Outcome::Converted)
+                continue;
+            ++converted;
+            ASSERT_TRUE(StringInverse(op.get(), x, y, &lon, &lat)) << x << ", " << y;
+            double dlon = std::fabs(lam * (180.0 / M_PI) - lon);
+            dlon = std::fmin(dlon, std::fabs(360.0 - dlon));
+            EXPECT_LE(dlon, 1e-9) << x << ", " << y;
+            EXPECT_NEAR(phi * (180.0 / M_PI), lat, 1e-9) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(converted, 10000);
 }
 
 // With a proj.ini that makes PROJ's Transverse Mercator another series:
