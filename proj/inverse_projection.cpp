@@ -403,6 +403,11 @@ constexpr double kConicReach = 5.0;
 // semi-major axes over k0, are the bridge's; the rest PROJ's.
 constexpr double kMercatorEasting = kPi;
 constexpr double kMercatorNorthing = 10.0;
+// Polar stereographic: out to 5 times the radius of the equator's circle
+// (some 67 degrees into the other hemisphere) the bridge's points, past
+// it PROJ's; the latitude's iteration is PROJ's, of as many steps.
+constexpr double kPolarStereographicReach = 5.0;
+constexpr int kPolarStereographicSteps = 8;
 
 // The text of a regular file of at most 1 MiB ("" when there is none); a
 // FIFO or a device of that name is not waited for.
@@ -502,14 +507,15 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
         return std::nullopt;
     const Parameters &p = *parsed;
     const std::string_view name = p.value[kProj];
-    const bool utm = name == "utm", lcc = name == "lcc", merc = name == "merc";
-    if (!p.Has(kProj) || (!utm && !lcc && !merc && name != "tmerc"))
+    const bool utm = name == "utm", lcc = name == "lcc", merc = name == "merc",
+               stere = name == "stere";
+    if (!p.Has(kProj) || (!utm && !lcc && !merc && !stere && name != "tmerc"))
         return std::nullopt;
     const unsigned origin = Bit(kLat0) | Bit(kLon0) | Bit(kK) | Bit(kK0) | Bit(kX0) | Bit(kY0);
-    const unsigned allowed = kCommonKeys | (utm    ? Bit(kZone) | Bit(kSouth)
-                                            : lcc  ? origin | Bit(kLat1) | Bit(kLat2)
-                                            : merc ? origin | Bit(kLatTs)
-                                                   : origin);
+    const unsigned allowed = kCommonKeys | (utm             ? Bit(kZone) | Bit(kSouth)
+                                            : lcc           ? origin | Bit(kLat1) | Bit(kLat2)
+                                            : merc || stere ? origin | Bit(kLatTs)
+                                                            : origin);
     if ((p.present & ~allowed) != 0 || (p.Has(kK) && p.Has(kK0)))
         return std::nullopt;
 
@@ -549,6 +555,11 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
         inv.method_ = Method::Mercator;
         return inv.SetUpMercator(p, lat0, es) ? std::optional<InverseProjection>(inv)
                                               : std::nullopt;
+    }
+    if (stere) {
+        inv.method_ = Method::PolarStereographic;
+        return inv.SetUpPolarStereographic(p, lat0) ? std::optional<InverseProjection>(inv)
+                                                    : std::nullopt;
     }
     if (lcc) {
         inv.method_ = Method::LambertConic;
@@ -612,6 +623,28 @@ bool InverseProjection::SetUpMercator(const Parameters &p, double lat0, double e
     return k0_ > 0.0;
 }
 
+bool InverseProjection::SetUpPolarStereographic(const Parameters &p, double lat0)
+{
+    // Only the polar aspects, with a true-scale latitude of the pole's
+    // side or a scale at the pole (not both: PROJ then ignores +k_0).
+    if (std::fabs(lat0) != 90.0 || (p.Has(kLatTs) && (p.Has(kK) || p.Has(kK0))))
+        return false;
+    south_ = lat0 < 0.0;
+    double lat_ts = lat0;
+    if (!NumberOr(p, kLatTs, lat0, &lat_ts) || lat_ts == 0.0 || (lat_ts < 0.0) != south_ ||
+        std::fabs(lat_ts) > 90.0)
+        return false;
+    const double phits = std::fabs(lat_ts * kDegToRad);
+    if (std::fabs(phits - kHalfPi) < kEps10) {
+        akm1_ = 2. * k0_ / std::sqrt(std::pow(1 + e_, 1 + e_) * std::pow(1 - e_, 1 - e_));
+    } else {
+        const double t = std::sin(phits);
+        akm1_ = std::cos(phits) / Ts(phits, t, e_);
+        akm1_ /= std::sqrt(1. - e_ * t * e_ * t);
+    }
+    return std::isfinite(akm1_) && akm1_ > 0.0;
+}
+
 void InverseProjection::SetUpTransverseMercator(double phi0)
 {
     // The series of the ellipsoid's third flattening.
@@ -640,10 +673,11 @@ InverseProjection::Outcome InverseProjection::ToLonLat(double x, double y, doubl
     const double px = (to_meter_ * east - x0_) * inverse_a_;
     const double py = (to_meter_ * north - y0_) * inverse_a_;
     double l = 0.0, p = 0.0;
-    const Outcome outcome = method_ == Method::TransverseMercator
-                                ? TransverseMercatorInverse(px, py, &l, &p)
-                            : method_ == Method::LambertConic ? LambertConicInverse(px, py, &l, &p)
-                                                              : MercatorInverse(px, py, &l, &p);
+    const Outcome outcome =
+        method_ == Method::TransverseMercator ? TransverseMercatorInverse(px, py, &l, &p)
+        : method_ == Method::LambertConic     ? LambertConicInverse(px, py, &l, &p)
+        : method_ == Method::Mercator         ? MercatorInverse(px, py, &l, &p)
+                                              : PolarStereographicInverse(px, py, &l, &p);
     if (outcome != Outcome::Converted)
         return outcome;
     l = WrapLongitude(l + lam0_);
@@ -730,6 +764,31 @@ InverseProjection::Outcome InverseProjection::MercatorInverse(double x, double y
     *phi = std::atan(tau);
     *lam = x;
     return Outcome::Converted;
+}
+
+InverseProjection::Outcome
+InverseProjection::PolarStereographicInverse(double x, double y, double *lam, double *phi) const
+{
+    const double rho = std::hypot(x, y);
+    if (!(rho <= kPolarStereographicReach * akm1_))
+        return Outcome::Unsure;
+    if (!south_)
+        y = -y;
+    const double tp = -rho / akm1_;
+    const double halfe = -.5 * e_;
+    double phi_l = kHalfPi - 2. * std::atan(tp);
+    for (int i = 0; i < kPolarStereographicSteps; ++i) {
+        const double sinphi = e_ * std::sin(phi_l);
+        const double next =
+            2. * std::atan(tp * std::pow((1. + sinphi) / (1. - sinphi), halfe)) + kHalfPi;
+        if (std::fabs(phi_l - next) < kEps10) {
+            *phi = south_ ? -next : next;
+            *lam = x == 0. && y == 0. ? 0. : std::atan2(x, y);
+            return Outcome::Converted;
+        }
+        phi_l = next;
+    }
+    return Outcome::Unsure;
 }
 
 } // namespace orvo::proj

@@ -1,8 +1,8 @@
 // The bridge's own inverse of the commonest projections of exact PROJ.4
-// strings (ellipsoidal Transverse Mercator, Lambert Conformal Conic and
-// Mercator), computed as PROJ computes them by default, so that the
-// longitude and latitude of most files need neither PROJ's parser nor
-// PROJ itself.
+// strings (ellipsoidal Transverse Mercator, Lambert Conformal Conic,
+// Mercator and polar stereographic), computed as PROJ computes them by
+// default, so that the longitude and latitude of most files need neither
+// PROJ's parser nor PROJ itself.
 #ifndef ORVO_PROJ_INVERSE_PROJECTION_H
 #define ORVO_PROJ_INVERSE_PROJECTION_H
 
@@ -61,7 +61,7 @@ public:
     bool IsTransverseMercator() const { return method_ == Method::TransverseMercator; }
 
 private:
-    enum class Method { TransverseMercator, LambertConic, Mercator };
+    enum class Method { TransverseMercator, LambertConic, Mercator, PolarStereographic };
     static constexpr int kOrder = 6; // of the Transverse Mercator series
 
     // The constants of each method, once the common ones are set; false
@@ -69,10 +69,12 @@ private:
     bool SetUpConic(const Parameters &p, double phi0, double es);
     void SetUpTransverseMercator(double phi0);
     bool SetUpMercator(const Parameters &p, double lat0, double es);
+    bool SetUpPolarStereographic(const Parameters &p, double lat0);
 
     Outcome TransverseMercatorInverse(double x, double y, double *lam, double *phi) const;
     Outcome LambertConicInverse(double x, double y, double *lam, double *phi) const;
     Outcome MercatorInverse(double x, double y, double *lam, double *phi) const;
+    Outcome PolarStereographicInverse(double x, double y, double *lam, double *phi) const;
 
     Method method_ = Method::TransverseMercator;
     // The axes: which input is the easting, and the signs of both.
@@ -88,6 +90,9 @@ private:
     // Lambert Conformal Conic: the cone's constant, scale and the radius
     // of the origin.
     double n_ = 0.0, c_ = 0.0, rho0_ = 0.0;
+    // Polar stereographic: the radius scale and which pole.
+    double akm1_ = 0.0;
+    bool south_ = false;
 };
 
 } // namespace orvo::proj

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -156,8 +157,10 @@ bool OwnInverseMethod(const std::string &proj4)
     const bool sphere =
         proj4.find(" +R=") != std::string::npos ||
         (!TokenValue(proj4, "a").empty() && TokenValue(proj4, "a") == TokenValue(proj4, "b"));
+    const bool polar = TokenValue(proj4, "lat_0") == "90" || TokenValue(proj4, "lat_0") == "-90";
     return proj4.rfind("+proj=tmerc ", 0) == 0 || proj4.rfind("+proj=lcc ", 0) == 0 ||
-           (proj4.rfind("+proj=merc ", 0) == 0 && !sphere);
+           (proj4.rfind("+proj=merc ", 0) == 0 && !sphere) ||
+           (proj4.rfind("+proj=stere ", 0) == 0 && polar && !sphere);
 }
 
 TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
@@ -195,17 +198,22 @@ TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
             // points beyond the inverse's domain: one PROJ converts, and
             // (Transverse Mercator) one PROJ refuses, as the bridge does
             // without it.  Past a pole (south of an origin at the South
-            // Pole) points may be PROJ's too.
+            // Pole, or a cone's apex) points may be PROJ's too.
             using Outcome = orvo::proj::InverseProjection::Outcome;
             const auto op = StringOperation(def.proj4);
             ASSERT_TRUE(op) << def.proj4;
             const bool conic = def.proj4.rfind("+proj=lcc ", 0) == 0;
             const bool mercator = def.proj4.rfind("+proj=merc ", 0) == 0;
-            const bool transverse = !conic && !mercator;
-            const double proj_point = conic ? 33000000.0 : mercator ? 25000000.0 : 16500000.0;
+            const bool stereographic = def.proj4.rfind("+proj=stere ", 0) == 0;
+            const bool transverse = !conic && !mercator && !stereographic;
+            const double proj_point = conic           ? 33000000.0
+                                      : mercator      ? 25000000.0
+                                      : stereographic ? 70000000.0
+                                                      : 16500000.0;
             const double refused = 19000000.0;
-            const bool polar_origin = def.proj4.find(" +lat_0=90 ") != std::string::npos ||
-                                      def.proj4.find(" +lat_0=-90 ") != std::string::npos;
+            const bool polar_origin =
+                !stereographic && (def.proj4.find(" +lat_0=90 ") != std::string::npos ||
+                                   def.proj4.find(" +lat_0=-90 ") != std::string::npos);
             const std::size_t near = offsets.size();
             offsets.emplace_back(proj_point, 0.0);
             if (transverse)
@@ -362,6 +370,11 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
         {"+proj=merc +lat_0=10 +lon_0=3 +ellps=WGS84", false},
         {"+proj=merc +lat_ts=90 +ellps=WGS84", false}, // PROJ's error
         {"+proj=merc +lon_0=3 +R=6371000", false},
+        {"+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84 +units=m", true},
+        {"+proj=stere +lat_0=90 +lon_0=0 +k=0.994 +x_0=2000000 +y_0=2000000 +ellps=WGS84", true},
+        {"+proj=stere +lat_0=90 +lat_ts=-70 +ellps=WGS84", false}, // the other side
+        {"+proj=stere +lat_0=90 +lat_ts=70 +k=0.99 +ellps=WGS84", false},
+        {"+proj=stere +lat_0=45 +lon_0=3 +ellps=WGS84", false}, // oblique
     };
     ORVODefn defn{};
     defn.ModelType = ModelTypeProjected;
@@ -387,47 +400,69 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
     }
 }
 
-// Random Mercator strings of the exact strings' forms, at random points
-// across the bridge's domain and beyond it: every point the bridge
+// Random strings of the exact strings' forms of each method, at random
+// points across the bridge's domain and beyond it: every point the bridge
 // converts is PROJ's operation's to 1e-9 degrees.
-TEST_F(LonLatOperation, MercatorSweepAgreesWithPROJ)
+TEST_F(LonLatOperation, OwnInverseSweepAgreesWithPROJ)
 {
     std::mt19937 random(20270103);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto number = [&](double low, double high) {
+        return std::to_string(low + (high - low) * unit(random));
+    };
     const char *ellipsoids[] = {"+ellps=WGS84", "+ellps=intl", "+ellps=bessel",
                                 "+a=6378245 +b=6356863.018773047", "+ellps=clrk66"};
-    int converted = 0;
-    for (int s = 0; s < 200; ++s) {
-        std::string proj4 = "+proj=merc ";
-        if (s % 2 == 0)
-            proj4 += "+lat_ts=" + std::to_string(unit(random) * 178.0 - 89.0) + " ";
-        proj4 += "+lon_0=" + std::to_string(unit(random) * 360.0 - 180.0);
-        if (s % 2 == 1)
-            proj4 += " +k=" + std::to_string(0.9 + 0.2 * unit(random));
-        proj4 += " +x_0=" + std::to_string(unit(random) * 5e6) +
-                 " +y_0=" + std::to_string(unit(random) * 1e7 - 5e6) + " " +
-                 ellipsoids[s % std::size(ellipsoids)] + (s % 3 == 0 ? " +units=us-ft" : "");
-        SCOPED_TRACE(proj4);
-        const auto inverse = orvo::proj::InverseProjection::Of(proj4);
-        const auto op = StringOperation(proj4);
-        ASSERT_TRUE(inverse.has_value());
-        ASSERT_TRUE(op);
-        for (int i = 0; i < 200; ++i) {
-            // Eastings out to 26,000 km and northings to 90,000 km.
-            const double x = (unit(random) * 2 - 1) * 2.6e7, y = (unit(random) * 2 - 1) * 9e7;
-            double lam = 0.0, phi = 0.0, lon = 0.0, lat = 0.0;
-            if (inverse->ToLonLat(x, y, &lam, &phi) !=
-                orvo::proj::InverseProjection::Outcome::Converted)
-                continue;
-            ++converted;
-            ASSERT_TRUE(StringInverse(op.get(), x, y, &lon, &lat)) << x << ", " << y;
-            double dlon = std::fabs(lam * (180.0 / M_PI) - lon);
-            dlon = std::fmin(dlon, std::fabs(360.0 - dlon));
-            EXPECT_LE(dlon, 1e-9) << x << ", " << y;
-            EXPECT_NEAR(phi * (180.0 / M_PI), lat, 1e-9) << x << ", " << y;
+    // Each method's string of sweep s, and how far out its points go.
+    const struct {
+        std::string (*form)(int s, const std::function<std::string(double, double)> &number);
+        double reach;
+    } methods[] = {
+        {[](int s, const std::function<std::string(double, double)> &n) {
+             return std::string("+proj=merc ") + (s % 2 == 0 ? "+lat_ts=" + n(-89, 89) + " " : "") +
+                    "+lon_0=" + n(-180, 180) + (s % 2 == 1 ? " +k=" + n(0.9, 1.1) : "") +
+                    " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         9e7},
+        {[](int s, const std::function<std::string(double, double)> &n) {
+             const bool south = s % 4 < 2;
+             return std::string("+proj=stere +lat_0=") + (south ? "-90" : "90") +
+                    (s % 2 == 0 ? " +lat_ts=" + n(south ? -89.9 : 0.1, south ? -0.1 : 89.9)
+                                : " +k=" + n(0.9, 1.1)) +
+                    " +lon_0=" + n(-180, 180) + " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         8e7},
+    };
+    for (const auto &method : methods) {
+        int converted = 0;
+        for (int s = 0; s < 200; ++s) {
+            const std::string proj4 = method.form(s, number) + " " +
+                                      ellipsoids[s % std::size(ellipsoids)] +
+                                      (s % 3 == 0 ? " +units=us-ft" : "");
+            SCOPED_TRACE(proj4);
+            const auto inverse = orvo::proj::InverseProjection::Of(proj4);
+            const auto op = StringOperation(proj4);
+            ASSERT_TRUE(inverse.has_value());
+            ASSERT_TRUE(op);
+            for (int i = 0; i < 200; ++i) {
+                // Near the origin for half the points, across the reach for
+                // the rest.
+                const double scale = i % 2 == 0 ? 2e6 : method.reach;
+                const double x = (unit(random) * 2 - 1) * scale;
+                const double y = (unit(random) * 2 - 1) * scale;
+                double lam = 0.0, phi = 0.0, lon = 0.0, lat = 0.0;
+                if (inverse->ToLonLat(x, y, &lam, &phi) !=
+                    orvo::proj::InverseProjection::Outcome::Converted)
+                    continue;
+                ++converted;
+                ASSERT_TRUE(StringInverse(op.get(), x, y, &lon, &lat)) << x << ", " << y;
+                double dlon = std::fabs(lam * (180.0 / M_PI) - lon);
+                dlon = std::fmin(dlon, std::fabs(360.0 - dlon));
+                EXPECT_LE(dlon, 1e-9) << x << ", " << y;
+                EXPECT_NEAR(phi * (180.0 / M_PI), lat, 1e-9) << x << ", " << y;
+            }
         }
+        EXPECT_GT(converted, 20000);
     }
-    EXPECT_GT(converted, 10000);
 }
 
 // With a proj.ini that makes PROJ's Transverse Mercator another series:
