@@ -144,11 +144,11 @@ ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
  * projection (its units and axes, no datum shift) as one PROJ operation
  * made from the string, without PROJ's database; for a geographic model,
  * its angular unit in degrees.  Ellipsoidal Transverse Mercator (+proj=tmerc,
- * +proj=utm), Lambert Conformal Conic (+proj=lcc), Mercator (+proj=merc)
- * and polar stereographic (+proj=stere at a pole) strings whose every
- * parameter the bridge understands it inverts itself, as PROJ computes
- * them by default (within 1e-9 degrees of PROJ's results), without
- * loading PROJ; their points more than a few thousand kilometres out
+ * +proj=utm), Lambert Conformal Conic (+proj=lcc), Mercator (+proj=merc),
+ * polar stereographic (+proj=stere at a pole) and Albers (+proj=aea)
+ * strings whose every parameter the bridge understands it inverts
+ * itself, as PROJ computes them by default (within 1e-9 degrees of PROJ's
+ * results), without loading PROJ; their points more than a few thousand kilometres out
  * (Mercator: half a turn from the central meridian or within about 0.01
  * degrees of a pole; polar stereographic: past some 67 degrees beyond the
  * equator), Transverse Mercator when a proj.ini gives PROJ another

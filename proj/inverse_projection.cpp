@@ -305,6 +305,32 @@ double Ms(double sinphi, double cosphi, double es)
     return cosphi / std::sqrt(1.0 - es * sinphi * sinphi);
 }
 
+// The authalic function q of a latitude's sine (PROJ's qsfn).
+double Qs(double sinphi, double e, double one_es)
+{
+    const double con = e * sinphi;
+    const double div1 = 1.0 - con * con;
+    const double div2 = 1.0 + con;
+    return one_es * (sinphi / div1 - (.5 / e) * std::log((1. - con) / div2));
+}
+
+// The distance of a point from a cone's apex and the point about it, all
+// turned over for a cone of negative n as PROJ turns them; false at the
+// apex itself, which is PROJ's to place.
+bool AboutApex(double rho0, double n, double *x, double *y, double *rho)
+{
+    *y = rho0 - *y;
+    *rho = std::hypot(*x, *y);
+    if (*rho == 0.0)
+        return false;
+    if (n < 0.) {
+        *rho = -*rho;
+        *x = -*x;
+        *y = -*y;
+    }
+    return true;
+}
+
 // The tangent of the latitude whose conformal latitude has the tangent
 // taup, by Newton's method as PROJ iterates it; false when it does not
 // settle in PROJ's five steps (PROJ then reports an error).
@@ -408,6 +434,12 @@ constexpr double kMercatorNorthing = 10.0;
 // it PROJ's; the latitude's iteration is PROJ's, of as many steps.
 constexpr double kPolarStereographicReach = 5.0;
 constexpr int kPolarStereographicSteps = 8;
+// Albers: as far out as the conic, short of the poles' circles (within
+// 1e-7 of their authalic value, where PROJ puts the point at the pole),
+// with PROJ's iteration for the latitude.
+constexpr double kAlbersReach = 5.0;
+constexpr double kAlbersPoleTolerance = 1e-7;
+constexpr int kAlbersSteps = 15;
 
 // The text of a regular file of at most 1 MiB ("" when there is none); a
 // FIFO or a device of that name is not waited for.
@@ -508,12 +540,12 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
     const Parameters &p = *parsed;
     const std::string_view name = p.value[kProj];
     const bool utm = name == "utm", lcc = name == "lcc", merc = name == "merc",
-               stere = name == "stere";
-    if (!p.Has(kProj) || (!utm && !lcc && !merc && !stere && name != "tmerc"))
+               stere = name == "stere", aea = name == "aea";
+    if (!p.Has(kProj) || (!utm && !lcc && !merc && !stere && !aea && name != "tmerc"))
         return std::nullopt;
     const unsigned origin = Bit(kLat0) | Bit(kLon0) | Bit(kK) | Bit(kK0) | Bit(kX0) | Bit(kY0);
     const unsigned allowed = kCommonKeys | (utm             ? Bit(kZone) | Bit(kSouth)
-                                            : lcc           ? origin | Bit(kLat1) | Bit(kLat2)
+                                            : lcc || aea    ? origin | Bit(kLat1) | Bit(kLat2)
                                             : merc || stere ? origin | Bit(kLatTs)
                                                             : origin);
     if ((p.present & ~allowed) != 0 || (p.Has(kK) && p.Has(kK0)))
@@ -555,6 +587,12 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
         inv.method_ = Method::Mercator;
         return inv.SetUpMercator(p, lat0, es) ? std::optional<InverseProjection>(inv)
                                               : std::nullopt;
+    }
+    if (aea) {
+        inv.method_ = Method::Albers;
+        return !p.Has(kK) && !p.Has(kK0) && inv.SetUpAlbers(p, phi0, es)
+                   ? std::optional<InverseProjection>(inv)
+                   : std::nullopt;
     }
     if (stere) {
         inv.method_ = Method::PolarStereographic;
@@ -645,6 +683,39 @@ bool InverseProjection::SetUpPolarStereographic(const Parameters &p, double lat0
     return std::isfinite(akm1_) && akm1_ > 0.0;
 }
 
+bool InverseProjection::SetUpAlbers(const Parameters &p, double phi0, double es)
+{
+    // Both standard parallels, as the strings write them.
+    double lat1 = 0.0, lat2 = 0.0;
+    if (!p.Has(kLat1) || !p.Has(kLat2) || !Number(p.value[kLat1], &lat1) ||
+        !Number(p.value[kLat2], &lat2))
+        return false;
+    const double phi1 = lat1 * kDegToRad, phi2 = lat2 * kDegToRad;
+    // Standard parallels at a pole are PROJ's to judge.
+    if (std::fabs(phi1) >= kHalfPi || std::fabs(phi2) >= kHalfPi || std::fabs(phi1 + phi2) < kEps10)
+        return false;
+    one_es_ = 1.0 - es;
+    double sinphi = std::sin(phi1);
+    n_ = sinphi;
+    const double m1 = Ms(sinphi, std::cos(phi1), es);
+    const double ml1 = Qs(sinphi, e_, one_es_);
+    if (std::fabs(phi1 - phi2) >= kEps10) {
+        sinphi = std::sin(phi2);
+        const double m2 = Ms(sinphi, std::cos(phi2), es);
+        const double ml2 = Qs(sinphi, e_, one_es_);
+        if (ml2 == ml1)
+            return false;
+        n_ = (m1 * m1 - m2 * m2) / (ml2 - ml1);
+    }
+    if (n_ == 0.0)
+        return false;
+    ec_ = 1. - .5 * one_es_ * std::log((1. - e_) / (1. + e_)) / e_;
+    c_ = m1 * m1 + n_ * ml1;
+    dd_ = 1. / n_;
+    rho0_ = dd_ * std::sqrt(c_ - n_ * Qs(std::sin(phi0), e_, one_es_));
+    return std::isfinite(rho0_) && std::isfinite(dd_) && std::isfinite(c_);
+}
+
 void InverseProjection::SetUpTransverseMercator(double phi0)
 {
     // The series of the ellipsoid's third flattening.
@@ -673,11 +744,14 @@ InverseProjection::Outcome InverseProjection::ToLonLat(double x, double y, doubl
     const double px = (to_meter_ * east - x0_) * inverse_a_;
     const double py = (to_meter_ * north - y0_) * inverse_a_;
     double l = 0.0, p = 0.0;
-    const Outcome outcome =
-        method_ == Method::TransverseMercator ? TransverseMercatorInverse(px, py, &l, &p)
-        : method_ == Method::LambertConic     ? LambertConicInverse(px, py, &l, &p)
-        : method_ == Method::Mercator         ? MercatorInverse(px, py, &l, &p)
-                                              : PolarStereographicInverse(px, py, &l, &p);
+    Outcome outcome = Outcome::Unsure;
+    switch (method_) {
+    case Method::TransverseMercator: outcome = TransverseMercatorInverse(px, py, &l, &p); break;
+    case Method::LambertConic: outcome = LambertConicInverse(px, py, &l, &p); break;
+    case Method::Mercator: outcome = MercatorInverse(px, py, &l, &p); break;
+    case Method::PolarStereographic: outcome = PolarStereographicInverse(px, py, &l, &p); break;
+    case Method::Albers: outcome = AlbersInverse(px, py, &l, &p); break;
+    }
     if (outcome != Outcome::Converted)
         return outcome;
     l = WrapLongitude(l + lam0_);
@@ -728,18 +802,9 @@ InverseProjection::Outcome InverseProjection::LambertConicInverse(double x, doub
 {
     x /= k0_;
     y /= k0_;
-    if (!(std::hypot(x, y) <= kConicReach))
+    double rho = 0.0;
+    if (!(std::hypot(x, y) <= kConicReach) || !AboutApex(rho0_, n_, &x, &y, &rho))
         return Outcome::Unsure;
-    y = rho0_ - y;
-    double rho = std::hypot(x, y);
-    // The apex is PROJ's to place.
-    if (rho == 0.0)
-        return Outcome::Unsure;
-    if (n_ < 0.) {
-        rho = -rho;
-        x = -x;
-        y = -y;
-    }
     const double ts = std::pow(rho / c_, 1. / n_);
     if (!std::isfinite(ts) || ts <= 0.0)
         return Outcome::Unsure;
@@ -789,6 +854,37 @@ InverseProjection::PolarStereographicInverse(double x, double y, double *lam, do
         phi_l = next;
     }
     return Outcome::Unsure;
+}
+
+InverseProjection::Outcome InverseProjection::AlbersInverse(double x, double y, double *lam,
+                                                            double *phi) const
+{
+    double rho = 0.0;
+    if (!(std::hypot(x, y) <= kAlbersReach) || !AboutApex(rho0_, n_, &x, &y, &rho))
+        return Outcome::Unsure;
+    const double r = rho / dd_;
+    const double qs = (c_ - r * r) / n_;
+    // Beyond the poles' circles PROJ's own checks decide.
+    if (!(std::fabs(qs) < ec_ - kAlbersPoleTolerance) || std::fabs(qs) > 2.0)
+        return Outcome::Unsure;
+    // PROJ's Newton iteration for the latitude of the authalic value qs.
+    double latitude = std::asin(.5 * qs);
+    double dphi = 0.0;
+    int i = kAlbersSteps;
+    do {
+        const double sinpi = std::sin(latitude);
+        const double cospi = std::cos(latitude);
+        const double con = e_ * sinpi;
+        const double com = 1. - con * con;
+        dphi = .5 * com * com / cospi *
+               (qs / one_es_ - sinpi / com + .5 / e_ * std::log((1. - con) / (1. + con)));
+        latitude += dphi;
+    } while (std::fabs(dphi) > kEps10 && --i);
+    if (i == 0)
+        return Outcome::Unsure;
+    *phi = latitude;
+    *lam = std::atan2(x, y) / n_;
+    return Outcome::Converted;
 }
 
 } // namespace orvo::proj

@@ -1,6 +1,6 @@
 // The bridge's own inverse of the commonest projections of exact PROJ.4
 // strings (ellipsoidal Transverse Mercator, Lambert Conformal Conic,
-// Mercator and polar stereographic), computed as PROJ computes them by
+// Mercator, polar stereographic and Albers), computed as PROJ computes them by
 // default, so that the longitude and latitude of most files need neither
 // PROJ's parser nor PROJ itself.
 #ifndef ORVO_PROJ_INVERSE_PROJECTION_H
@@ -61,7 +61,7 @@ public:
     bool IsTransverseMercator() const { return method_ == Method::TransverseMercator; }
 
 private:
-    enum class Method { TransverseMercator, LambertConic, Mercator, PolarStereographic };
+    enum class Method { TransverseMercator, LambertConic, Mercator, PolarStereographic, Albers };
     static constexpr int kOrder = 6; // of the Transverse Mercator series
 
     // The constants of each method, once the common ones are set; false
@@ -70,11 +70,13 @@ private:
     void SetUpTransverseMercator(double phi0);
     bool SetUpMercator(const Parameters &p, double lat0, double es);
     bool SetUpPolarStereographic(const Parameters &p, double lat0);
+    bool SetUpAlbers(const Parameters &p, double phi0, double es);
 
     Outcome TransverseMercatorInverse(double x, double y, double *lam, double *phi) const;
     Outcome LambertConicInverse(double x, double y, double *lam, double *phi) const;
     Outcome MercatorInverse(double x, double y, double *lam, double *phi) const;
     Outcome PolarStereographicInverse(double x, double y, double *lam, double *phi) const;
+    Outcome AlbersInverse(double x, double y, double *lam, double *phi) const;
 
     Method method_ = Method::TransverseMercator;
     // The axes: which input is the easting, and the signs of both.
@@ -90,6 +92,9 @@ private:
     // Lambert Conformal Conic: the cone's constant, scale and the radius
     // of the origin.
     double n_ = 0.0, c_ = 0.0, rho0_ = 0.0;
+    // Albers (with n_, c_ and rho0_): 1/n, the authalic value at the
+    // poles and 1 - e^2.
+    double dd_ = 0.0, ec_ = 0.0, one_es_ = 0.0;
     // Polar stereographic: the radius scale and which pole.
     double akm1_ = 0.0;
     bool south_ = false;

@@ -160,7 +160,8 @@ bool OwnInverseMethod(const std::string &proj4)
     const bool polar = TokenValue(proj4, "lat_0") == "90" || TokenValue(proj4, "lat_0") == "-90";
     return proj4.rfind("+proj=tmerc ", 0) == 0 || proj4.rfind("+proj=lcc ", 0) == 0 ||
            (proj4.rfind("+proj=merc ", 0) == 0 && !sphere) ||
-           (proj4.rfind("+proj=stere ", 0) == 0 && polar && !sphere);
+           (proj4.rfind("+proj=stere ", 0) == 0 && polar && !sphere) ||
+           (proj4.rfind("+proj=aea ", 0) == 0 && !sphere);
 }
 
 TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
@@ -202,7 +203,8 @@ TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
             using Outcome = orvo::proj::InverseProjection::Outcome;
             const auto op = StringOperation(def.proj4);
             ASSERT_TRUE(op) << def.proj4;
-            const bool conic = def.proj4.rfind("+proj=lcc ", 0) == 0;
+            const bool albers = def.proj4.rfind("+proj=aea ", 0) == 0;
+            const bool conic = def.proj4.rfind("+proj=lcc ", 0) == 0 || albers;
             const bool mercator = def.proj4.rfind("+proj=merc ", 0) == 0;
             const bool stereographic = def.proj4.rfind("+proj=stere ", 0) == 0;
             const bool transverse = !conic && !mercator && !stereographic;
@@ -234,7 +236,10 @@ TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
                 }
                 ASSERT_EQ(ORVOProjDefnToLonLat(&def.defn, def.proj4.c_str(), &x, &y),
                           converts ? 1 : 0);
-                EXPECT_EQ(converts, offset.first != refused);
+                // (Albers' point that far out PROJ may refuse.)
+                if (!albers || offset.first != proj_point) {
+                    EXPECT_EQ(converts, offset.first != refused);
+                }
                 if (converts) {
                     EXPECT_NEAR(x, lon, 1e-9);
                     EXPECT_NEAR(y, lat, 1e-9);
@@ -375,6 +380,9 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
         {"+proj=stere +lat_0=90 +lat_ts=-70 +ellps=WGS84", false}, // the other side
         {"+proj=stere +lat_0=90 +lat_ts=70 +k=0.99 +ellps=WGS84", false},
         {"+proj=stere +lat_0=45 +lon_0=3 +ellps=WGS84", false}, // oblique
+        {"+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +x_0=0 +y_0=0 +ellps=GRS80", true},
+        {"+proj=aea +lat_1=29.5 +lat_2=45.5 +k=0.9 +ellps=GRS80", false},
+        {"+proj=aea +lat_1=30 +lat_2=-30 +ellps=GRS80", false},
     };
     ORVODefn defn{};
     defn.ModelType = ModelTypeProjected;
@@ -431,6 +439,13 @@ TEST_F(LonLatOperation, OwnInverseSweepAgreesWithPROJ)
                     " +lon_0=" + n(-180, 180) + " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
          },
          8e7},
+        {[](int s, const std::function<std::string(double, double)> &n) {
+             const std::string lat1 = n(-80, 80);
+             return "+proj=aea +lat_0=" + n(-80, 80) + " +lon_0=" + n(-180, 180) +
+                    " +lat_1=" + lat1 + " +lat_2=" + (s % 5 == 0 ? lat1 : n(-80, 80)) +
+                    " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         3e7},
     };
     for (const auto &method : methods) {
         int converted = 0;
