@@ -145,14 +145,14 @@ ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
  * made from the string, without PROJ's database; for a geographic model,
  * its angular unit in degrees.  Ellipsoidal Transverse Mercator (+proj=tmerc,
  * +proj=utm), Lambert Conformal Conic (+proj=lcc), Mercator (+proj=merc),
- * polar stereographic (+proj=stere at a pole) and Albers (+proj=aea)
- * strings whose every parameter the bridge understands it inverts
- * itself, as PROJ computes them by default (within 1e-9 degrees of PROJ's
- * results), without loading PROJ; their points more than a few thousand kilometres out
- * (Mercator: half a turn from the central meridian or within about 0.01
- * degrees of a pole; polar stereographic: past some 67 degrees beyond the
- * equator), Transverse Mercator when a proj.ini gives PROJ another
- * algorithm for it, and every other string, PROJ's operation converts.  Returns 1; 0 leaves x and y
+ * polar stereographic (+proj=stere at a pole), Albers (+proj=aea) and
+ * azimuthal equal-area (+proj=laea) strings whose every parameter the
+ * bridge understands it inverts itself, as PROJ computes them by default
+ * (within 1e-9 degrees of PROJ's results), without loading PROJ; their
+ * points far out (thousands of kilometres, or near a pole or an antipode
+ * where a method's formulas give out), Transverse Mercator when a
+ * proj.ini gives PROJ another algorithm for it, and every other string,
+ * PROJ's operation converts.  Returns 1; 0 leaves x and y
  * unchanged and says why (the point is outside the projection's domain,
  * or PROJ, needed for it, cannot be loaded); -1 when the string has no
  * projection to invert (geocentric models, methods without a PROJ.4 form)

@@ -440,6 +440,11 @@ constexpr int kPolarStereographicSteps = 8;
 constexpr double kAlbersReach = 5.0;
 constexpr double kAlbersPoleTolerance = 1e-7;
 constexpr int kAlbersSteps = 15;
+// Azimuthal equal-area: points out to 0.95 of the way to the antipode's
+// circle (some 144 degrees from the centre; polar aspects, where the
+// authalic sine reaches -0.8) are the bridge's.
+constexpr double kAzimuthalReach = 0.95;
+constexpr double kAzimuthalPolarReach = 0.8;
 
 // The text of a regular file of at most 1 MiB ("" when there is none); a
 // FIFO or a device of that name is not waited for.
@@ -540,8 +545,8 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
     const Parameters &p = *parsed;
     const std::string_view name = p.value[kProj];
     const bool utm = name == "utm", lcc = name == "lcc", merc = name == "merc",
-               stere = name == "stere", aea = name == "aea";
-    if (!p.Has(kProj) || (!utm && !lcc && !merc && !stere && !aea && name != "tmerc"))
+               stere = name == "stere", aea = name == "aea", laea = name == "laea";
+    if (!p.Has(kProj) || (!utm && !lcc && !merc && !stere && !aea && !laea && name != "tmerc"))
         return std::nullopt;
     const unsigned origin = Bit(kLat0) | Bit(kLon0) | Bit(kK) | Bit(kK0) | Bit(kX0) | Bit(kY0);
     const unsigned allowed = kCommonKeys | (utm             ? Bit(kZone) | Bit(kSouth)
@@ -587,6 +592,14 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
         inv.method_ = Method::Mercator;
         return inv.SetUpMercator(p, lat0, es) ? std::optional<InverseProjection>(inv)
                                               : std::nullopt;
+    }
+    if (laea) {
+        // PROJ's azimuthal equal-area takes no scale.
+        inv.method_ = Method::AzimuthalEqualArea;
+        if (p.Has(kK) || p.Has(kK0))
+            return std::nullopt;
+        inv.SetUpAzimuthalEqualArea(phi0, es);
+        return inv;
     }
     if (aea) {
         inv.method_ = Method::Albers;
@@ -683,6 +696,36 @@ bool InverseProjection::SetUpPolarStereographic(const Parameters &p, double lat0
     return std::isfinite(akm1_) && akm1_ > 0.0;
 }
 
+void InverseProjection::SetUpAzimuthalEqualArea(double phi0, double es)
+{
+    one_es_ = 1.0 - es;
+    phi0_ = phi0;
+    qp_ = Qs(1., e_, one_es_);
+    // The series from authalic to geodetic latitude, to third order in
+    // e^2 as PROJ sums it.
+    const double es2 = es * es, es3 = es2 * es;
+    authalic_[0] = es / 3. + es2 * (31 / 180.) + es3 * (517 / 5040.);
+    authalic_[1] = es2 * (23 / 360.) + es3 * (251 / 3780.);
+    authalic_[2] = es3 * (761 / 45360.);
+    const double t = std::fabs(phi0);
+    if (std::fabs(t - kHalfPi) < kEps10) {
+        aspect_ = phi0 < 0. ? Aspect::SouthPole : Aspect::NorthPole;
+        dd_ = 1.;
+        return;
+    }
+    rq_ = std::sqrt(.5 * qp_);
+    if (t < kEps10) {
+        aspect_ = Aspect::Equator;
+        dd_ = 1. / rq_;
+        return;
+    }
+    aspect_ = Aspect::Oblique;
+    const double sinphi = std::sin(phi0);
+    sinb1_ = Qs(sinphi, e_, one_es_) / qp_;
+    cosb1_ = std::sqrt(1. - sinb1_ * sinb1_);
+    dd_ = std::cos(phi0) / (std::sqrt(1. - es * sinphi * sinphi) * rq_ * cosb1_);
+}
+
 bool InverseProjection::SetUpAlbers(const Parameters &p, double phi0, double es)
 {
     // Both standard parallels, as the strings write them.
@@ -751,6 +794,7 @@ InverseProjection::Outcome InverseProjection::ToLonLat(double x, double y, doubl
     case Method::Mercator: outcome = MercatorInverse(px, py, &l, &p); break;
     case Method::PolarStereographic: outcome = PolarStereographicInverse(px, py, &l, &p); break;
     case Method::Albers: outcome = AlbersInverse(px, py, &l, &p); break;
+    case Method::AzimuthalEqualArea: outcome = AzimuthalEqualAreaInverse(px, py, &l, &p); break;
     }
     if (outcome != Outcome::Converted)
         return outcome;
@@ -884,6 +928,55 @@ InverseProjection::Outcome InverseProjection::AlbersInverse(double x, double y, 
         return Outcome::Unsure;
     *phi = latitude;
     *lam = std::atan2(x, y) / n_;
+    return Outcome::Converted;
+}
+
+InverseProjection::Outcome
+InverseProjection::AzimuthalEqualAreaInverse(double x, double y, double *lam, double *phi) const
+{
+    double ab = 0.0;
+    if (aspect_ == Aspect::Equator || aspect_ == Aspect::Oblique) {
+        x /= dd_;
+        y *= dd_;
+        const double rho = std::hypot(x, y);
+        if (rho < kEps10) {
+            *lam = 0.;
+            *phi = phi0_;
+            return Outcome::Converted;
+        }
+        const double asin_argument = .5 * rho / rq_;
+        if (!(asin_argument <= kAzimuthalReach))
+            return Outcome::Unsure;
+        double sce = 2. * std::asin(asin_argument);
+        const double cce = std::cos(sce);
+        sce = std::sin(sce);
+        x *= sce;
+        if (aspect_ == Aspect::Oblique) {
+            ab = cce * sinb1_ + y * sce * cosb1_ / rho;
+            y = rho * cosb1_ * cce - y * sinb1_ * sce;
+        } else {
+            ab = y * sce / rho;
+            y = rho * cce;
+        }
+    } else {
+        if (aspect_ == Aspect::NorthPole)
+            y = -y;
+        const double q = x * x + y * y;
+        if (q == 0.0) {
+            *lam = 0.;
+            *phi = phi0_;
+            return Outcome::Converted;
+        }
+        ab = 1. - q / qp_;
+        if (!(ab >= -kAzimuthalPolarReach))
+            return Outcome::Unsure;
+        if (aspect_ == Aspect::SouthPole)
+            ab = -ab;
+    }
+    *lam = std::atan2(x, y);
+    const double beta = std::asin(ab), t = beta + beta;
+    *phi = beta + authalic_[0] * std::sin(t) + authalic_[1] * std::sin(t + t) +
+           authalic_[2] * std::sin(t + t + t);
     return Outcome::Converted;
 }
 

@@ -1,6 +1,7 @@
 // The bridge's own inverse of the commonest projections of exact PROJ.4
 // strings (ellipsoidal Transverse Mercator, Lambert Conformal Conic,
-// Mercator, polar stereographic and Albers), computed as PROJ computes them by
+// Mercator, polar stereographic, Albers and azimuthal equal-area),
+// computed as PROJ computes them by
 // default, so that the longitude and latitude of most files need neither
 // PROJ's parser nor PROJ itself.
 #ifndef ORVO_PROJ_INVERSE_PROJECTION_H
@@ -61,7 +62,15 @@ public:
     bool IsTransverseMercator() const { return method_ == Method::TransverseMercator; }
 
 private:
-    enum class Method { TransverseMercator, LambertConic, Mercator, PolarStereographic, Albers };
+    enum class Method {
+        TransverseMercator,
+        LambertConic,
+        Mercator,
+        PolarStereographic,
+        Albers,
+        AzimuthalEqualArea
+    };
+    enum class Aspect { NorthPole, SouthPole, Equator, Oblique };
     static constexpr int kOrder = 6; // of the Transverse Mercator series
 
     // The constants of each method, once the common ones are set; false
@@ -71,12 +80,14 @@ private:
     bool SetUpMercator(const Parameters &p, double lat0, double es);
     bool SetUpPolarStereographic(const Parameters &p, double lat0);
     bool SetUpAlbers(const Parameters &p, double phi0, double es);
+    void SetUpAzimuthalEqualArea(double phi0, double es);
 
     Outcome TransverseMercatorInverse(double x, double y, double *lam, double *phi) const;
     Outcome LambertConicInverse(double x, double y, double *lam, double *phi) const;
     Outcome MercatorInverse(double x, double y, double *lam, double *phi) const;
     Outcome PolarStereographicInverse(double x, double y, double *lam, double *phi) const;
     Outcome AlbersInverse(double x, double y, double *lam, double *phi) const;
+    Outcome AzimuthalEqualAreaInverse(double x, double y, double *lam, double *phi) const;
 
     Method method_ = Method::TransverseMercator;
     // The axes: which input is the easting, and the signs of both.
@@ -95,6 +106,13 @@ private:
     // Albers (with n_, c_ and rho0_): 1/n, the authalic value at the
     // poles and 1 - e^2.
     double dd_ = 0.0, ec_ = 0.0, one_es_ = 0.0;
+    // Azimuthal equal-area (with dd_ and one_es_): the aspect, the
+    // origin's latitude, q at the pole, the authalic radius, the sine and
+    // cosine of the origin's authalic latitude and the series from
+    // authalic to geodetic latitude.
+    Aspect aspect_ = Aspect::Oblique;
+    double phi0_ = 0.0, qp_ = 0.0, rq_ = 0.0, sinb1_ = 0.0, cosb1_ = 0.0;
+    double authalic_[3] = {};
     // Polar stereographic: the radius scale and which pole.
     double akm1_ = 0.0;
     bool south_ = false;

@@ -161,7 +161,7 @@ bool OwnInverseMethod(const std::string &proj4)
     return proj4.rfind("+proj=tmerc ", 0) == 0 || proj4.rfind("+proj=lcc ", 0) == 0 ||
            (proj4.rfind("+proj=merc ", 0) == 0 && !sphere) ||
            (proj4.rfind("+proj=stere ", 0) == 0 && polar && !sphere) ||
-           (proj4.rfind("+proj=aea ", 0) == 0 && !sphere);
+           ((proj4.rfind("+proj=aea ", 0) == 0 || proj4.rfind("+proj=laea ", 0) == 0) && !sphere);
 }
 
 TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
@@ -207,15 +207,17 @@ TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
             const bool conic = def.proj4.rfind("+proj=lcc ", 0) == 0 || albers;
             const bool mercator = def.proj4.rfind("+proj=merc ", 0) == 0;
             const bool stereographic = def.proj4.rfind("+proj=stere ", 0) == 0;
-            const bool transverse = !conic && !mercator && !stereographic;
+            const bool equal_area = def.proj4.rfind("+proj=laea ", 0) == 0;
+            const bool transverse = !conic && !mercator && !stereographic && !equal_area;
             const double proj_point = conic           ? 33000000.0
                                       : mercator      ? 25000000.0
                                       : stereographic ? 70000000.0
+                                      : equal_area    ? 12600000.0
                                                       : 16500000.0;
             const double refused = 19000000.0;
-            const bool polar_origin =
-                !stereographic && (def.proj4.find(" +lat_0=90 ") != std::string::npos ||
-                                   def.proj4.find(" +lat_0=-90 ") != std::string::npos);
+            const bool polar_origin = !stereographic && !equal_area &&
+                                      (def.proj4.find(" +lat_0=90 ") != std::string::npos ||
+                                       def.proj4.find(" +lat_0=-90 ") != std::string::npos);
             const std::size_t near = offsets.size();
             offsets.emplace_back(proj_point, 0.0);
             if (transverse)
@@ -383,6 +385,9 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
         {"+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +x_0=0 +y_0=0 +ellps=GRS80", true},
         {"+proj=aea +lat_1=29.5 +lat_2=45.5 +k=0.9 +ellps=GRS80", false},
         {"+proj=aea +lat_1=30 +lat_2=-30 +ellps=GRS80", false},
+        {"+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80 +units=m", true},
+        {"+proj=laea +lat_0=-90 +lon_0=0 +ellps=WGS84", true},
+        {"+proj=laea +lat_0=52 +lon_0=10 +k_0=0.9 +ellps=GRS80", false},
     };
     ORVODefn defn{};
     defn.ModelType = ModelTypeProjected;
@@ -446,6 +451,12 @@ TEST_F(LonLatOperation, OwnInverseSweepAgreesWithPROJ)
                     " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
          },
          3e7},
+        {[](int s, const std::function<std::string(double, double)> &n) {
+             const char *origins[] = {"90", "-90", "0"};
+             return "+proj=laea +lat_0=" + (s % 4 < 3 ? origins[s % 4] : n(-89, 89)) +
+                    " +lon_0=" + n(-180, 180) + " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         1.3e7},
     };
     for (const auto &method : methods) {
         int converted = 0;
