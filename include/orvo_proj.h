@@ -145,10 +145,11 @@ ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
  * made from the string, without PROJ's database; for a geographic model,
  * its angular unit in degrees.  Ellipsoidal Transverse Mercator (+proj=tmerc,
  * +proj=utm), Lambert Conformal Conic (+proj=lcc), Mercator (+proj=merc),
- * polar stereographic (+proj=stere at a pole), Albers (+proj=aea) and
- * azimuthal equal-area (+proj=laea) strings whose every parameter the
- * bridge understands it inverts itself, as PROJ computes them by default
- * (within 1e-9 degrees of PROJ's results), without loading PROJ; their
+ * polar and oblique stereographic (+proj=stere at a pole, +proj=sterea),
+ * Albers (+proj=aea) and azimuthal equal-area (+proj=laea) strings whose
+ * every parameter the bridge understands it inverts itself, as PROJ
+ * computes them by default (within 1e-9 degrees of PROJ's results),
+ * without loading PROJ; their
  * points far out (thousands of kilometres, or near a pole or an antipode
  * where a method's formulas give out), Transverse Mercator when a
  * proj.ini gives PROJ another algorithm for it, and every other string,

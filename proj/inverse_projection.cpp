@@ -35,6 +35,7 @@ namespace {
 // PROJ's factor of degrees to radians.
 constexpr double kDegToRad = .017453292519943296;
 constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kQuarterPi = 0.78539816339744833;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 6.2831853071795864769;
 constexpr double kEps10 = 1e-10;
@@ -445,6 +446,11 @@ constexpr int kAlbersSteps = 15;
 // authalic sine reaches -0.8) are the bridge's.
 constexpr double kAzimuthalReach = 0.95;
 constexpr double kAzimuthalPolarReach = 0.8;
+// Oblique stereographic: points out to twice the sphere's diameter from
+// the origin (some 127 degrees on the sphere) are the bridge's, with
+// PROJ's iteration back to the ellipsoid's latitude.
+constexpr double kObliqueStereographicReach = 2.0;
+constexpr int kGaussSteps = 20;
 
 // The text of a regular file of at most 1 MiB ("" when there is none); a
 // FIFO or a device of that name is not waited for.
@@ -546,7 +552,9 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
     const std::string_view name = p.value[kProj];
     const bool utm = name == "utm", lcc = name == "lcc", merc = name == "merc",
                stere = name == "stere", aea = name == "aea", laea = name == "laea";
-    if (!p.Has(kProj) || (!utm && !lcc && !merc && !stere && !aea && !laea && name != "tmerc"))
+    const bool sterea = name == "sterea";
+    if (!p.Has(kProj) ||
+        (!utm && !lcc && !merc && !stere && !aea && !laea && !sterea && name != "tmerc"))
         return std::nullopt;
     const unsigned origin = Bit(kLat0) | Bit(kLon0) | Bit(kK) | Bit(kK0) | Bit(kX0) | Bit(kY0);
     const unsigned allowed = kCommonKeys | (utm             ? Bit(kZone) | Bit(kSouth)
@@ -592,6 +600,11 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
         inv.method_ = Method::Mercator;
         return inv.SetUpMercator(p, lat0, es) ? std::optional<InverseProjection>(inv)
                                               : std::nullopt;
+    }
+    if (sterea) {
+        inv.method_ = Method::ObliqueStereographic;
+        return inv.SetUpObliqueStereographic(phi0, es) ? std::optional<InverseProjection>(inv)
+                                                       : std::nullopt;
     }
     if (laea) {
         // PROJ's azimuthal equal-area takes no scale.
@@ -696,6 +709,31 @@ bool InverseProjection::SetUpPolarStereographic(const Parameters &p, double lat0
     return std::isfinite(akm1_) && akm1_ > 0.0;
 }
 
+bool InverseProjection::SetUpObliqueStereographic(double phi0, double es)
+{
+    // The conformal sphere of the origin's latitude (PROJ's Gauss sphere):
+    // its radius, exponent, constant and the origin's latitude on it.
+    const double sphi = std::sin(phi0);
+    const double cphi2 = std::cos(phi0) * std::cos(phi0);
+    const double rc = std::sqrt(1. - es) / (1. - es * sphi * sphi);
+    gauss_c_ = std::sqrt(1. + es * cphi2 * cphi2 / (1. - es));
+    // Origins at or near a pole are PROJ's.
+    if (!(std::fabs(phi0) < kHalfPi - 1e-6) || gauss_c_ == 0.0)
+        return false;
+    const double chi = std::asin(sphi / gauss_c_);
+    const double ratexp = 0.5 * gauss_c_ * e_;
+    const double srat = std::pow((1. - e_ * sphi) / (1. + e_ * sphi), ratexp);
+    if (srat == 0.0)
+        return false;
+    gauss_k_ = std::tan(.5 * chi + kQuarterPi) /
+               (std::pow(std::tan(.5 * phi0 + kQuarterPi), gauss_c_) * srat);
+    sinc0_ = std::sin(chi);
+    cosc0_ = std::cos(chi);
+    phic0_ = chi;
+    r2_ = 2. * rc;
+    return std::isfinite(gauss_k_) && gauss_k_ > 0.0;
+}
+
 void InverseProjection::SetUpAzimuthalEqualArea(double phi0, double es)
 {
     one_es_ = 1.0 - es;
@@ -795,6 +833,7 @@ InverseProjection::Outcome InverseProjection::ToLonLat(double x, double y, doubl
     case Method::PolarStereographic: outcome = PolarStereographicInverse(px, py, &l, &p); break;
     case Method::Albers: outcome = AlbersInverse(px, py, &l, &p); break;
     case Method::AzimuthalEqualArea: outcome = AzimuthalEqualAreaInverse(px, py, &l, &p); break;
+    case Method::ObliqueStereographic: outcome = ObliqueStereographicInverse(px, py, &l, &p); break;
     }
     if (outcome != Outcome::Converted)
         return outcome;
@@ -978,6 +1017,38 @@ InverseProjection::AzimuthalEqualAreaInverse(double x, double y, double *lam, do
     *phi = beta + authalic_[0] * std::sin(t) + authalic_[1] * std::sin(t + t) +
            authalic_[2] * std::sin(t + t + t);
     return Outcome::Converted;
+}
+
+InverseProjection::Outcome
+InverseProjection::ObliqueStereographicInverse(double x, double y, double *lam, double *phi) const
+{
+    x /= k0_;
+    y /= k0_;
+    const double rho = std::hypot(x, y);
+    if (!(rho <= kObliqueStereographicReach * r2_))
+        return Outcome::Unsure;
+    // The point on the conformal sphere, then its latitude and longitude
+    // on the ellipsoid.
+    double sphere_phi = phic0_, sphere_lam = 0.0;
+    if (rho != 0.0) {
+        const double c = 2. * std::atan2(rho, r2_);
+        const double sinc = std::sin(c), cosc = std::cos(c);
+        sphere_phi = std::asin(cosc * sinc0_ + y * sinc * cosc0_ / rho);
+        sphere_lam = std::atan2(x * sinc, rho * cosc0_ * cosc - y * sinc0_ * sinc);
+    }
+    const double num = std::pow(std::tan(.5 * sphere_phi + kQuarterPi) / gauss_k_, 1. / gauss_c_);
+    double latitude = sphere_phi;
+    for (int i = 0; i < kGaussSteps; ++i) {
+        const double esinp = e_ * std::sin(sphere_phi);
+        latitude = 2. * std::atan(num * std::pow((1. - esinp) / (1. + esinp), -.5 * e_)) - kHalfPi;
+        if (std::fabs(latitude - sphere_phi) < 1e-14) {
+            *phi = latitude;
+            *lam = sphere_lam / gauss_c_;
+            return Outcome::Converted;
+        }
+        sphere_phi = latitude;
+    }
+    return Outcome::Unsure;
 }
 
 } // namespace orvo::proj

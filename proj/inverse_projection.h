@@ -1,7 +1,7 @@
 // The bridge's own inverse of the commonest projections of exact PROJ.4
 // strings (ellipsoidal Transverse Mercator, Lambert Conformal Conic,
-// Mercator, polar stereographic, Albers and azimuthal equal-area),
-// computed as PROJ computes them by
+// Mercator, polar and oblique stereographic, Albers and azimuthal
+// equal-area), computed as PROJ computes them by
 // default, so that the longitude and latitude of most files need neither
 // PROJ's parser nor PROJ itself.
 #ifndef ORVO_PROJ_INVERSE_PROJECTION_H
@@ -68,7 +68,8 @@ private:
         Mercator,
         PolarStereographic,
         Albers,
-        AzimuthalEqualArea
+        AzimuthalEqualArea,
+        ObliqueStereographic
     };
     enum class Aspect { NorthPole, SouthPole, Equator, Oblique };
     static constexpr int kOrder = 6; // of the Transverse Mercator series
@@ -81,6 +82,7 @@ private:
     bool SetUpPolarStereographic(const Parameters &p, double lat0);
     bool SetUpAlbers(const Parameters &p, double phi0, double es);
     void SetUpAzimuthalEqualArea(double phi0, double es);
+    bool SetUpObliqueStereographic(double phi0, double es);
 
     Outcome TransverseMercatorInverse(double x, double y, double *lam, double *phi) const;
     Outcome LambertConicInverse(double x, double y, double *lam, double *phi) const;
@@ -88,6 +90,7 @@ private:
     Outcome PolarStereographicInverse(double x, double y, double *lam, double *phi) const;
     Outcome AlbersInverse(double x, double y, double *lam, double *phi) const;
     Outcome AzimuthalEqualAreaInverse(double x, double y, double *lam, double *phi) const;
+    Outcome ObliqueStereographicInverse(double x, double y, double *lam, double *phi) const;
 
     Method method_ = Method::TransverseMercator;
     // The axes: which input is the easting, and the signs of both.
@@ -113,6 +116,10 @@ private:
     Aspect aspect_ = Aspect::Oblique;
     double phi0_ = 0.0, qp_ = 0.0, rq_ = 0.0, sinb1_ = 0.0, cosb1_ = 0.0;
     double authalic_[3] = {};
+    // Oblique stereographic: the conformal sphere's exponent and constant,
+    // the origin's latitude on it (and its sine and cosine) and the
+    // sphere's diameter.
+    double gauss_c_ = 0.0, gauss_k_ = 0.0, phic0_ = 0.0, sinc0_ = 0.0, cosc0_ = 0.0, r2_ = 0.0;
     // Polar stereographic: the radius scale and which pole.
     double akm1_ = 0.0;
     bool south_ = false;

@@ -161,7 +161,9 @@ bool OwnInverseMethod(const std::string &proj4)
     return proj4.rfind("+proj=tmerc ", 0) == 0 || proj4.rfind("+proj=lcc ", 0) == 0 ||
            (proj4.rfind("+proj=merc ", 0) == 0 && !sphere) ||
            (proj4.rfind("+proj=stere ", 0) == 0 && polar && !sphere) ||
-           ((proj4.rfind("+proj=aea ", 0) == 0 || proj4.rfind("+proj=laea ", 0) == 0) && !sphere);
+           ((proj4.rfind("+proj=aea ", 0) == 0 || proj4.rfind("+proj=laea ", 0) == 0 ||
+             proj4.rfind("+proj=sterea ", 0) == 0) &&
+            !sphere);
 }
 
 TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
@@ -208,14 +210,17 @@ TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
             const bool mercator = def.proj4.rfind("+proj=merc ", 0) == 0;
             const bool stereographic = def.proj4.rfind("+proj=stere ", 0) == 0;
             const bool equal_area = def.proj4.rfind("+proj=laea ", 0) == 0;
-            const bool transverse = !conic && !mercator && !stereographic && !equal_area;
+            const bool oblique = def.proj4.rfind("+proj=sterea ", 0) == 0;
+            const bool transverse =
+                !conic && !mercator && !stereographic && !equal_area && !oblique;
             const double proj_point = conic           ? 33000000.0
                                       : mercator      ? 25000000.0
                                       : stereographic ? 70000000.0
                                       : equal_area    ? 12600000.0
+                                      : oblique       ? 60000000.0
                                                       : 16500000.0;
             const double refused = 19000000.0;
-            const bool polar_origin = !stereographic && !equal_area &&
+            const bool polar_origin = !stereographic && !equal_area && !oblique &&
                                       (def.proj4.find(" +lat_0=90 ") != std::string::npos ||
                                        def.proj4.find(" +lat_0=-90 ") != std::string::npos);
             const std::size_t near = offsets.size();
@@ -388,6 +393,10 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
         {"+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80 +units=m", true},
         {"+proj=laea +lat_0=-90 +lon_0=0 +ellps=WGS84", true},
         {"+proj=laea +lat_0=52 +lon_0=10 +k_0=0.9 +ellps=GRS80", false},
+        {"+proj=sterea +lat_0=52.15616055555555 +lon_0=5.3876388888888895 +k=0.9999079 "
+         "+x_0=155000 +y_0=463000 +ellps=bessel +units=m",
+         true},
+        {"+proj=sterea +lat_0=90 +lon_0=5 +ellps=bessel", false}, // at a pole
     };
     ORVODefn defn{};
     defn.ModelType = ModelTypeProjected;
@@ -457,6 +466,11 @@ TEST_F(LonLatOperation, OwnInverseSweepAgreesWithPROJ)
                     " +lon_0=" + n(-180, 180) + " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
          },
          1.3e7},
+        {[](int, const std::function<std::string(double, double)> &n) {
+             return "+proj=sterea +lat_0=" + n(-85, 85) + " +lon_0=" + n(-180, 180) +
+                    " +k=" + n(0.9, 1.1) + " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         5e7},
     };
     for (const auto &method : methods) {
         int converted = 0;
