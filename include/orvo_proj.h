@@ -149,16 +149,16 @@ ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
  * Albers (+proj=aea) and azimuthal equal-area (+proj=laea) strings whose
  * every parameter the bridge understands it inverts itself, as PROJ
  * computes them by default (within 1e-9 degrees of PROJ's results),
- * without loading PROJ; their
- * points far out (thousands of kilometres, or near a pole or an antipode
- * where a method's formulas give out), Transverse Mercator when a
- * proj.ini gives PROJ another algorithm for it, and every other string,
- * PROJ's operation converts.  Returns 1; 0 leaves x and y
- * unchanged and says why (the point is outside the projection's domain,
- * or PROJ, needed for it, cannot be loaded); -1 when the string has no
- * projection to invert (geocentric models, methods without a PROJ.4 form)
- * or PROJ cannot make its inverse (ORVOProjLastError says why), where
- * ORVOProjCRSToLonLat of PROJ's own system may still convert.  The
+ * without loading PROJ; their points far out (thousands of kilometres, or
+ * near a pole or an antipode where a method's formulas give out),
+ * Transverse Mercator when a proj.ini gives PROJ another algorithm for
+ * it, and every other string, PROJ's operation converts.  Returns 1; 0
+ * leaves x and y unchanged and says why (the point is outside the
+ * projection's domain, or PROJ, needed for it, cannot be loaded); -1 when
+ * the string has no projection to invert (geocentric models, methods
+ * without a PROJ.4 form) or PROJ cannot make its inverse
+ * (ORVOProjLastError says why), where ORVOProjCRSToLonLat of PROJ's own
+ * system may still convert.  The
  * calling thread keeps the operations of the last 256 strings it used
  * (least recently used dropped first), so memory stays flat however many
  * systems a program meets. */
