@@ -158,10 +158,9 @@ ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
  * the string has no projection to invert (geocentric models, methods
  * without a PROJ.4 form) or PROJ cannot make its inverse
  * (ORVOProjLastError says why), where ORVOProjCRSToLonLat of PROJ's own
- * system may still convert.  The
- * calling thread keeps the operations of the last 256 strings it used
- * (least recently used dropped first), so memory stays flat however many
- * systems a program meets. */
+ * system may still convert.  The calling thread keeps the operations of
+ * the last 256 strings it used (least recently used dropped first), so
+ * memory stays flat however many systems a program meets. */
 ORVO_PROJ_API int ORVOProjDefnToLonLat(const ORVODefn *defn, const char *proj4, double *x,
                                        double *y);
 /* The number of those operations the calling thread keeps (at most 256). */
