@@ -146,8 +146,9 @@ ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
  * its angular unit in degrees.  Ellipsoidal Transverse Mercator (+proj=tmerc,
  * +proj=utm), Lambert Conformal Conic (+proj=lcc), Mercator (+proj=merc),
  * polar and oblique stereographic (+proj=stere at a pole, +proj=sterea),
- * Albers (+proj=aea) and azimuthal equal-area (+proj=laea) strings whose
- * every parameter the bridge understands it inverts itself, as PROJ
+ * Albers (+proj=aea), azimuthal equal-area (+proj=laea) and oblique
+ * Mercator (+proj=omerc with +lonc and +alpha) strings whose every
+ * parameter the bridge understands it inverts itself, as PROJ
  * computes them by default (within 1e-9 degrees of PROJ's results),
  * without loading PROJ; their points far out (thousands of kilometres, or
  * near a pole or an antipode where a method's formulas give out),

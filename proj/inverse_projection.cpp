@@ -78,11 +78,16 @@ enum Key {
     kZone,
     kSouth,
     kNoDefs,
+    kLonc,
+    kAlpha,
+    kGamma,
+    kNoUoff,
     kKeyCount
 };
 constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
-    "proj",  "lat_0", "lon_0", "k",  "k_0",   "x_0",      "y_0",  "lat_1", "lat_2", "lat_ts",
-    "ellps", "a",     "b",     "rf", "units", "to_meter", "axis", "zone",  "south", "no_defs"};
+    "proj",  "lat_0",  "lon_0", "k",       "k_0",  "x_0",   "y_0",   "lat_1",
+    "lat_2", "lat_ts", "ellps", "a",       "b",    "rf",    "units", "to_meter",
+    "axis",  "zone",   "south", "no_defs", "lonc", "alpha", "gamma", "no_uoff"};
 
 constexpr unsigned Bit(Key key) { return 1u << key; }
 // Keys any of the methods may carry.
@@ -121,7 +126,7 @@ std::optional<Parameters> Tokens(std::string_view text)
         if (found == kKeyNames.end())
             return std::nullopt;
         const auto key = static_cast<Key>(found - kKeyNames.begin());
-        const bool flag = key == kSouth || key == kNoDefs;
+        const bool flag = key == kSouth || key == kNoDefs || key == kNoUoff;
         if (p.Has(key) || flag != (equals == std::string_view::npos))
             return std::nullopt;
         p.present |= Bit(key);
@@ -451,6 +456,11 @@ constexpr double kAzimuthalPolarReach = 0.8;
 // PROJ's iteration back to the ellipsoid's latitude.
 constexpr double kObliqueStereographicReach = 2.0;
 constexpr int kGaussSteps = 20;
+// Oblique Mercator: points within 2 semi-major axes (some 12,700 km) of
+// the false origin, short of the poles of the central line, are the
+// bridge's.
+constexpr double kObliqueMercatorReach = 2.0;
+constexpr double kObliqueMercatorPole = 1e-7;
 
 // The text of a regular file of at most 1 MiB ("" when there is none); a
 // FIFO or a device of that name is not waited for.
@@ -552,15 +562,17 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
     const std::string_view name = p.value[kProj];
     const bool utm = name == "utm", lcc = name == "lcc", merc = name == "merc",
                stere = name == "stere", aea = name == "aea", laea = name == "laea";
-    const bool sterea = name == "sterea";
+    const bool sterea = name == "sterea", omerc = name == "omerc";
     if (!p.Has(kProj) ||
-        (!utm && !lcc && !merc && !stere && !aea && !laea && !sterea && name != "tmerc"))
+        (!utm && !lcc && !merc && !stere && !aea && !laea && !sterea && !omerc && name != "tmerc"))
         return std::nullopt;
     const unsigned origin = Bit(kLat0) | Bit(kLon0) | Bit(kK) | Bit(kK0) | Bit(kX0) | Bit(kY0);
-    const unsigned allowed = kCommonKeys | (utm             ? Bit(kZone) | Bit(kSouth)
-                                            : lcc || aea    ? origin | Bit(kLat1) | Bit(kLat2)
-                                            : merc || stere ? origin | Bit(kLatTs)
-                                                            : origin);
+    const unsigned allowed =
+        kCommonKeys | (utm             ? Bit(kZone) | Bit(kSouth)
+                       : lcc || aea    ? origin | Bit(kLat1) | Bit(kLat2)
+                       : merc || stere ? origin | Bit(kLatTs)
+                       : omerc ? origin | Bit(kLonc) | Bit(kAlpha) | Bit(kGamma) | Bit(kNoUoff)
+                               : origin);
     if ((p.present & ~allowed) != 0 || (p.Has(kK) && p.Has(kK0)))
         return std::nullopt;
 
@@ -600,6 +612,11 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
         inv.method_ = Method::Mercator;
         return inv.SetUpMercator(p, lat0, es) ? std::optional<InverseProjection>(inv)
                                               : std::nullopt;
+    }
+    if (omerc) {
+        inv.method_ = Method::ObliqueMercator;
+        return inv.SetUpObliqueMercator(p, phi0, es) ? std::optional<InverseProjection>(inv)
+                                                     : std::nullopt;
     }
     if (sterea) {
         inv.method_ = Method::ObliqueStereographic;
@@ -707,6 +724,67 @@ bool InverseProjection::SetUpPolarStereographic(const Parameters &p, double lat0
         akm1_ /= std::sqrt(1. - e_ * t * e_ * t);
     }
     return std::isfinite(akm1_) && akm1_ > 0.0;
+}
+
+bool InverseProjection::SetUpObliqueMercator(const Parameters &p, double phi0, double es)
+{
+    // The central line by its point (+lat_0, +lonc) and azimuth (+alpha,
+    // with or without +gamma), the forms the exact strings write; the
+    // two-point form, +lon_0 and rotations other than these are PROJ's.
+    double lonc = 0.0, alpha = 0.0, gamma = 0.0;
+    if (p.Has(kLon0) || !p.Has(kLonc) || !p.Has(kAlpha) || !Number(p.value[kLonc], &lonc) ||
+        !Number(p.value[kAlpha], &alpha) || !NumberOr(p, kGamma, alpha, &gamma) ||
+        std::fabs(lonc) > 360.0 || std::fabs(alpha) > 360.0 || std::fabs(gamma) > 360.0)
+        return false;
+    const double alpha_c = alpha * kDegToRad;
+    const double lamc = lonc * kDegToRad;
+    gamma *= kDegToRad;
+    // Central lines through a pole or along the equator or a meridian
+    // are PROJ's to judge.
+    if (std::fabs(phi0) < kEps10 || std::fabs(phi0) > kHalfPi - 1e-6 ||
+        std::fabs(std::cos(alpha_c)) < 1e-6 || std::fabs(std::sin(alpha_c)) < 1e-6)
+        return false;
+    const double com = std::sqrt(1. - es);
+    const double sinph0 = std::sin(phi0), cosph0 = std::cos(phi0);
+    const double con = 1. - es * sinph0 * sinph0;
+    double b = cosph0 * cosph0;
+    b = std::sqrt(1. + es * b * b / (1. - es));
+    const double a = b * k0_ * com / con;
+    const double d = b * com / (cosph0 * std::sqrt(con));
+    double f = d * d - 1.;
+    if (f <= 0.) {
+        f = 0.;
+    } else {
+        f = std::sqrt(f);
+        if (phi0 < 0.)
+            f = -f;
+    }
+    f += d;
+    oblique_e_ = f * std::pow(Ts(phi0, sinph0, e_), b);
+    const double gamma0_sine = std::sin(alpha_c) / d;
+    if (!(std::fabs(gamma0_sine) < 1.0))
+        return false;
+    const double gamma0 = std::asin(gamma0_sine);
+    const double lam0_sine = .5 * (f - 1. / f) * std::tan(gamma0);
+    if (!(std::fabs(lam0_sine) < 1.0))
+        return false;
+    lam0_ = lamc - std::asin(lam0_sine) / b;
+    singam_ = std::sin(gamma0);
+    cosgam_ = std::cos(gamma0);
+    sinrot_ = std::sin(gamma);
+    cosrot_ = std::cos(gamma);
+    oblique_b_ = b;
+    bra_ = b / a;
+    // Hotine's variant B measures from the central point, variant A
+    // (+no_uoff) from the natural origin.
+    u0_ = 0.0;
+    if (!p.Has(kNoUoff)) {
+        u0_ = std::fabs(a / b * std::atan(std::sqrt(d * d - 1.) / std::cos(alpha_c)));
+        if (phi0 < 0.)
+            u0_ = -u0_;
+    }
+    return std::isfinite(oblique_e_) && std::isfinite(lam0_) && std::isfinite(bra_) &&
+           std::isfinite(u0_) && oblique_e_ > 0.0;
 }
 
 bool InverseProjection::SetUpObliqueStereographic(double phi0, double es)
@@ -833,6 +911,7 @@ InverseProjection::Outcome InverseProjection::ToLonLat(double x, double y, doubl
     case Method::PolarStereographic: outcome = PolarStereographicInverse(px, py, &l, &p); break;
     case Method::Albers: outcome = AlbersInverse(px, py, &l, &p); break;
     case Method::AzimuthalEqualArea: outcome = AzimuthalEqualAreaInverse(px, py, &l, &p); break;
+    case Method::ObliqueMercator: outcome = ObliqueMercatorInverse(px, py, &l, &p); break;
     case Method::ObliqueStereographic: outcome = ObliqueStereographicInverse(px, py, &l, &p); break;
     }
     if (outcome != Outcome::Converted)
@@ -1049,6 +1128,31 @@ InverseProjection::ObliqueStereographicInverse(double x, double y, double *lam, 
         sphere_phi = latitude;
     }
     return Outcome::Unsure;
+}
+
+InverseProjection::Outcome InverseProjection::ObliqueMercatorInverse(double x, double y,
+                                                                     double *lam, double *phi) const
+{
+    if (!(std::hypot(x, y) <= kObliqueMercatorReach))
+        return Outcome::Unsure;
+    const double v = x * cosrot_ - y * sinrot_;
+    const double u = y * cosrot_ + x * sinrot_ + u0_;
+    const double qp = std::exp(-bra_ * v);
+    if (qp == 0.0)
+        return Outcome::Unsure;
+    const double sp = .5 * (qp - 1. / qp);
+    const double tp = .5 * (qp + 1. / qp);
+    const double vp = std::sin(bra_ * u);
+    const double up = (vp * cosgam_ + sp * singam_) / tp;
+    if (!(std::fabs(std::fabs(up) - 1.) >= kObliqueMercatorPole))
+        return Outcome::Unsure;
+    const double ts = std::pow(oblique_e_ / std::sqrt((1. + up) / (1. - up)), 1. / oblique_b_);
+    double tau = 0.0;
+    if (!std::isfinite(ts) || ts <= 0.0 || !TanLatitude((1 / ts - ts) / 2, e_, &tau))
+        return Outcome::Unsure;
+    *phi = std::atan(tau);
+    *lam = -std::atan2(sp * cosgam_ - vp * singam_, std::cos(bra_ * u)) / oblique_b_;
+    return Outcome::Converted;
 }
 
 } // namespace orvo::proj

@@ -1,7 +1,7 @@
 // The bridge's own inverse of the commonest projections of exact PROJ.4
 // strings (ellipsoidal Transverse Mercator, Lambert Conformal Conic,
-// Mercator, polar and oblique stereographic, Albers and azimuthal
-// equal-area), computed as PROJ computes them by
+// Mercator, polar and oblique stereographic, Albers, azimuthal equal-area
+// and oblique Mercator), computed as PROJ computes them by
 // default, so that the longitude and latitude of most files need neither
 // PROJ's parser nor PROJ itself.
 #ifndef ORVO_PROJ_INVERSE_PROJECTION_H
@@ -69,7 +69,8 @@ private:
         PolarStereographic,
         Albers,
         AzimuthalEqualArea,
-        ObliqueStereographic
+        ObliqueStereographic,
+        ObliqueMercator
     };
     enum class Aspect { NorthPole, SouthPole, Equator, Oblique };
     static constexpr int kOrder = 6; // of the Transverse Mercator series
@@ -83,6 +84,7 @@ private:
     bool SetUpAlbers(const Parameters &p, double phi0, double es);
     void SetUpAzimuthalEqualArea(double phi0, double es);
     bool SetUpObliqueStereographic(double phi0, double es);
+    bool SetUpObliqueMercator(const Parameters &p, double phi0, double es);
 
     Outcome TransverseMercatorInverse(double x, double y, double *lam, double *phi) const;
     Outcome LambertConicInverse(double x, double y, double *lam, double *phi) const;
@@ -91,6 +93,7 @@ private:
     Outcome AlbersInverse(double x, double y, double *lam, double *phi) const;
     Outcome AzimuthalEqualAreaInverse(double x, double y, double *lam, double *phi) const;
     Outcome ObliqueStereographicInverse(double x, double y, double *lam, double *phi) const;
+    Outcome ObliqueMercatorInverse(double x, double y, double *lam, double *phi) const;
 
     Method method_ = Method::TransverseMercator;
     // The axes: which input is the easting, and the signs of both.
@@ -120,6 +123,11 @@ private:
     // the origin's latitude on it (and its sine and cosine) and the
     // sphere's diameter.
     double gauss_c_ = 0.0, gauss_k_ = 0.0, phic0_ = 0.0, sinc0_ = 0.0, cosc0_ = 0.0, r2_ = 0.0;
+    // Oblique Mercator: the constants B and E of the conformal sphere, B/A,
+    // the sine and cosine of the central line's azimuth there and of the
+    // grid's rotation, and the offset of u.
+    double oblique_b_ = 0.0, oblique_e_ = 0.0, bra_ = 0.0, u0_ = 0.0;
+    double singam_ = 0.0, cosgam_ = 0.0, sinrot_ = 0.0, cosrot_ = 1.0;
     // Polar stereographic: the radius scale and which pole.
     double akm1_ = 0.0;
     bool south_ = false;

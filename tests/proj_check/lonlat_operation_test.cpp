@@ -162,7 +162,7 @@ bool OwnInverseMethod(const std::string &proj4)
            (proj4.rfind("+proj=merc ", 0) == 0 && !sphere) ||
            (proj4.rfind("+proj=stere ", 0) == 0 && polar && !sphere) ||
            ((proj4.rfind("+proj=aea ", 0) == 0 || proj4.rfind("+proj=laea ", 0) == 0 ||
-             proj4.rfind("+proj=sterea ", 0) == 0) &&
+             proj4.rfind("+proj=sterea ", 0) == 0 || proj4.rfind("+proj=omerc ", 0) == 0) &&
             !sphere);
 }
 
@@ -210,7 +210,8 @@ TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
             const bool mercator = def.proj4.rfind("+proj=merc ", 0) == 0;
             const bool stereographic = def.proj4.rfind("+proj=stere ", 0) == 0;
             const bool equal_area = def.proj4.rfind("+proj=laea ", 0) == 0;
-            const bool oblique = def.proj4.rfind("+proj=sterea ", 0) == 0;
+            const bool oblique =
+                def.proj4.rfind("+proj=sterea ", 0) == 0 || def.proj4.rfind("+proj=omerc ", 0) == 0;
             const bool transverse =
                 !conic && !mercator && !stereographic && !equal_area && !oblique;
             const double proj_point = conic           ? 33000000.0
@@ -397,6 +398,11 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
          "+x_0=155000 +y_0=463000 +ellps=bessel +units=m",
          true},
         {"+proj=sterea +lat_0=90 +lon_0=5 +ellps=bessel", false}, // at a pole
+        {"+proj=omerc +lat_0=4 +lonc=115 +alpha=53.315809949999995 +gamma=53.13010236111111 "
+         "+k=0.99984 +x_0=0 +y_0=0 +ellps=GRS80 +units=m",
+         true},
+        {"+proj=omerc +lat_0=4 +lon_0=115 +alpha=53.3 +ellps=GRS80", false},
+        {"+proj=omerc +lat_0=4 +lat_1=1 +lon_1=110 +lat_2=7 +lon_2=120 +ellps=GRS80", false},
     };
     ORVODefn defn{};
     defn.ModelType = ModelTypeProjected;
@@ -471,6 +477,17 @@ TEST_F(LonLatOperation, OwnInverseSweepAgreesWithPROJ)
                     " +k=" + n(0.9, 1.1) + " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
          },
          5e7},
+        {[](int s, const std::function<std::string(double, double)> &n) {
+             // Azimuths in every quadrant, short of the meridian and
+             // the equator.
+             const double turn = s % 3 == 0 ? 0.0 : s % 3 == 1 ? 90.0 : 270.0;
+             const std::string azimuth = std::to_string(std::stod(n(5, 85)) + turn);
+             return std::string("+proj=omerc ") + (s % 2 == 0 ? "+no_uoff " : "") +
+                    "+lat_0=" + (s % 5 < 2 ? n(-70, -1) : n(1, 70)) + " +lonc=" + n(-180, 180) +
+                    " +alpha=" + azimuth + (s % 4 < 2 ? " +gamma=" + n(0, 360) : "") +
+                    " +k=" + n(0.9, 1.1) + " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         1.5e7},
     };
     for (const auto &method : methods) {
         int converted = 0;
