@@ -346,6 +346,20 @@ void InverseProjectionSeeds()
          "+proj=lcc +lat_1=61.5 +lat_0=61.5 +lon_0=-48 +k_0=1 +x_0=0 +y_0=0 +axis=nwu "
          "+a=6378388 +b=6356911.9461279465 +units=us-ft"},
         {400000, 1e7, "+proj=utm +zone=33 +south +ellps=intl +no_defs"},
+        {1e6, 4e6, "+proj=merc +lat_ts=-41 +lon_0=100 +x_0=0 +y_0=0 +ellps=WGS84 +units=m"},
+        {-1e6, 2e6,
+         "+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84 +units=m"},
+        {155000, 463000,
+         "+proj=sterea +lat_0=52.15616055555555 +lon_0=5.3876388888888895 +k=0.9999079 "
+         "+x_0=155000 +y_0=463000 +a=6377397.155 +b=6356078.962818189 +units=m"},
+        {-1e6, 3e6,
+         "+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +x_0=0 +y_0=0 +ellps=GRS80 "
+         "+units=m"},
+        {4321000, 3210000,
+         "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80 +units=m"},
+        {500000, 400000,
+         "+proj=omerc +no_uoff +lat_0=4 +lonc=115 +alpha=53.315809949999995 "
+         "+gamma=53.13010236111111 +k=0.99984 +x_0=0 +y_0=0 +ellps=GRS80 +units=m"},
     };
     int n = 0;
     for (const Seed &s : seeds)

@@ -144,20 +144,24 @@ ORVO_PROJ_API const char *ORVOProjCRSLonLatSystem(const ORVOProjCRS *crs);
  * projection (its units and axes, no datum shift) as one PROJ operation
  * made from the string, without PROJ's database; for a geographic model,
  * its angular unit in degrees.  Ellipsoidal Transverse Mercator (+proj=tmerc,
- * +proj=utm) and Lambert Conformal Conic (+proj=lcc) strings whose every
- * parameter the bridge understands it inverts itself, as PROJ computes
- * them by default (within 1e-9 degrees of PROJ's results), without loading
- * PROJ; their points more than a few thousand kilometres out, Transverse
- * Mercator when a proj.ini gives PROJ another algorithm for it, and every
- * other string, PROJ's operation converts.  Returns 1; 0 leaves x and y
- * unchanged and says why (the point is outside the projection's domain,
- * or PROJ, needed for it, cannot be loaded); -1 when the string has no
- * projection to invert (geocentric models, methods without a PROJ.4 form)
- * or PROJ cannot make its inverse (ORVOProjLastError says why), where
- * ORVOProjCRSToLonLat of PROJ's own system may still convert.  The
- * calling thread keeps the operations of the last 256 strings it used
- * (least recently used dropped first), so memory stays flat however many
- * systems a program meets. */
+ * +proj=utm), Lambert Conformal Conic (+proj=lcc), Mercator (+proj=merc),
+ * polar and oblique stereographic (+proj=stere at a pole, +proj=sterea),
+ * Albers (+proj=aea), azimuthal equal-area (+proj=laea) and oblique
+ * Mercator (+proj=omerc with +lonc and +alpha) strings whose every
+ * parameter the bridge understands it inverts itself, as PROJ
+ * computes them by default (within 1e-9 degrees of PROJ's results),
+ * without loading PROJ; their points far out (thousands of kilometres, or
+ * near a pole or an antipode where a method's formulas give out),
+ * Transverse Mercator when a proj.ini gives PROJ another algorithm for
+ * it, and every other string, PROJ's operation converts.  Returns 1; 0
+ * leaves x and y unchanged and says why (the point is outside the
+ * projection's domain, or PROJ, needed for it, cannot be loaded); -1 when
+ * the string has no projection to invert (geocentric models, methods
+ * without a PROJ.4 form) or PROJ cannot make its inverse
+ * (ORVOProjLastError says why), where ORVOProjCRSToLonLat of PROJ's own
+ * system may still convert.  The calling thread keeps the operations of
+ * the last 256 strings it used (least recently used dropped first), so
+ * memory stays flat however many systems a program meets. */
 ORVO_PROJ_API int ORVOProjDefnToLonLat(const ORVODefn *defn, const char *proj4, double *x,
                                        double *y);
 /* The number of those operations the calling thread keeps (at most 256). */

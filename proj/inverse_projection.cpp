@@ -1,9 +1,9 @@
-// Inverse Transverse Mercator and Lambert Conformal Conic as PROJ computes
-// them by default: its generic steps (axes, units, false origin, the
+// Inverse Transverse Mercator, Lambert Conformal Conic and Mercator as PROJ
+// computes them by default: its generic steps (axes, units, false origin, the
 // semi-major axis; the central meridian added and the longitude wrapped
 // afterwards), the sixth-order Krueger series for Transverse Mercator
 // (PROJ's default algorithm) and the closed form with the iterated
-// latitude for the conic.  Making PROJ's operation of a string costs about
+// latitude for the conic and for Mercator.  Making PROJ's operation of a string costs about
 // 200,000 instructions, and loading PROJ for the first one some 30
 // million; these take a few thousand.  Anything not understood here is
 // left to PROJ, which then gives its own results and errors.
@@ -35,6 +35,7 @@ namespace {
 // PROJ's factor of degrees to radians.
 constexpr double kDegToRad = .017453292519943296;
 constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kQuarterPi = 0.78539816339744833;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 6.2831853071795864769;
 constexpr double kEps10 = 1e-10;
@@ -66,6 +67,7 @@ enum Key {
     kY0,
     kLat1,
     kLat2,
+    kLatTs,
     kEllps,
     kA,
     kB,
@@ -76,11 +78,16 @@ enum Key {
     kZone,
     kSouth,
     kNoDefs,
+    kLonc,
+    kAlpha,
+    kGamma,
+    kNoUoff,
     kKeyCount
 };
 constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
-    "proj", "lat_0", "lon_0", "k",     "k_0",      "x_0",  "y_0",  "lat_1", "lat_2",  "ellps",
-    "a",    "b",     "rf",    "units", "to_meter", "axis", "zone", "south", "no_defs"};
+    "proj",  "lat_0",  "lon_0", "k",       "k_0",  "x_0",   "y_0",   "lat_1",
+    "lat_2", "lat_ts", "ellps", "a",       "b",    "rf",    "units", "to_meter",
+    "axis",  "zone",   "south", "no_defs", "lonc", "alpha", "gamma", "no_uoff"};
 
 constexpr unsigned Bit(Key key) { return 1u << key; }
 // Keys any of the methods may carry.
@@ -119,7 +126,7 @@ std::optional<Parameters> Tokens(std::string_view text)
         if (found == kKeyNames.end())
             return std::nullopt;
         const auto key = static_cast<Key>(found - kKeyNames.begin());
-        const bool flag = key == kSouth || key == kNoDefs;
+        const bool flag = key == kSouth || key == kNoDefs || key == kNoUoff;
         if (p.Has(key) || flag != (equals == std::string_view::npos))
             return std::nullopt;
         p.present |= Bit(key);
@@ -304,6 +311,32 @@ double Ms(double sinphi, double cosphi, double es)
     return cosphi / std::sqrt(1.0 - es * sinphi * sinphi);
 }
 
+// The authalic function q of a latitude's sine (PROJ's qsfn).
+double Qs(double sinphi, double e, double one_es)
+{
+    const double con = e * sinphi;
+    const double div1 = 1.0 - con * con;
+    const double div2 = 1.0 + con;
+    return one_es * (sinphi / div1 - (.5 / e) * std::log((1. - con) / div2));
+}
+
+// The distance of a point from a cone's apex and the point about it, all
+// turned over for a cone of negative n as PROJ turns them; false at the
+// apex itself, which is PROJ's to place.
+bool AboutApex(double rho0, double n, double *x, double *y, double *rho)
+{
+    *y = rho0 - *y;
+    *rho = std::hypot(*x, *y);
+    if (*rho == 0.0)
+        return false;
+    if (n < 0.) {
+        *rho = -*rho;
+        *x = -*x;
+        *y = -*y;
+    }
+    return true;
+}
+
 // The tangent of the latitude whose conformal latitude has the tangent
 // taup, by Newton's method as PROJ iterates it; false when it does not
 // settle in PROJ's five steps (PROJ then reports an error).
@@ -397,6 +430,37 @@ constexpr double kTransverseMercatorNorthing = kPi;
 // stays the bridge's: PROJ refuses none of its points, and out to there
 // (some 32,000 km) the two were found within 1e-11 degrees.
 constexpr double kConicReach = 5.0;
+// Mercator: eastings within half a turn of the central meridian and
+// northings of isometric latitudes up to 10 (some 89.99 degrees), in
+// semi-major axes over k0, are the bridge's; the rest PROJ's.
+constexpr double kMercatorEasting = kPi;
+constexpr double kMercatorNorthing = 10.0;
+// Polar stereographic: out to 5 times the radius of the equator's circle
+// (some 67 degrees into the other hemisphere) the bridge's points, past
+// it PROJ's; the latitude's iteration is PROJ's, of as many steps.
+constexpr double kPolarStereographicReach = 5.0;
+constexpr int kPolarStereographicSteps = 8;
+// Albers: as far out as the conic, short of the poles' circles (within
+// 1e-7 of their authalic value, where PROJ puts the point at the pole),
+// with PROJ's iteration for the latitude.
+constexpr double kAlbersReach = 5.0;
+constexpr double kAlbersPoleTolerance = 1e-7;
+constexpr int kAlbersSteps = 15;
+// Azimuthal equal-area: points out to 0.95 of the way to the antipode's
+// circle (some 144 degrees from the centre; polar aspects, where the
+// authalic sine reaches -0.8) are the bridge's.
+constexpr double kAzimuthalReach = 0.95;
+constexpr double kAzimuthalPolarReach = 0.8;
+// Oblique stereographic: points out to twice the sphere's diameter from
+// the origin (some 127 degrees on the sphere) are the bridge's, with
+// PROJ's iteration back to the ellipsoid's latitude.
+constexpr double kObliqueStereographicReach = 2.0;
+constexpr int kGaussSteps = 20;
+// Oblique Mercator: points within 2 semi-major axes (some 12,700 km) of
+// the false origin, short of the poles of the central line, are the
+// bridge's.
+constexpr double kObliqueMercatorReach = 2.0;
+constexpr double kObliqueMercatorPole = 1e-7;
 
 // The text of a regular file of at most 1 MiB ("" when there is none); a
 // FIFO or a device of that name is not waited for.
@@ -496,13 +560,19 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
         return std::nullopt;
     const Parameters &p = *parsed;
     const std::string_view name = p.value[kProj];
-    const bool utm = name == "utm", lcc = name == "lcc";
-    if (!p.Has(kProj) || (!utm && !lcc && name != "tmerc"))
+    const bool utm = name == "utm", lcc = name == "lcc", merc = name == "merc",
+               stere = name == "stere", aea = name == "aea", laea = name == "laea";
+    const bool sterea = name == "sterea", omerc = name == "omerc";
+    if (!p.Has(kProj) ||
+        (!utm && !lcc && !merc && !stere && !aea && !laea && !sterea && !omerc && name != "tmerc"))
         return std::nullopt;
     const unsigned origin = Bit(kLat0) | Bit(kLon0) | Bit(kK) | Bit(kK0) | Bit(kX0) | Bit(kY0);
-    const unsigned allowed = kCommonKeys | (utm   ? Bit(kZone) | Bit(kSouth)
-                                            : lcc ? origin | Bit(kLat1) | Bit(kLat2)
-                                                  : origin);
+    const unsigned allowed =
+        kCommonKeys | (utm             ? Bit(kZone) | Bit(kSouth)
+                       : lcc || aea    ? origin | Bit(kLat1) | Bit(kLat2)
+                       : merc || stere ? origin | Bit(kLatTs)
+                       : omerc ? origin | Bit(kLonc) | Bit(kAlpha) | Bit(kGamma) | Bit(kNoUoff)
+                               : origin);
     if ((p.present & ~allowed) != 0 || (p.Has(kK) && p.Has(kK0)))
         return std::nullopt;
 
@@ -538,6 +608,40 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
         inv.lam0_ = lon0 * kDegToRad;
     }
     const double phi0 = lat0 * kDegToRad;
+    if (merc) {
+        inv.method_ = Method::Mercator;
+        return inv.SetUpMercator(p, lat0, es) ? std::optional<InverseProjection>(inv)
+                                              : std::nullopt;
+    }
+    if (omerc) {
+        inv.method_ = Method::ObliqueMercator;
+        return inv.SetUpObliqueMercator(p, phi0, es) ? std::optional<InverseProjection>(inv)
+                                                     : std::nullopt;
+    }
+    if (sterea) {
+        inv.method_ = Method::ObliqueStereographic;
+        return inv.SetUpObliqueStereographic(phi0, es) ? std::optional<InverseProjection>(inv)
+                                                       : std::nullopt;
+    }
+    if (laea) {
+        // PROJ's azimuthal equal-area takes no scale.
+        inv.method_ = Method::AzimuthalEqualArea;
+        if (p.Has(kK) || p.Has(kK0))
+            return std::nullopt;
+        inv.SetUpAzimuthalEqualArea(phi0, es);
+        return inv;
+    }
+    if (aea) {
+        inv.method_ = Method::Albers;
+        return !p.Has(kK) && !p.Has(kK0) && inv.SetUpAlbers(p, phi0, es)
+                   ? std::optional<InverseProjection>(inv)
+                   : std::nullopt;
+    }
+    if (stere) {
+        inv.method_ = Method::PolarStereographic;
+        return inv.SetUpPolarStereographic(p, lat0) ? std::optional<InverseProjection>(inv)
+                                                    : std::nullopt;
+    }
     if (lcc) {
         inv.method_ = Method::LambertConic;
         return inv.SetUpConic(p, phi0, es) ? std::optional<InverseProjection>(inv) : std::nullopt;
@@ -581,6 +685,196 @@ bool InverseProjection::SetUpConic(const Parameters &p, double phi0, double es)
     return std::isfinite(c_) && std::isfinite(rho0_) && c_ != 0.0;
 }
 
+bool InverseProjection::SetUpMercator(const Parameters &p, double lat0, double es)
+{
+    // PROJ's Mercator ignores +lat_0; a string with one other than 0 is
+    // left to PROJ rather than guessed at.  The scale of a true-scale
+    // latitude replaces +k_0, so a string with both is PROJ's too.
+    if (lat0 != 0.0 || (p.Has(kLatTs) && (p.Has(kK) || p.Has(kK0))))
+        return false;
+    if (!p.Has(kLatTs))
+        return true;
+    double lat_ts = 0.0;
+    if (!Number(p.value[kLatTs], &lat_ts))
+        return false;
+    const double phits = std::fabs(lat_ts * kDegToRad);
+    if (phits >= kHalfPi)
+        return false;
+    k0_ = Ms(std::sin(phits), std::cos(phits), es);
+    return k0_ > 0.0;
+}
+
+bool InverseProjection::SetUpPolarStereographic(const Parameters &p, double lat0)
+{
+    // Only the polar aspects, with a true-scale latitude of the pole's
+    // side or a scale at the pole (not both: PROJ then ignores +k_0).
+    if (std::fabs(lat0) != 90.0 || (p.Has(kLatTs) && (p.Has(kK) || p.Has(kK0))))
+        return false;
+    south_ = lat0 < 0.0;
+    double lat_ts = lat0;
+    if (!NumberOr(p, kLatTs, lat0, &lat_ts) || lat_ts == 0.0 || (lat_ts < 0.0) != south_ ||
+        std::fabs(lat_ts) > 90.0)
+        return false;
+    const double phits = std::fabs(lat_ts * kDegToRad);
+    if (std::fabs(phits - kHalfPi) < kEps10) {
+        akm1_ = 2. * k0_ / std::sqrt(std::pow(1 + e_, 1 + e_) * std::pow(1 - e_, 1 - e_));
+    } else {
+        const double t = std::sin(phits);
+        akm1_ = std::cos(phits) / Ts(phits, t, e_);
+        akm1_ /= std::sqrt(1. - e_ * t * e_ * t);
+    }
+    return std::isfinite(akm1_) && akm1_ > 0.0;
+}
+
+bool InverseProjection::SetUpObliqueMercator(const Parameters &p, double phi0, double es)
+{
+    // The central line by its point (+lat_0, +lonc) and azimuth (+alpha,
+    // with or without +gamma), the forms the exact strings write; the
+    // two-point form, +lon_0 and rotations other than these are PROJ's.
+    double lonc = 0.0, alpha = 0.0, gamma = 0.0;
+    if (p.Has(kLon0) || !p.Has(kLonc) || !p.Has(kAlpha) || !Number(p.value[kLonc], &lonc) ||
+        !Number(p.value[kAlpha], &alpha) || !NumberOr(p, kGamma, alpha, &gamma) ||
+        std::fabs(lonc) > 360.0 || std::fabs(alpha) > 360.0 || std::fabs(gamma) > 360.0)
+        return false;
+    const double alpha_c = alpha * kDegToRad;
+    const double lamc = lonc * kDegToRad;
+    gamma *= kDegToRad;
+    // Central lines through a pole or along the equator or a meridian
+    // are PROJ's to judge.
+    if (std::fabs(phi0) < kEps10 || std::fabs(phi0) > kHalfPi - 1e-6 ||
+        std::fabs(std::cos(alpha_c)) < 1e-6 || std::fabs(std::sin(alpha_c)) < 1e-6)
+        return false;
+    const double com = std::sqrt(1. - es);
+    const double sinph0 = std::sin(phi0), cosph0 = std::cos(phi0);
+    const double con = 1. - es * sinph0 * sinph0;
+    double b = cosph0 * cosph0;
+    b = std::sqrt(1. + es * b * b / (1. - es));
+    const double a = b * k0_ * com / con;
+    const double d = b * com / (cosph0 * std::sqrt(con));
+    double f = d * d - 1.;
+    if (f <= 0.) {
+        f = 0.;
+    } else {
+        f = std::sqrt(f);
+        if (phi0 < 0.)
+            f = -f;
+    }
+    f += d;
+    oblique_e_ = f * std::pow(Ts(phi0, sinph0, e_), b);
+    const double gamma0_sine = std::sin(alpha_c) / d;
+    if (!(std::fabs(gamma0_sine) < 1.0))
+        return false;
+    const double gamma0 = std::asin(gamma0_sine);
+    const double lam0_sine = .5 * (f - 1. / f) * std::tan(gamma0);
+    if (!(std::fabs(lam0_sine) < 1.0))
+        return false;
+    lam0_ = lamc - std::asin(lam0_sine) / b;
+    singam_ = std::sin(gamma0);
+    cosgam_ = std::cos(gamma0);
+    sinrot_ = std::sin(gamma);
+    cosrot_ = std::cos(gamma);
+    oblique_b_ = b;
+    bra_ = b / a;
+    // Hotine's variant B measures from the central point, variant A
+    // (+no_uoff) from the natural origin.
+    u0_ = 0.0;
+    if (!p.Has(kNoUoff)) {
+        u0_ = std::fabs(a / b * std::atan(std::sqrt(d * d - 1.) / std::cos(alpha_c)));
+        if (phi0 < 0.)
+            u0_ = -u0_;
+    }
+    return std::isfinite(oblique_e_) && std::isfinite(lam0_) && std::isfinite(bra_) &&
+           std::isfinite(u0_) && oblique_e_ > 0.0;
+}
+
+bool InverseProjection::SetUpObliqueStereographic(double phi0, double es)
+{
+    // The conformal sphere of the origin's latitude (PROJ's Gauss sphere):
+    // its radius, exponent, constant and the origin's latitude on it.
+    const double sphi = std::sin(phi0);
+    const double cphi2 = std::cos(phi0) * std::cos(phi0);
+    const double rc = std::sqrt(1. - es) / (1. - es * sphi * sphi);
+    gauss_c_ = std::sqrt(1. + es * cphi2 * cphi2 / (1. - es));
+    // Origins at or near a pole are PROJ's.
+    if (!(std::fabs(phi0) < kHalfPi - 1e-6) || gauss_c_ == 0.0)
+        return false;
+    const double chi = std::asin(sphi / gauss_c_);
+    const double ratexp = 0.5 * gauss_c_ * e_;
+    const double srat = std::pow((1. - e_ * sphi) / (1. + e_ * sphi), ratexp);
+    if (srat == 0.0)
+        return false;
+    gauss_k_ = std::tan(.5 * chi + kQuarterPi) /
+               (std::pow(std::tan(.5 * phi0 + kQuarterPi), gauss_c_) * srat);
+    sinc0_ = std::sin(chi);
+    cosc0_ = std::cos(chi);
+    phic0_ = chi;
+    r2_ = 2. * rc;
+    return std::isfinite(gauss_k_) && gauss_k_ > 0.0;
+}
+
+void InverseProjection::SetUpAzimuthalEqualArea(double phi0, double es)
+{
+    one_es_ = 1.0 - es;
+    phi0_ = phi0;
+    qp_ = Qs(1., e_, one_es_);
+    // The series from authalic to geodetic latitude, to third order in
+    // e^2 as PROJ sums it.
+    const double es2 = es * es, es3 = es2 * es;
+    authalic_[0] = es / 3. + es2 * (31 / 180.) + es3 * (517 / 5040.);
+    authalic_[1] = es2 * (23 / 360.) + es3 * (251 / 3780.);
+    authalic_[2] = es3 * (761 / 45360.);
+    const double t = std::fabs(phi0);
+    if (std::fabs(t - kHalfPi) < kEps10) {
+        aspect_ = phi0 < 0. ? Aspect::SouthPole : Aspect::NorthPole;
+        dd_ = 1.;
+        return;
+    }
+    rq_ = std::sqrt(.5 * qp_);
+    if (t < kEps10) {
+        aspect_ = Aspect::Equator;
+        dd_ = 1. / rq_;
+        return;
+    }
+    aspect_ = Aspect::Oblique;
+    const double sinphi = std::sin(phi0);
+    sinb1_ = Qs(sinphi, e_, one_es_) / qp_;
+    cosb1_ = std::sqrt(1. - sinb1_ * sinb1_);
+    dd_ = std::cos(phi0) / (std::sqrt(1. - es * sinphi * sinphi) * rq_ * cosb1_);
+}
+
+bool InverseProjection::SetUpAlbers(const Parameters &p, double phi0, double es)
+{
+    // Both standard parallels, as the strings write them.
+    double lat1 = 0.0, lat2 = 0.0;
+    if (!p.Has(kLat1) || !p.Has(kLat2) || !Number(p.value[kLat1], &lat1) ||
+        !Number(p.value[kLat2], &lat2))
+        return false;
+    const double phi1 = lat1 * kDegToRad, phi2 = lat2 * kDegToRad;
+    // Standard parallels at a pole are PROJ's to judge.
+    if (std::fabs(phi1) >= kHalfPi || std::fabs(phi2) >= kHalfPi || std::fabs(phi1 + phi2) < kEps10)
+        return false;
+    one_es_ = 1.0 - es;
+    double sinphi = std::sin(phi1);
+    n_ = sinphi;
+    const double m1 = Ms(sinphi, std::cos(phi1), es);
+    const double ml1 = Qs(sinphi, e_, one_es_);
+    if (std::fabs(phi1 - phi2) >= kEps10) {
+        sinphi = std::sin(phi2);
+        const double m2 = Ms(sinphi, std::cos(phi2), es);
+        const double ml2 = Qs(sinphi, e_, one_es_);
+        if (ml2 == ml1)
+            return false;
+        n_ = (m1 * m1 - m2 * m2) / (ml2 - ml1);
+    }
+    if (n_ == 0.0)
+        return false;
+    ec_ = 1. - .5 * one_es_ * std::log((1. - e_) / (1. + e_)) / e_;
+    c_ = m1 * m1 + n_ * ml1;
+    dd_ = 1. / n_;
+    rho0_ = dd_ * std::sqrt(c_ - n_ * Qs(std::sin(phi0), e_, one_es_));
+    return std::isfinite(rho0_) && std::isfinite(dd_) && std::isfinite(c_);
+}
+
 void InverseProjection::SetUpTransverseMercator(double phi0)
 {
     // The series of the ellipsoid's third flattening.
@@ -609,9 +903,17 @@ InverseProjection::Outcome InverseProjection::ToLonLat(double x, double y, doubl
     const double px = (to_meter_ * east - x0_) * inverse_a_;
     const double py = (to_meter_ * north - y0_) * inverse_a_;
     double l = 0.0, p = 0.0;
-    const Outcome outcome = method_ == Method::TransverseMercator
-                                ? TransverseMercatorInverse(px, py, &l, &p)
-                                : LambertConicInverse(px, py, &l, &p);
+    Outcome outcome = Outcome::Unsure;
+    switch (method_) {
+    case Method::TransverseMercator: outcome = TransverseMercatorInverse(px, py, &l, &p); break;
+    case Method::LambertConic: outcome = LambertConicInverse(px, py, &l, &p); break;
+    case Method::Mercator: outcome = MercatorInverse(px, py, &l, &p); break;
+    case Method::PolarStereographic: outcome = PolarStereographicInverse(px, py, &l, &p); break;
+    case Method::Albers: outcome = AlbersInverse(px, py, &l, &p); break;
+    case Method::AzimuthalEqualArea: outcome = AzimuthalEqualAreaInverse(px, py, &l, &p); break;
+    case Method::ObliqueMercator: outcome = ObliqueMercatorInverse(px, py, &l, &p); break;
+    case Method::ObliqueStereographic: outcome = ObliqueStereographicInverse(px, py, &l, &p); break;
+    }
     if (outcome != Outcome::Converted)
         return outcome;
     l = WrapLongitude(l + lam0_);
@@ -662,18 +964,9 @@ InverseProjection::Outcome InverseProjection::LambertConicInverse(double x, doub
 {
     x /= k0_;
     y /= k0_;
-    if (!(std::hypot(x, y) <= kConicReach))
+    double rho = 0.0;
+    if (!(std::hypot(x, y) <= kConicReach) || !AboutApex(rho0_, n_, &x, &y, &rho))
         return Outcome::Unsure;
-    y = rho0_ - y;
-    double rho = std::hypot(x, y);
-    // The apex is PROJ's to place.
-    if (rho == 0.0)
-        return Outcome::Unsure;
-    if (n_ < 0.) {
-        rho = -rho;
-        x = -x;
-        y = -y;
-    }
     const double ts = std::pow(rho / c_, 1. / n_);
     if (!std::isfinite(ts) || ts <= 0.0)
         return Outcome::Unsure;
@@ -682,6 +975,183 @@ InverseProjection::Outcome InverseProjection::LambertConicInverse(double x, doub
         return Outcome::Unsure;
     *phi = std::atan(tau);
     *lam = std::atan2(x, y) / n_;
+    return Outcome::Converted;
+}
+
+InverseProjection::Outcome InverseProjection::MercatorInverse(double x, double y, double *lam,
+                                                              double *phi) const
+{
+    x /= k0_;
+    y /= k0_;
+    if (!(std::fabs(x) <= kMercatorEasting) || !(std::fabs(y) <= kMercatorNorthing))
+        return Outcome::Unsure;
+    double tau = 0.0;
+    if (!TanLatitude(std::sinh(y), e_, &tau))
+        return Outcome::Unsure;
+    *phi = std::atan(tau);
+    *lam = x;
+    return Outcome::Converted;
+}
+
+InverseProjection::Outcome
+InverseProjection::PolarStereographicInverse(double x, double y, double *lam, double *phi) const
+{
+    const double rho = std::hypot(x, y);
+    if (!(rho <= kPolarStereographicReach * akm1_))
+        return Outcome::Unsure;
+    if (!south_)
+        y = -y;
+    const double tp = -rho / akm1_;
+    const double halfe = -.5 * e_;
+    double phi_l = kHalfPi - 2. * std::atan(tp);
+    for (int i = 0; i < kPolarStereographicSteps; ++i) {
+        const double sinphi = e_ * std::sin(phi_l);
+        const double next =
+            2. * std::atan(tp * std::pow((1. + sinphi) / (1. - sinphi), halfe)) + kHalfPi;
+        if (std::fabs(phi_l - next) < kEps10) {
+            *phi = south_ ? -next : next;
+            *lam = x == 0. && y == 0. ? 0. : std::atan2(x, y);
+            return Outcome::Converted;
+        }
+        phi_l = next;
+    }
+    return Outcome::Unsure;
+}
+
+InverseProjection::Outcome InverseProjection::AlbersInverse(double x, double y, double *lam,
+                                                            double *phi) const
+{
+    double rho = 0.0;
+    if (!(std::hypot(x, y) <= kAlbersReach) || !AboutApex(rho0_, n_, &x, &y, &rho))
+        return Outcome::Unsure;
+    const double r = rho / dd_;
+    const double qs = (c_ - r * r) / n_;
+    // Beyond the poles' circles PROJ's own checks decide.
+    if (!(std::fabs(qs) < ec_ - kAlbersPoleTolerance) || std::fabs(qs) > 2.0)
+        return Outcome::Unsure;
+    // PROJ's Newton iteration for the latitude of the authalic value qs.
+    double latitude = std::asin(.5 * qs);
+    double dphi = 0.0;
+    int i = kAlbersSteps;
+    do {
+        const double sinpi = std::sin(latitude);
+        const double cospi = std::cos(latitude);
+        const double con = e_ * sinpi;
+        const double com = 1. - con * con;
+        dphi = .5 * com * com / cospi *
+               (qs / one_es_ - sinpi / com + .5 / e_ * std::log((1. - con) / (1. + con)));
+        latitude += dphi;
+    } while (std::fabs(dphi) > kEps10 && --i);
+    if (i == 0)
+        return Outcome::Unsure;
+    *phi = latitude;
+    *lam = std::atan2(x, y) / n_;
+    return Outcome::Converted;
+}
+
+InverseProjection::Outcome
+InverseProjection::AzimuthalEqualAreaInverse(double x, double y, double *lam, double *phi) const
+{
+    double ab = 0.0;
+    if (aspect_ == Aspect::Equator || aspect_ == Aspect::Oblique) {
+        x /= dd_;
+        y *= dd_;
+        const double rho = std::hypot(x, y);
+        if (rho < kEps10) {
+            *lam = 0.;
+            *phi = phi0_;
+            return Outcome::Converted;
+        }
+        const double asin_argument = .5 * rho / rq_;
+        if (!(asin_argument <= kAzimuthalReach))
+            return Outcome::Unsure;
+        double sce = 2. * std::asin(asin_argument);
+        const double cce = std::cos(sce);
+        sce = std::sin(sce);
+        x *= sce;
+        if (aspect_ == Aspect::Oblique) {
+            ab = cce * sinb1_ + y * sce * cosb1_ / rho;
+            y = rho * cosb1_ * cce - y * sinb1_ * sce;
+        } else {
+            ab = y * sce / rho;
+            y = rho * cce;
+        }
+    } else {
+        if (aspect_ == Aspect::NorthPole)
+            y = -y;
+        const double q = x * x + y * y;
+        if (q == 0.0) {
+            *lam = 0.;
+            *phi = phi0_;
+            return Outcome::Converted;
+        }
+        ab = 1. - q / qp_;
+        if (!(ab >= -kAzimuthalPolarReach))
+            return Outcome::Unsure;
+        if (aspect_ == Aspect::SouthPole)
+            ab = -ab;
+    }
+    *lam = std::atan2(x, y);
+    const double beta = std::asin(ab), t = beta + beta;
+    *phi = beta + authalic_[0] * std::sin(t) + authalic_[1] * std::sin(t + t) +
+           authalic_[2] * std::sin(t + t + t);
+    return Outcome::Converted;
+}
+
+InverseProjection::Outcome
+InverseProjection::ObliqueStereographicInverse(double x, double y, double *lam, double *phi) const
+{
+    x /= k0_;
+    y /= k0_;
+    const double rho = std::hypot(x, y);
+    if (!(rho <= kObliqueStereographicReach * r2_))
+        return Outcome::Unsure;
+    // The point on the conformal sphere, then its latitude and longitude
+    // on the ellipsoid.
+    double sphere_phi = phic0_, sphere_lam = 0.0;
+    if (rho != 0.0) {
+        const double c = 2. * std::atan2(rho, r2_);
+        const double sinc = std::sin(c), cosc = std::cos(c);
+        sphere_phi = std::asin(cosc * sinc0_ + y * sinc * cosc0_ / rho);
+        sphere_lam = std::atan2(x * sinc, rho * cosc0_ * cosc - y * sinc0_ * sinc);
+    }
+    const double num = std::pow(std::tan(.5 * sphere_phi + kQuarterPi) / gauss_k_, 1. / gauss_c_);
+    double latitude = sphere_phi;
+    for (int i = 0; i < kGaussSteps; ++i) {
+        const double esinp = e_ * std::sin(sphere_phi);
+        latitude = 2. * std::atan(num * std::pow((1. - esinp) / (1. + esinp), -.5 * e_)) - kHalfPi;
+        if (std::fabs(latitude - sphere_phi) < 1e-14) {
+            *phi = latitude;
+            *lam = sphere_lam / gauss_c_;
+            return Outcome::Converted;
+        }
+        sphere_phi = latitude;
+    }
+    return Outcome::Unsure;
+}
+
+InverseProjection::Outcome InverseProjection::ObliqueMercatorInverse(double x, double y,
+                                                                     double *lam, double *phi) const
+{
+    if (!(std::hypot(x, y) <= kObliqueMercatorReach))
+        return Outcome::Unsure;
+    const double v = x * cosrot_ - y * sinrot_;
+    const double u = y * cosrot_ + x * sinrot_ + u0_;
+    const double qp = std::exp(-bra_ * v);
+    if (qp == 0.0)
+        return Outcome::Unsure;
+    const double sp = .5 * (qp - 1. / qp);
+    const double tp = .5 * (qp + 1. / qp);
+    const double vp = std::sin(bra_ * u);
+    const double up = (vp * cosgam_ + sp * singam_) / tp;
+    if (!(std::fabs(std::fabs(up) - 1.) >= kObliqueMercatorPole))
+        return Outcome::Unsure;
+    const double ts = std::pow(oblique_e_ / std::sqrt((1. + up) / (1. - up)), 1. / oblique_b_);
+    double tau = 0.0;
+    if (!std::isfinite(ts) || ts <= 0.0 || !TanLatitude((1 / ts - ts) / 2, e_, &tau))
+        return Outcome::Unsure;
+    *phi = std::atan(tau);
+    *lam = -std::atan2(sp * cosgam_ - vp * singam_, std::cos(bra_ * u)) / oblique_b_;
     return Outcome::Converted;
 }
 

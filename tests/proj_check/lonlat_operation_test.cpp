@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -140,9 +142,28 @@ bool StringInverse(PJ *op, double x, double y, double *lon, double *lat)
     return true;
 }
 
+// The value of a token "+name=" of the string ("" when it has none).
+std::string TokenValue(const std::string &proj4, const std::string &name)
+{
+    const std::size_t at = proj4.find(" +" + name + "=");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t start = at + name.size() + 3;
+    return proj4.substr(start, proj4.find(' ', start) - start);
+}
+
 bool OwnInverseMethod(const std::string &proj4)
 {
-    return proj4.rfind("+proj=tmerc ", 0) == 0 || proj4.rfind("+proj=lcc ", 0) == 0;
+    const bool sphere =
+        proj4.find(" +R=") != std::string::npos ||
+        (!TokenValue(proj4, "a").empty() && TokenValue(proj4, "a") == TokenValue(proj4, "b"));
+    const bool polar = TokenValue(proj4, "lat_0") == "90" || TokenValue(proj4, "lat_0") == "-90";
+    return proj4.rfind("+proj=tmerc ", 0) == 0 || proj4.rfind("+proj=lcc ", 0) == 0 ||
+           (proj4.rfind("+proj=merc ", 0) == 0 && !sphere) ||
+           (proj4.rfind("+proj=stere ", 0) == 0 && polar && !sphere) ||
+           ((proj4.rfind("+proj=aea ", 0) == 0 || proj4.rfind("+proj=laea ", 0) == 0 ||
+             proj4.rfind("+proj=sterea ", 0) == 0 || proj4.rfind("+proj=omerc ", 0) == 0) &&
+            !sphere);
 }
 
 TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
@@ -175,25 +196,37 @@ TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
                     offsets.emplace_back(dx, dy);
             offsets.insert(offsets.end(),
                            {{300000, 200000}, {-400000, -300000}, {150000, -500000}});
-            // Beyond the inverse's domain: PROJ's operation of the same
-            // string gives the point (PROJ's reading of the system may
-            // differ from it there by more than 1e-9 degrees).
             // Every point is also PROJ's operation's of the string (which
             // converts where PROJ's reading of a few systems cannot).  Two
             // points beyond the inverse's domain: one PROJ converts, and
             // (Transverse Mercator) one PROJ refuses, as the bridge does
             // without it.  Past a pole (south of an origin at the South
-            // Pole) points may be PROJ's too.
+            // Pole, or a cone's apex) points may be PROJ's too.
             using Outcome = orvo::proj::InverseProjection::Outcome;
             const auto op = StringOperation(def.proj4);
             ASSERT_TRUE(op) << def.proj4;
-            const bool conic = def.proj4.rfind("+proj=lcc ", 0) == 0;
-            const double proj_point = conic ? 33000000.0 : 16500000.0, refused = 19000000.0;
-            const bool polar_origin = def.proj4.find(" +lat_0=90 ") != std::string::npos ||
-                                      def.proj4.find(" +lat_0=-90 ") != std::string::npos;
+            const bool albers = def.proj4.rfind("+proj=aea ", 0) == 0;
+            const bool conic = def.proj4.rfind("+proj=lcc ", 0) == 0 || albers;
+            const bool mercator = def.proj4.rfind("+proj=merc ", 0) == 0;
+            const bool stereographic = def.proj4.rfind("+proj=stere ", 0) == 0;
+            const bool equal_area = def.proj4.rfind("+proj=laea ", 0) == 0;
+            const bool oblique =
+                def.proj4.rfind("+proj=sterea ", 0) == 0 || def.proj4.rfind("+proj=omerc ", 0) == 0;
+            const bool transverse =
+                !conic && !mercator && !stereographic && !equal_area && !oblique;
+            const double proj_point = conic           ? 33000000.0
+                                      : mercator      ? 25000000.0
+                                      : stereographic ? 70000000.0
+                                      : equal_area    ? 12600000.0
+                                      : oblique       ? 60000000.0
+                                                      : 16500000.0;
+            const double refused = 19000000.0;
+            const bool polar_origin = !stereographic && !equal_area && !oblique &&
+                                      (def.proj4.find(" +lat_0=90 ") != std::string::npos ||
+                                       def.proj4.find(" +lat_0=-90 ") != std::string::npos);
             const std::size_t near = offsets.size();
             offsets.emplace_back(proj_point, 0.0);
-            if (!conic)
+            if (transverse)
                 offsets.emplace_back(refused, 0.0);
             for (const auto &offset : offsets) {
                 SCOPED_TRACE(def.proj4 + " at " + std::to_string(offset.first) + ", " +
@@ -211,7 +244,10 @@ TEST_F(LonLatOperation, SameAsPROJsOwnOperationForEveryProjectedSystem)
                 }
                 ASSERT_EQ(ORVOProjDefnToLonLat(&def.defn, def.proj4.c_str(), &x, &y),
                           converts ? 1 : 0);
-                EXPECT_EQ(converts, offset.first != refused);
+                // (Albers' point that far out PROJ may refuse.)
+                if (!albers || offset.first != proj_point) {
+                    EXPECT_EQ(converts, offset.first != refused);
+                }
                 if (converts) {
                     EXPECT_NEAR(x, lon, 1e-9);
                     EXPECT_NEAR(y, lat, 1e-9);
@@ -341,6 +377,32 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
         {"+proj=lcc +lat_0=45 +lon_0=3 +x_0=700000 +y_0=6600000 +ellps=GRS80", false},
         {"+proj=lcc +lat_1=30 +lat_2=-30 +ellps=GRS80", false},
         {tm + "+lat_0=91 +ellps=WGS84", false},
+        {"+proj=merc +lat_ts=-41 +lon_0=100 +x_0=0 +y_0=0 +ellps=WGS84 +units=m", true},
+        {"+proj=merc +lon_0=110 +k=0.997 +x_0=3900000 +y_0=900000 +ellps=bessel", true},
+        {"+proj=merc +lat_ts=30 +k=0.9 +ellps=WGS84", false}, // which scale wins
+        {"+proj=merc +lat_0=10 +lon_0=3 +ellps=WGS84", false},
+        {"+proj=merc +lat_ts=90 +ellps=WGS84", false}, // PROJ's error
+        {"+proj=merc +lon_0=3 +R=6371000", false},
+        {"+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84 +units=m", true},
+        {"+proj=stere +lat_0=90 +lon_0=0 +k=0.994 +x_0=2000000 +y_0=2000000 +ellps=WGS84", true},
+        {"+proj=stere +lat_0=90 +lat_ts=-70 +ellps=WGS84", false}, // the other side
+        {"+proj=stere +lat_0=90 +lat_ts=70 +k=0.99 +ellps=WGS84", false},
+        {"+proj=stere +lat_0=45 +lon_0=3 +ellps=WGS84", false}, // oblique
+        {"+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +x_0=0 +y_0=0 +ellps=GRS80", true},
+        {"+proj=aea +lat_1=29.5 +lat_2=45.5 +k=0.9 +ellps=GRS80", false},
+        {"+proj=aea +lat_1=30 +lat_2=-30 +ellps=GRS80", false},
+        {"+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80 +units=m", true},
+        {"+proj=laea +lat_0=-90 +lon_0=0 +ellps=WGS84", true},
+        {"+proj=laea +lat_0=52 +lon_0=10 +k_0=0.9 +ellps=GRS80", false},
+        {"+proj=sterea +lat_0=52.15616055555555 +lon_0=5.3876388888888895 +k=0.9999079 "
+         "+x_0=155000 +y_0=463000 +ellps=bessel +units=m",
+         true},
+        {"+proj=sterea +lat_0=90 +lon_0=5 +ellps=bessel", false}, // at a pole
+        {"+proj=omerc +lat_0=4 +lonc=115 +alpha=53.315809949999995 +gamma=53.13010236111111 "
+         "+k=0.99984 +x_0=0 +y_0=0 +ellps=GRS80 +units=m",
+         true},
+        {"+proj=omerc +lat_0=4 +lon_0=115 +alpha=53.3 +ellps=GRS80", false},
+        {"+proj=omerc +lat_0=4 +lat_1=1 +lon_1=110 +lat_2=7 +lon_2=120 +ellps=GRS80", false},
     };
     ORVODefn defn{};
     defn.ModelType = ModelTypeProjected;
@@ -363,6 +425,100 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
         ASSERT_EQ(ok, converts ? 1 : 0) << ORVOProjLastError();
         EXPECT_NEAR(x, lon, 1e-9);
         EXPECT_NEAR(y, lat, 1e-9);
+    }
+}
+
+// Random strings of the exact strings' forms of each method, at random
+// points across the bridge's domain and beyond it: every point the bridge
+// converts is PROJ's operation's to 1e-9 degrees.
+TEST_F(LonLatOperation, OwnInverseSweepAgreesWithPROJ)
+{
+    std::mt19937 random(20270103);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto number = [&](double low, double high) {
+        return std::to_string(low + (high - low) * unit(random));
+    };
+    const char *ellipsoids[] = {"+ellps=WGS84", "+ellps=intl", "+ellps=bessel",
+                                "+a=6378245 +b=6356863.018773047", "+ellps=clrk66"};
+    // Each method's string of sweep s, and how far out its points go.
+    const struct {
+        std::string (*form)(int s, const std::function<std::string(double, double)> &number);
+        double reach;
+    } methods[] = {
+        {[](int s, const std::function<std::string(double, double)> &n) {
+             return std::string("+proj=merc ") + (s % 2 == 0 ? "+lat_ts=" + n(-89, 89) + " " : "") +
+                    "+lon_0=" + n(-180, 180) + (s % 2 == 1 ? " +k=" + n(0.9, 1.1) : "") +
+                    " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         9e7},
+        {[](int s, const std::function<std::string(double, double)> &n) {
+             const bool south = s % 4 < 2;
+             return std::string("+proj=stere +lat_0=") + (south ? "-90" : "90") +
+                    (s % 2 == 0 ? " +lat_ts=" + n(south ? -89.9 : 0.1, south ? -0.1 : 89.9)
+                                : " +k=" + n(0.9, 1.1)) +
+                    " +lon_0=" + n(-180, 180) + " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         8e7},
+        {[](int s, const std::function<std::string(double, double)> &n) {
+             const std::string lat1 = n(-80, 80);
+             return "+proj=aea +lat_0=" + n(-80, 80) + " +lon_0=" + n(-180, 180) +
+                    " +lat_1=" + lat1 + " +lat_2=" + (s % 5 == 0 ? lat1 : n(-80, 80)) +
+                    " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         3e7},
+        {[](int s, const std::function<std::string(double, double)> &n) {
+             const char *origins[] = {"90", "-90", "0"};
+             return "+proj=laea +lat_0=" + (s % 4 < 3 ? origins[s % 4] : n(-89, 89)) +
+                    " +lon_0=" + n(-180, 180) + " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         1.3e7},
+        {[](int, const std::function<std::string(double, double)> &n) {
+             return "+proj=sterea +lat_0=" + n(-85, 85) + " +lon_0=" + n(-180, 180) +
+                    " +k=" + n(0.9, 1.1) + " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         5e7},
+        {[](int s, const std::function<std::string(double, double)> &n) {
+             // Azimuths in every quadrant, short of the meridian and
+             // the equator.
+             const double turn = s % 3 == 0 ? 0.0 : s % 3 == 1 ? 90.0 : 270.0;
+             const std::string azimuth = std::to_string(std::stod(n(5, 85)) + turn);
+             return std::string("+proj=omerc ") + (s % 2 == 0 ? "+no_uoff " : "") +
+                    "+lat_0=" + (s % 5 < 2 ? n(-70, -1) : n(1, 70)) + " +lonc=" + n(-180, 180) +
+                    " +alpha=" + azimuth + (s % 4 < 2 ? " +gamma=" + n(0, 360) : "") +
+                    " +k=" + n(0.9, 1.1) + " +x_0=" + n(0, 5e6) + " +y_0=" + n(-5e6, 5e6);
+         },
+         1.5e7},
+    };
+    for (const auto &method : methods) {
+        int converted = 0;
+        for (int s = 0; s < 200; ++s) {
+            const std::string proj4 = method.form(s, number) + " " +
+                                      ellipsoids[s % std::size(ellipsoids)] +
+                                      (s % 3 == 0 ? " +units=us-ft" : "");
+            SCOPED_TRACE(proj4);
+            const auto inverse = orvo::proj::InverseProjection::Of(proj4);
+            const auto op = StringOperation(proj4);
+            ASSERT_TRUE(inverse.has_value());
+            ASSERT_TRUE(op);
+            for (int i = 0; i < 200; ++i) {
+                // Near the origin for half the points, across the reach for
+                // the rest.
+                const double scale = i % 2 == 0 ? 2e6 : method.reach;
+                const double x = (unit(random) * 2 - 1) * scale;
+                const double y = (unit(random) * 2 - 1) * scale;
+                double lam = 0.0, phi = 0.0, lon = 0.0, lat = 0.0;
+                if (inverse->ToLonLat(x, y, &lam, &phi) !=
+                    orvo::proj::InverseProjection::Outcome::Converted)
+                    continue;
+                ++converted;
+                ASSERT_TRUE(StringInverse(op.get(), x, y, &lon, &lat)) << x << ", " << y;
+                double dlon = std::fabs(lam * (180.0 / M_PI) - lon);
+                dlon = std::fmin(dlon, std::fabs(360.0 - dlon));
+                EXPECT_LE(dlon, 1e-9) << x << ", " << y;
+                EXPECT_NEAR(phi * (180.0 / M_PI), lat, 1e-9) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(converted, 20000);
     }
 }
 
