@@ -69,8 +69,12 @@ console.log(`figure: ${corpus.length} files, us per file: node fromTags ${fmt(fr
   `node fromTags + proj4(string) ${fmt(withProj4)}, native ORVONew+ORVOGetDefn+ORVOGetExactProj4Defn ` +
   `${fmt(native)}, native from tag values ${fmt(nativeValues)}, native from tag values with ` +
   `ORVOGetDefnAndExactProj4 (one normalization, as the module makes them) ${fmt(nativeOneCall)}`);
-console.log(`figure: node fromTags vs native ${ratio(fromTags, native)}x, ` +
-  `node fromTags + proj4 vs native ${ratio(withProj4, native)}x (target <= 3); ` +
+// The native side makes the exact string and parses nothing: fromTags,
+// whose result carries that string as proj4, is its counterpart.  The
+// figure with npm's proj4 parsing the string is for reference.
+console.log(`figure: node fromTags (with its exact string, proj4) vs native ` +
+  `${ratio(fromTags, native)}x (target <= 3); ` +
+  `with npm's proj4 also parsing the string ${ratio(withProj4, native)}x (for reference); ` +
   `node fromTags vs native with one normalization ${ratio(fromTags, nativeOneCall)}x`);
 
 // The package's size: the module (wasm as base64 inside, with the tables
