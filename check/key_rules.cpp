@@ -591,39 +591,34 @@ void CheckVersion(const GeoDirectory &dir, Findings &out)
 
 bool SameFactor(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::fabs(b); }
 
+// The unit key of a coded system against the unit its code gives: system
+// is the code (0: none the tables know) in system_table, and the key's
+// unit is looked up in unit_table.
+void CheckUnitKey(const GeoDirectory &dir, int key, Table unit_table, Table system_table,
+                  int system, const std::string &system_name, int drop, Findings &out)
+{
+    const std::optional<int> unit = dir.Short(key);
+    if (system == 0 || !unit || RangeOf(*unit) != Range::Epsg)
+        return;
+    const int own = Facts(system_table, system).uom;
+    const CodeFacts &given = Facts(unit_table, *unit);
+    const CodeFacts &expected = Facts(unit_table, own);
+    if (given.found && expected.found && !SameFactor(given.factor, expected.factor)) {
+        out.Warning("hazard.UnitsContradictSystem",
+                    Value(key, *unit) + " but EPSG:" + std::to_string(system) + " (" + system_name +
+                        ") is in unit " + std::to_string(own) +
+                        ": readers that follow the code and those that follow the key "
+                        "disagree",
+                    Repair::SystemInKeyUnits, drop);
+    }
+}
+
 void CheckUnits(const GeoDirectory &dir, const KeySystems &systems, Findings &out)
 {
-    const std::optional<int> linear = dir.Short(ProjLinearUnitsGeoKey);
-    if (systems.pcs != 0 && linear && RangeOf(*linear) == Range::Epsg) {
-        const int own = Facts(Table::Pcs, systems.pcs).uom;
-        const CodeFacts &given = Facts(Table::Length, *linear);
-        const CodeFacts &expected = Facts(Table::Length, own);
-        if (given.found && expected.found && !SameFactor(given.factor, expected.factor)) {
-            out.Warning("hazard.UnitsContradictSystem",
-                        Value(ProjLinearUnitsGeoKey, *linear) +
-                            " but EPSG:" + std::to_string(systems.pcs) + " (" + systems.pcs_name +
-                            ") is in unit " + std::to_string(own) +
-                            ": readers that follow the code and those that follow the key "
-                            "disagree",
-                        Repair::SystemInKeyUnits, kDropProjected);
-        }
-    }
-    const std::optional<int> angular = dir.Short(GeogAngularUnitsGeoKey);
-    if (systems.gcs != 0 && angular && RangeOf(*angular) == Range::Epsg) {
-        const int own = Facts(Table::Gcs, systems.gcs).uom;
-        const CodeFacts &given = Facts(Table::Angle, *angular);
-        const CodeFacts &expected = Facts(Table::Angle, own);
-        if (given.found && expected.found && !SameFactor(given.factor, expected.factor)) {
-            out.Warning("hazard.UnitsContradictSystem",
-                        Value(GeogAngularUnitsGeoKey, *angular) +
-                            " but EPSG:" + std::to_string(systems.gcs) + " (" + systems.gcs_name +
-                            ") is in unit " + std::to_string(own) +
-                            ": readers that follow the code and those that follow the key "
-                            "disagree",
-                        Repair::SystemInKeyUnits,
-                        kDropGeodetic | (systems.pcs != 0 ? kDropProjected : 0));
-        }
-    }
+    CheckUnitKey(dir, ProjLinearUnitsGeoKey, Table::Length, Table::Pcs, systems.pcs,
+                 systems.pcs_name, kDropProjected, out);
+    CheckUnitKey(dir, GeogAngularUnitsGeoKey, Table::Angle, Table::Gcs, systems.gcs,
+                 systems.gcs_name, kDropGeodetic | (systems.pcs != 0 ? kDropProjected : 0), out);
 }
 
 } // namespace
