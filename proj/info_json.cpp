@@ -413,6 +413,9 @@ std::string DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given
         return text;
     }
 
+    // One table batch for the whole object: both normalizations, the
+    // names and the corners' systems find and check the tables once.
+    const TableBatch batch;
     int versions[3] = {0, 0, 0};
     ORVODirectoryInfo(gt, versions, nullptr);
     w.Key("key_directory").BeginObject().Key("version").Int(versions[0]);
@@ -426,19 +429,14 @@ std::string DirectoryJson(ORVO *gt, TIFF *tif, long index, const ORVODefn *given
 
     ORVODefn defn{};
     std::string proj4;
-    {
-        // One table batch for both normalizations and the name lookups:
-        // the tables are checked against their files once per directory.
-        const TableBatch batch;
-        if (given_defn != nullptr && given_proj4 != nullptr) {
-            defn = *given_defn;
-            proj4 = given_proj4;
-        } else {
-            proj4 = DefinitionAndExactProj4(gt, &defn);
-        }
-        DefinitionJson(w.Key("definition"), defn);
-        VerticalJson(w.Key("vertical"), gt);
+    if (given_defn != nullptr && given_proj4 != nullptr) {
+        defn = *given_defn;
+        proj4 = given_proj4;
+    } else {
+        proj4 = DefinitionAndExactProj4(gt, &defn);
     }
+    DefinitionJson(w.Key("definition"), defn);
+    VerticalJson(w.Key("vertical"), gt);
     // The system is read only when there are corners it must convert
     // (those the inverse of the string's projection cannot), or a
     // citation to read it from (which alone gives the PROJ.4 string).

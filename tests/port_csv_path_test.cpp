@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -160,6 +164,32 @@ TEST_F(CsvPath, OwnTablesComeBeforeTheFixedPlaces)
                                               "/usr/local/share/epsg/csv", "csv", "share/epsg_csv",
                                               "/usr/share/epsg_csv", "/usr/local/share/epsg_csv"}));
     EXPECT_EQ(orvoCSVSearchDirectory(-1), nullptr);
+}
+
+// A probe is passed over when its pcs.csv could not be opened as a table
+// (here a directory), and is taken without a free file descriptor: a
+// process that has used up its descriptors still finds its tables.
+TEST_F(CsvPath, ProbesNeedATableButNoFileDescriptor)
+{
+    if (Exists("/usr/local/share/epsg/csv/pcs.csv"))
+        GTEST_SKIP() << "this machine has tables in /usr/local/share/epsg/csv";
+    ASSERT_EQ(mkdir("csv", 0755), 0);
+    ASSERT_EQ(mkdir("csv/pcs.csv", 0755), 0);
+    EXPECT_STRNE(orvoCSVFilename("gcs.csv"), "csv/gcs.csv");
+    ASSERT_EQ(rmdir("csv/pcs.csv"), 0);
+    ASSERT_EQ(rmdir("csv"), 0);
+
+    MakeRelativeProbe();
+    const pid_t child = fork();
+    if (child == 0) {
+        const struct rlimit none = {0, 0};
+        const bool found = setrlimit(RLIMIT_NOFILE, &none) == 0 && open("/", O_RDONLY) < 0 &&
+                           std::strcmp(orvoCSVFilename("gcs.csv"), "csv/gcs.csv") == 0;
+        _exit(found ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // Inside one definition call the directory is probed once and kept for
