@@ -309,6 +309,59 @@ ORVO_PROJ_API void *ORVOProjInfoRowsPickle(const char *const *paths, int count, 
  * when memory runs out. */
 ORVO_PROJ_API void *ORVOProjJSONLinesPickle(const char *text, size_t length, size_t *pickle_length);
 
+/* A catalogue read by several threads: one thread (the owner) adds paths
+ * in order and takes their rows back in that order, a chunk at a time;
+ * each reading thread makes one call, ORVOProjRowQueueWork, that reads
+ * chunk after chunk until none is waiting.  A host whose threads pay for
+ * every return from the library (an interpreter with one lock) thus
+ * returns once per run of chunks instead of once per chunk.
+ *
+ * ORVOProjRowQueueNew makes a queue of chunks of `chunk` paths, with at
+ * most `readers` reading calls at a time, for directory `directory` of
+ * every file; `format` is ORVO_PROJ_ROWS_PICKLE (each chunk's data is
+ * that of ORVOProjInfoRowsPickle for its paths) or
+ * ORVO_PROJ_ROWS_JSON_LINES (that of ORVOProjInfoJSONLines, without the
+ * terminating null).  Null, with the reason, for another format, a chunk
+ * or readers below 1, or when memory runs out.
+ *
+ * ORVOProjRowQueueAdd copies count paths into the queue and
+ * ORVOProjRowQueueFinish says that no more will come (the last chunk may
+ * then be short).  Both return how many reading calls the caller must now
+ * start, each exactly once, in threads of its own (0 when enough are
+ * running), or -1 with the reason (out of memory, paths added after the
+ * finish).  Neither waits for a reader.
+ *
+ * ORVOProjRowQueueWork reads chunks until none is waiting or the queue is
+ * cancelled and returns how many it read; the chunks added meanwhile are
+ * read by the same call.  Only the calls the owner was asked to start may
+ * be made.
+ *
+ * ORVOProjRowQueueNext waits for the next chunk in path order and returns
+ * 1 with its data in *data (released with ORVOProjFree) and its size in
+ * *length; 0 when the queue is finished and every chunk was taken; -1
+ * with the reason when its chunk could not be made (out of memory), the
+ * queue was cancelled, or no whole chunk is in the queue and it is not
+ * finished (the chunk would never come).  It waits for the reading calls the owner was
+ * asked to start: a chunk is read only by them.
+ *
+ * ORVOProjRowQueueCancel makes the reading calls return after their
+ * current chunk and Next fail.  ORVOProjRowQueueFree is the owner's last
+ * call: it cancels the queue, and the queue with the data of the chunks
+ * not taken is released when the last reading call returns (at once when
+ * none is running).  The owner's calls are made from one thread at a
+ * time. */
+typedef struct ORVOProjRowQueue ORVOProjRowQueue;
+#define ORVO_PROJ_ROWS_PICKLE 0
+#define ORVO_PROJ_ROWS_JSON_LINES 1
+ORVO_PROJ_API ORVOProjRowQueue *ORVOProjRowQueueNew(long directory, int format, int chunk,
+                                                    int readers);
+ORVO_PROJ_API int ORVOProjRowQueueAdd(ORVOProjRowQueue *queue, const char *const *paths, int count);
+ORVO_PROJ_API int ORVOProjRowQueueFinish(ORVOProjRowQueue *queue);
+ORVO_PROJ_API int ORVOProjRowQueueWork(ORVOProjRowQueue *queue);
+ORVO_PROJ_API int ORVOProjRowQueueNext(ORVOProjRowQueue *queue, void **data, size_t *length);
+ORVO_PROJ_API void ORVOProjRowQueueCancel(ORVOProjRowQueue *queue);
+ORVO_PROJ_API void ORVOProjRowQueueFree(ORVOProjRowQueue *queue);
+
 /* The object of an EPSG:CODE argument: "schema", "code" (label, such as
  * "EPSG:32633"), the "definition" of defn and its "proj4" string. */
 ORVO_PROJ_API char *ORVOProjCodeJSON(const char *label, const ORVODefn *defn, const char *proj4);

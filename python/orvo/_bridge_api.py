@@ -37,6 +37,16 @@ _OPTIONAL_FUNCTIONS = {
         [ctypes.POINTER(ctypes.c_char_p), ctypes.c_int, ctypes.c_long, _size_p],
     ),
     "ORVOProjJSONLinesPickle": (ctypes.c_void_p, [ctypes.c_char_p, ctypes.c_size_t, _size_p]),
+    "ORVOProjRowQueueNew": (ctypes.c_void_p, [ctypes.c_long, ctypes.c_int, ctypes.c_int, ctypes.c_int]),
+    "ORVOProjRowQueueAdd": (ctypes.c_int, [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p), ctypes.c_int]),
+    "ORVOProjRowQueueFinish": (ctypes.c_int, [ctypes.c_void_p]),
+    "ORVOProjRowQueueWork": (ctypes.c_int, [ctypes.c_void_p]),
+    "ORVOProjRowQueueNext": (
+        ctypes.c_int,
+        [ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p), _size_p],
+    ),
+    "ORVOProjRowQueueCancel": (None, [ctypes.c_void_p]),
+    "ORVOProjRowQueueFree": (None, [ctypes.c_void_p]),
 }
 
 

@@ -7,9 +7,11 @@ import collections
 import ctypes
 import concurrent.futures
 import io
+import itertools
 import json
 import os
 import pickle
+import queue
 import tempfile
 import threading
 from typing import (
@@ -35,6 +37,14 @@ class _Calls(NamedTuple):
     lines_to_rows: Any
     free: Any
     last_error: Any
+    # The row queue's calls; None where the bridge has no row queue.  The
+    # waiting ones release the GIL, the others hold it (they never wait).
+    queue_new: Any
+    queue_add: Any
+    queue_finish: Any
+    queue_work: Any
+    queue_next: Any
+    queue_free: Any
 
 
 _calls: Optional[_Calls] = None
@@ -49,12 +59,19 @@ def _bridge_calls() -> _Calls:
 
         bridge = _lib.bridge()
         quick = _lib.bridge_quick
+        queue = hasattr(bridge, "ORVOProjRowQueueNew") and hasattr(bridge, "ORVOProjInfoRowsPickle")
         _calls = _Calls(
             bridge.ORVOProjInfoJSONLines,
             getattr(bridge, "ORVOProjInfoRowsPickle", None),
             getattr(bridge, "ORVOProjJSONLinesPickle", None),
             quick.ORVOProjFree,
             quick.ORVOProjLastError,
+            quick.ORVOProjRowQueueNew if queue else None,
+            quick.ORVOProjRowQueueAdd if queue else None,
+            quick.ORVOProjRowQueueFinish if queue else None,
+            bridge.ORVOProjRowQueueWork if queue else None,
+            bridge.ORVOProjRowQueueNext if queue else None,
+            quick.ORVOProjRowQueueFree if queue else None,
         )
     return _calls
 
@@ -72,15 +89,19 @@ def _path_array(paths: Sequence[PathLike]) -> Any:
     )
 
 
+def _failure(calls: _Calls) -> Exception:
+    message = calls.last_error().decode("utf-8", "replace")
+    if message == "out of memory":
+        return MemoryError("orvo: " + message)
+    from ._geotiff import Error
+
+    return Error(message)
+
+
 def _taken(calls: _Calls, pointer: Optional[int], length: Optional[int] = None) -> bytes:
     # The bytes the bridge made (freed here); null is a failure.
     if not pointer:
-        message = calls.last_error().decode("utf-8", "replace")
-        if message == "out of memory":
-            raise MemoryError("orvo: " + message)
-        from ._geotiff import Error
-
-        raise Error(message)
+        raise _failure(calls)
     try:
         return ctypes.string_at(pointer, -1 if length is None else length)
     finally:
@@ -186,6 +207,103 @@ def _in_threads(
         yield pending.popleft().result()
 
 
+# The row queue's formats (ORVO_PROJ_ROWS_PICKLE, ORVO_PROJ_ROWS_JSON_LINES)
+# and the paths of one of its chunks.
+_PICKLE = 0
+_JSON_LINES = 1
+_QUEUE_CHUNK = 16
+
+
+class _Readers:
+    """Threads that make the reading calls of row queues.  Each call reads
+    chunk after chunk inside the library, without the GIL, and comes back
+    only when none is waiting: a thread that came back after every chunk
+    would wait each time for the GIL, which the thread loading the rows
+    holds most of the time."""
+
+    def __init__(self, count: int) -> None:
+        self._tasks: "queue.SimpleQueue[Optional[int]]" = queue.SimpleQueue()
+        self._threads = [
+            threading.Thread(target=self._run, name=f"orvo-catalog-{i}", daemon=True)
+            for i in range(count)
+        ]
+        for thread in self._threads:
+            thread.start()
+
+    def _run(self) -> None:
+        while True:
+            row_queue = self._tasks.get()
+            if row_queue is None:
+                return
+            (_calls or _bridge_calls()).queue_work(row_queue)
+
+    def start(self, row_queue: int, calls: int) -> None:
+        for _ in range(calls):
+            self._tasks.put(row_queue)
+
+    def stop(self) -> None:
+        # After the reading calls already asked for.
+        for _ in self._threads:
+            self._tasks.put(None)
+
+
+_readers_lock = threading.Lock()
+_readers: Dict[int, _Readers] = {}
+
+
+def _reading_threads(threads: int) -> _Readers:
+    # The threads stay for the next catalogue of the same number of
+    # threads: the library keeps the names and systems it read per thread.
+    with _readers_lock:
+        readers = _readers.get(threads)
+        if readers is None:
+            if len(_readers) >= 4:
+                _readers.pop(next(iter(_readers))).stop()
+            readers = _readers[threads] = _Readers(threads)
+        return readers
+
+
+def _in_queue(paths: Iterable[PathLike], directory: int, threads: int, form: int) -> Iterator[bytes]:
+    # The data of each chunk of paths in order, from a row queue read by
+    # `threads` threads.  Paths are added a few chunks per thread ahead of
+    # the rows taken, so a catalogue of millions of paths holds only a
+    # window of them.
+    calls = _calls or _bridge_calls()
+    row_queue = calls.queue_new(directory, form, _QUEUE_CHUNK, threads)
+    if not row_queue:
+        raise _failure(calls)
+    try:
+        readers = _reading_threads(threads)
+        window = 4 * threads * _QUEUE_CHUNK
+        batch_size = threads * _QUEUE_CHUNK
+        remaining = iter(paths)
+        ahead = 0
+        finished = False
+        data = ctypes.c_void_p()
+        length = ctypes.c_size_t()
+        while True:
+            while not finished and ahead < window:
+                batch = list(itertools.islice(remaining, batch_size))
+                if batch:
+                    wanted = calls.queue_add(row_queue, _path_array(batch), len(batch))
+                    ahead += len(batch)
+                else:
+                    wanted = calls.queue_finish(row_queue)
+                    finished = True
+                if wanted < 0:
+                    raise _failure(calls)
+                readers.start(row_queue, wanted)
+            got = calls.queue_next(row_queue, ctypes.byref(data), ctypes.byref(length))
+            if got == 0:
+                return
+            if got < 0:
+                raise _failure(calls)
+            ahead -= _QUEUE_CHUNK
+            yield _taken(calls, data.value, length.value)
+    finally:
+        calls.queue_free(row_queue)
+
+
 def _partition_lines(paths: List[str], directory: int) -> List[bytes]:
     # Runs on a Dask worker: a partition of paths to its JSON Lines.
     return [chunk_lines(paths[i : i + 64], directory) for i in range(0, len(paths), 64)]
@@ -240,9 +358,15 @@ def catalog(
             return _write_jsonl(chunks, jsonl)
         return (row for lines in chunks for row in _rows_of_lines(lines))
     threads = threads or os.cpu_count() or 1
+    calls = _calls or _bridge_calls()
+    if calls.queue_new is not None:
+        if jsonl is not None:
+            return _write_jsonl(_in_queue(paths, directory, threads, _JSON_LINES), jsonl)
+        chunks = _in_queue(paths, directory, threads, _PICKLE)
+        return (row for data in chunks for row in load_rows(data))
     if jsonl is not None:
         return _write_jsonl(_in_threads(paths, directory, threads, chunk_lines), jsonl)
-    if (_calls or _bridge_calls()).rows is None:
+    if calls.rows is None:
         lines = _in_threads(paths, directory, threads, chunk_lines)
         return (json.loads(line) for text in lines for line in text.splitlines())
     # The rows are loaded here, in the consuming thread: loading holds the

@@ -107,9 +107,11 @@ def test_catalog_in_threads_keeps_the_order_and_every_row(tmp_path):
     assert row["error"].endswith("No such file or directory")
 
 
-def test_catalog_reads_in_several_threads(tmp_path, monkeypatch):
-    # Four chunks of paths are read at once: each thread waits at a
-    # barrier of four before reading its first chunk.
+@pytest.mark.parametrize("reading", ["row queue", "chunk calls"])
+def test_catalog_reads_in_several_threads(tmp_path, monkeypatch, reading):
+    # Four threads read at once: each waits at a barrier of four before it
+    # reads.  The threads read from the bridge's row queue, or (a bridge
+    # without one) make a call per chunk of paths.
     import orvo._catalog as catalog_module
 
     paths = [write_geotiff(tmp_path / f"t{i}.tif", UTM33N) for i in range(128)]
@@ -117,21 +119,43 @@ def test_catalog_reads_in_several_threads(tmp_path, monkeypatch):
     gate = threading.Barrier(4, timeout=20)
 
     def recording(original):
-        def read(chunk, directory):
+        def read(*args):
             me = threading.get_ident()
             if me not in seen:
                 seen.add(me)
                 gate.wait()
-            return original(chunk, directory)
+            return original(*args)
 
         return read
 
-    # Rows are read as pickle data where the bridge gives it, else as JSON.
-    for name in ("chunk_rows", "chunk_lines"):
-        monkeypatch.setattr(catalog_module, name, recording(getattr(catalog_module, name)))
+    calls = catalog_module._bridge_calls()
+    if reading == "row queue":
+        calls = calls._replace(queue_work=recording(calls.queue_work))
+    else:
+        calls = calls._replace(queue_new=None)
+        # Rows are read as pickle data where the bridge gives it, else as JSON.
+        for name in ("chunk_rows", "chunk_lines"):
+            monkeypatch.setattr(catalog_module, name, recording(getattr(catalog_module, name)))
+    monkeypatch.setattr(catalog_module, "_calls", calls)
     rows = list(orvo.catalog(paths, threads=4))
     assert [row["file"] for row in rows] == [str(p) for p in paths]
     assert len(seen) == 4
+
+
+def test_a_catalogue_given_up_or_failing_leaves_its_threads_ready(tmp_path):
+    files = [write_geotiff(tmp_path / f"g{i}.tif", UTM33N) for i in range(8)]
+    paths = files * 40
+    rows = orvo.catalog(paths, threads=4)
+    assert next(rows)["file"] == str(files[0])
+    rows.close()
+
+    def failing():
+        yield from paths[:50]
+        raise RuntimeError("the paths ran out")
+
+    with pytest.raises(RuntimeError, match="the paths ran out"):
+        list(orvo.catalog(failing(), threads=4))
+    assert [row["file"] for row in orvo.catalog(paths, threads=4)] == [str(p) for p in paths]
 
 
 def test_catalog_jsonl_is_orvoinfos_output(tmp_path):

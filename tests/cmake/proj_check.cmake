@@ -70,3 +70,13 @@ if(TARGET orvo_proj)
   gtest_discover_tests(json_text_test DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ORVO_CSV=${PROJECT_SOURCE_DIR}/data/epsg_csv")
 endif()
+
+# The row queue of catalogues read by several threads.
+if(TARGET orvo_proj)
+  add_executable(row_queue_test ${CMAKE_CURRENT_SOURCE_DIR}/proj_check/row_queue_test.cpp)
+  target_compile_definitions(row_queue_test PRIVATE
+    ORVO_SAMPLE_TIFF="${PROJECT_SOURCE_DIR}/examples/utm33n_sample.tif")
+  target_link_libraries(row_queue_test PRIVATE orvo_proj orvo GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(row_queue_test DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ORVO_CSV=${PROJECT_SOURCE_DIR}/data/epsg_csv")
+endif()
