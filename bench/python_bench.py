@@ -120,8 +120,10 @@ with tempfile.TemporaryDirectory() as folder:
     out = os.path.join(folder, "catalog.jsonl")
     medians = measure({"catalog jsonl, 8 threads": lambda: orvo.catalog(paths, threads=8, jsonl=out),
                        "catalog jsonl, 1 thread": lambda: orvo.catalog(paths, threads=1, jsonl=out)})
-    report("catalog speed-up, 8 threads vs 1 (JSON Lines)", medians, "catalog jsonl, 8 threads",
-           "catalog jsonl, 1 thread", ">= 5")
+    # Each run ends with the file written out to the disk (fsync), the same
+    # time for any number of threads.
+    report("catalog speed-up, 8 threads vs 1 (JSON Lines file, synced to disk)", medians,
+           "catalog jsonl, 8 threads", "catalog jsonl, 1 thread", ">= 5")
 
     with orvo.open(paths[0]) as f:
         cols = np.random.default_rng(1).uniform(0, 1000, 1_000_000)
