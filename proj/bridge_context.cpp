@@ -10,6 +10,31 @@ thread_local std::string t_error;
 // (or, after that, until the last of its systems is freed): PROJ opens
 // its database once per context.
 thread_local std::shared_ptr<Context> t_context;
+thread_local std::shared_ptr<Context> t_string_context;
+
+// A search path that holds no file: below a device, no directory exists.
+constexpr const char *kNoResources = "/dev/null/no-proj-resources";
+
+std::shared_ptr<Context> MakeContext(bool without_resources)
+{
+    std::string problem;
+    if (!LoadProj(&problem)) {
+        SetError(problem);
+        return nullptr;
+    }
+    auto context = std::make_shared<Context>();
+    if (context->ctx == nullptr) {
+        SetError("PROJ cannot start");
+        return nullptr;
+    }
+    if (without_resources) {
+        // PROJ says that it found no database whatever the log level.
+        proj_log_func(context->ctx, nullptr, [](void *, int, const char *) {});
+        const char *const paths[] = {kNoResources};
+        proj_context_set_search_paths(context->ctx, 1, paths);
+    }
+    return context;
+}
 
 } // namespace
 
@@ -28,20 +53,16 @@ Context::~Context()
 
 std::shared_ptr<Context> ThreadContext()
 {
-    if (t_context)
-        return t_context;
-    std::string problem;
-    if (!LoadProj(&problem)) {
-        SetError(problem);
-        return nullptr;
-    }
-    auto context = std::make_shared<Context>();
-    if (context->ctx == nullptr) {
-        SetError("PROJ cannot start");
-        return nullptr;
-    }
-    t_context = context;
-    return context;
+    if (!t_context)
+        t_context = MakeContext(false);
+    return t_context;
+}
+
+std::shared_ptr<Context> ThreadStringContext()
+{
+    if (!t_string_context)
+        t_string_context = MakeContext(true);
+    return t_string_context;
 }
 
 void SetError(std::string message) { t_error = std::move(message); }

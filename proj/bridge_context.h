@@ -24,6 +24,13 @@ struct Context {
 // null, with the message set, when PROJ cannot be loaded or started.
 std::shared_ptr<Context> ThreadContext();
 
+// The calling thread's context for operations made from PROJ strings,
+// which need no database: PROJ finds none in its search path, where it
+// would otherwise open its database for the first operation (about 4 ms,
+// most of the cost of loading PROJ for a run that needs one operation).
+// Made on first use like ThreadContext.
+std::shared_ptr<Context> ThreadStringContext();
+
 // The calling thread's message of its last failure.
 void SetError(std::string message);
 const std::string &LastError();

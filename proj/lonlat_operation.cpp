@@ -89,7 +89,11 @@ bool MakeProjOperation(Operation &operation, const std::string &proj4)
 {
     if (!operation.proj_tried) {
         operation.proj_tried = true;
-        operation.context = ThreadContext();
+        // The string needs no database; a proj.ini that makes PROJ's
+        // Transverse Mercator another series is read only from PROJ's own
+        // search path, so then the thread's usual context makes it.
+        operation.context =
+            ProjTransverseMercatorIsExact() ? ThreadStringContext() : ThreadContext();
         if (!operation.context) {
             operation.problem = LastError();
         } else {

@@ -16,6 +16,10 @@
     X(int, proj_context_errno, (PJ_CONTEXT * ctx), (ctx))                                          \
     X(const char *, proj_context_errno_string, (PJ_CONTEXT * ctx, int err), (ctx, err))            \
     X(PJ_LOG_LEVEL, proj_log_level, (PJ_CONTEXT * ctx, PJ_LOG_LEVEL level), (ctx, level))          \
+    X(void, proj_log_func, (PJ_CONTEXT * ctx, void *app_data, PJ_LOG_FUNCTION logf),               \
+      (ctx, app_data, logf))                                                                       \
+    X(void, proj_context_set_search_paths,                                                         \
+      (PJ_CONTEXT * ctx, int count_paths, const char *const *paths), (ctx, count_paths, paths))    \
     X(PJ *, proj_create, (PJ_CONTEXT * ctx, const char *definition), (ctx, definition))            \
     X(PJ *, proj_destroy, (PJ * pj), (pj))                                                         \
     X(PJ *, proj_clone, (PJ_CONTEXT * ctx, const PJ *obj), (ctx, obj))                             \
@@ -152,7 +156,9 @@ const Loaded &TheLibrary()
 {
     static const Loaded loaded = [] {
         Loaded result;
-        void *handle = dlopen(ORVO_PROJ_SONAME, RTLD_NOW | RTLD_LOCAL);
+        // Bound lazily: a run that needs PROJ for one system calls few of
+        // the functions that binding all of them up front would resolve.
+        void *handle = dlopen(ORVO_PROJ_SONAME, RTLD_LAZY | RTLD_LOCAL);
         if (handle == nullptr) {
             const char *why = dlerror();
             result.problem = std::string("cannot load PROJ (" ORVO_PROJ_SONAME "): ") +

@@ -45,9 +45,9 @@ struct ORVOProjRowQueue {
     // added at the back and taken at the front, and a chunk being read is
     // never taken).
     std::deque<Chunk> chunks;
-    std::size_t unread = 0;      // index in chunks of the first waiting chunk
+    std::size_t unread = 0;           // index in chunks of the first waiting chunk
     std::vector<std::string> partial; // paths of the chunk being filled
-    int readers = 0;             // reading calls asked for and not yet returned
+    int readers = 0;                  // reading calls asked for and not yet returned
     bool finished = false;
     bool cancelled = false;
     bool owner_gone = false;

@@ -406,6 +406,9 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
     };
     ORVODefn defn{};
     defn.ModelType = ModelTypeProjected;
+    // PROJ makes the operations of strings without its database, and what
+    // it says about that stays unprinted.
+    testing::internal::CaptureStderr();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.proj4);
         EXPECT_EQ(orvo::proj::InverseProjection::Of(c.proj4).has_value(), c.own);
@@ -426,6 +429,7 @@ TEST_F(LonLatOperation, WhatTheBridgeDoesNotUnderstandIsPROJs)
         EXPECT_NEAR(x, lon, 1e-9);
         EXPECT_NEAR(y, lat, 1e-9);
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // Random strings of the exact strings' forms of each method, at random
