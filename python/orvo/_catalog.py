@@ -263,6 +263,20 @@ def _reading_threads(threads: int) -> _Readers:
         return readers
 
 
+def _forget_threads_in_child() -> None:
+    # A forked child has none of its parent's threads: its catalogues start
+    # their own instead of handing paths to threads that do not run there.
+    global _readers_lock, _pool_lock
+    _readers_lock = threading.Lock()
+    _pool_lock = threading.Lock()
+    _readers.clear()
+    _pools.clear()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_forget_threads_in_child)
+
+
 def _in_queue(paths: Iterable[PathLike], directory: int, threads: int, form: int) -> Iterator[bytes]:
     # The data of each chunk of paths in order, from a row queue read by
     # `threads` threads.  Paths are added a few chunks per thread ahead of

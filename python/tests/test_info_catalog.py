@@ -6,6 +6,7 @@ from __future__ import annotations
 import json
 import os
 import threading
+import time
 
 import pytest
 
@@ -156,6 +157,29 @@ def test_a_catalogue_given_up_or_failing_leaves_its_threads_ready(tmp_path):
     with pytest.raises(RuntimeError, match="the paths ran out"):
         list(orvo.catalog(failing(), threads=4))
     assert [row["file"] for row in orvo.catalog(paths, threads=4)] == [str(p) for p in paths]
+
+
+@pytest.mark.skipif(not hasattr(os, "fork"), reason="no fork")
+def test_a_forked_child_catalogues_with_threads_of_its_own(tmp_path):
+    paths = [write_geotiff(tmp_path / f"k{i}.tif", UTM33N) for i in range(40)]
+    expected = [row["file"] for row in orvo.catalog(paths, threads=2)]
+    child = os.fork()
+    if child == 0:
+        try:
+            rows = [row["file"] for row in orvo.catalog(paths, threads=2)]
+            os._exit(0 if rows == expected else 1)
+        finally:
+            os._exit(2)
+    for _ in range(200):
+        done, status = os.waitpid(child, os.WNOHANG)
+        if done:
+            break
+        time.sleep(0.05)
+    else:
+        os.kill(child, 9)
+        os.waitpid(child, 0)
+        pytest.fail("the child's catalogue waited for its parent's threads")
+    assert os.waitstatus_to_exitcode(status) == 0
 
 
 def test_catalog_jsonl_is_orvoinfos_output(tmp_path):
