@@ -251,16 +251,21 @@ _readers_lock = threading.Lock()
 _readers: Dict[int, _Readers] = {}
 
 
-def _reading_threads(threads: int) -> _Readers:
-    # The threads stay for the next catalogue of the same number of
-    # threads: the library keeps the names and systems it read per thread.
+def _start_reading(threads: int, row_queue: int, calls: int) -> None:
+    # Hands the reading calls to the threads kept for this number of
+    # threads: they stay for the next catalogue of the same number, as the
+    # library keeps the names and systems it read per thread.  Under the
+    # lock, so that no call goes to a set of threads that is being
+    # replaced after it was looked up.
+    if calls <= 0:
+        return
     with _readers_lock:
         readers = _readers.get(threads)
         if readers is None:
             if len(_readers) >= 4:
                 _readers.pop(next(iter(_readers))).stop()
             readers = _readers[threads] = _Readers(threads)
-        return readers
+        readers.start(row_queue, calls)
 
 
 def _forget_threads_in_child() -> None:
@@ -287,7 +292,6 @@ def _in_queue(paths: Iterable[PathLike], directory: int, threads: int, form: int
     if not row_queue:
         raise _failure(calls)
     try:
-        readers = _reading_threads(threads)
         window = 4 * threads * _QUEUE_CHUNK
         batch_size = threads * _QUEUE_CHUNK
         remaining = iter(paths)
@@ -306,7 +310,7 @@ def _in_queue(paths: Iterable[PathLike], directory: int, threads: int, form: int
                     finished = True
                 if wanted < 0:
                     raise _failure(calls)
-                readers.start(row_queue, wanted)
+                _start_reading(threads, row_queue, wanted)
             got = calls.queue_next(row_queue, ctypes.byref(data), ctypes.byref(length))
             if got == 0:
                 return

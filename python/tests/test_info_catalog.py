@@ -159,6 +159,28 @@ def test_a_catalogue_given_up_or_failing_leaves_its_threads_ready(tmp_path):
     assert [row["file"] for row in orvo.catalog(paths, threads=4)] == [str(p) for p in paths]
 
 
+def test_catalogues_of_many_thread_counts_at_once_all_end(tmp_path):
+    # A few sets of reading threads are kept; a catalogue still running on
+    # a set that a later catalogue replaced goes on to its end.
+    files = [write_geotiff(tmp_path / f"m{i}.tif", UTM33N) for i in range(4)]
+    paths = files * 150
+    expected = [str(p) for p in paths]
+    results = {}
+
+    def run():
+        catalogues = {n: orvo.catalog(paths, threads=n) for n in range(1, 7)}
+        for n, rows in catalogues.items():
+            results[n] = [next(rows)["file"]]
+        for n, rows in catalogues.items():
+            results[n] += [row["file"] for row in rows]
+
+    worker = threading.Thread(target=run, daemon=True)
+    worker.start()
+    worker.join(60)
+    assert not worker.is_alive(), "a catalogue waited for threads that had been replaced"
+    assert results == {n: expected for n in range(1, 7)}
+
+
 @pytest.mark.skipif(not hasattr(os, "fork"), reason="no fork")
 def test_a_forked_child_catalogues_with_threads_of_its_own(tmp_path):
     paths = [write_geotiff(tmp_path / f"k{i}.tif", UTM33N) for i in range(40)]
