@@ -156,9 +156,7 @@ const Loaded &TheLibrary()
 {
     static const Loaded loaded = [] {
         Loaded result;
-        // Bound lazily: a run that needs PROJ for one system calls few of
-        // the functions that binding all of them up front would resolve.
-        void *handle = dlopen(ORVO_PROJ_SONAME, RTLD_LAZY | RTLD_LOCAL);
+        void *handle = dlopen(ORVO_PROJ_SONAME, RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             const char *why = dlerror();
             result.problem = std::string("cannot load PROJ (" ORVO_PROJ_SONAME "): ") +
