@@ -636,8 +636,9 @@ typedef const char *(*orvoCSVFilenameHook)(const char *basename);
 
 /* Path of an EPSG CSV file ("pcs.csv", ...): from the hook, else the
  * ORVO_CSV directory, else the first directory of the search list
- * (orvoCSVSearchDirectory) that holds pcs.csv as a regular file, else the
- * list's last entry.  A buffer of the calling thread overwritten by its
+ * (orvoCSVSearchDirectory) that holds pcs.csv as a regular file the
+ * process may read (asked of the file's status: a probe takes no file
+ * descriptor), else the list's last entry.  A buffer of the calling thread overwritten by its
  * next call; never null: a hook's null result, and a path too long for the
  * buffer, come back as the empty path, which no table opens.  Only regular files are tables: a FIFO, device or directory
  * of a table's name counts as absent and is never waited on.  Within one
