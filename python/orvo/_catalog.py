@@ -222,13 +222,9 @@ class _Readers:
     holds most of the time."""
 
     def __init__(self, count: int) -> None:
+        self._count = count
         self._tasks: "queue.SimpleQueue[Optional[int]]" = queue.SimpleQueue()
-        self._threads = [
-            threading.Thread(target=self._run, name=f"orvo-catalog-{i}", daemon=True)
-            for i in range(count)
-        ]
-        for thread in self._threads:
-            thread.start()
+        self._threads: List[threading.Thread] = []
 
     def _run(self) -> None:
         while True:
@@ -238,6 +234,14 @@ class _Readers:
             (_calls or _bridge_calls()).queue_work(row_queue)
 
     def start(self, row_queue: int, calls: int) -> None:
+        # Threads are started as calls first need them, up to the count: a
+        # catalogue of a few paths with many threads starts a few.
+        for _ in range(min(calls, self._count - len(self._threads))):
+            thread = threading.Thread(
+                target=self._run, name=f"orvo-catalog-{len(self._threads)}", daemon=True
+            )
+            thread.start()
+            self._threads.append(thread)
         for _ in range(calls):
             self._tasks.put(row_queue)
 
