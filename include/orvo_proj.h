@@ -341,15 +341,18 @@ ORVO_PROJ_API void *ORVOProjJSONLinesPickle(const char *text, size_t length, siz
  * *length; 0 when the queue is finished and every chunk was taken; -1
  * with the reason when its chunk could not be made (out of memory), the
  * queue was cancelled, or no whole chunk is in the queue and it is not
- * finished (the chunk would never come).  It waits for the reading calls the owner was
- * asked to start: a chunk is read only by them.
+ * finished (the chunk would never come).  It waits for the reading calls
+ * the owner was asked to start: a chunk is read only by them.
  *
  * ORVOProjRowQueueCancel makes the reading calls return after their
  * current chunk and Next fail.  ORVOProjRowQueueFree is the owner's last
  * call: it cancels the queue, and the queue with the data of the chunks
  * not taken is released when the last reading call returns (at once when
- * none is running).  The owner's calls are made from one thread at a
- * time. */
+ * none is running).
+ *
+ * Threads: Work runs in any thread, and Cancel may be called from any
+ * thread; the owner's calls (New, Add, Finish, Next, Free) are made from
+ * one thread at a time. */
 typedef struct ORVOProjRowQueue ORVOProjRowQueue;
 #define ORVO_PROJ_ROWS_PICKLE 0
 #define ORVO_PROJ_ROWS_JSON_LINES 1
