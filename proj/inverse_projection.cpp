@@ -608,20 +608,21 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
         inv.lam0_ = lon0 * kDegToRad;
     }
     const double phi0 = lat0 * kDegToRad;
+    // The inverse, once its method's set-up took the parameters.
+    const auto made = [&inv](bool set_up) {
+        return set_up ? std::optional<InverseProjection>(inv) : std::nullopt;
+    };
     if (merc) {
         inv.method_ = Method::Mercator;
-        return inv.SetUpMercator(p, lat0, es) ? std::optional<InverseProjection>(inv)
-                                              : std::nullopt;
+        return made(inv.SetUpMercator(p, lat0, es));
     }
     if (omerc) {
         inv.method_ = Method::ObliqueMercator;
-        return inv.SetUpObliqueMercator(p, phi0, es) ? std::optional<InverseProjection>(inv)
-                                                     : std::nullopt;
+        return made(inv.SetUpObliqueMercator(p, phi0, es));
     }
     if (sterea) {
         inv.method_ = Method::ObliqueStereographic;
-        return inv.SetUpObliqueStereographic(phi0, es) ? std::optional<InverseProjection>(inv)
-                                                       : std::nullopt;
+        return made(inv.SetUpObliqueStereographic(phi0, es));
     }
     if (laea) {
         // PROJ's azimuthal equal-area takes no scale.
@@ -633,18 +634,15 @@ std::optional<InverseProjection> InverseProjection::Of(std::string_view operatio
     }
     if (aea) {
         inv.method_ = Method::Albers;
-        return !p.Has(kK) && !p.Has(kK0) && inv.SetUpAlbers(p, phi0, es)
-                   ? std::optional<InverseProjection>(inv)
-                   : std::nullopt;
+        return made(!p.Has(kK) && !p.Has(kK0) && inv.SetUpAlbers(p, phi0, es));
     }
     if (stere) {
         inv.method_ = Method::PolarStereographic;
-        return inv.SetUpPolarStereographic(p, lat0) ? std::optional<InverseProjection>(inv)
-                                                    : std::nullopt;
+        return made(inv.SetUpPolarStereographic(p, lat0));
     }
     if (lcc) {
         inv.method_ = Method::LambertConic;
-        return inv.SetUpConic(p, phi0, es) ? std::optional<InverseProjection>(inv) : std::nullopt;
+        return made(inv.SetUpConic(p, phi0, es));
     }
     inv.SetUpTransverseMercator(phi0);
     return inv;
